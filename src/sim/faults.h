@@ -44,6 +44,14 @@ struct Faults {
     // pin that is not driven reads what the other one is driven to, and of
     // two driven pins the low one wins. 0 none.
     int shortPinA = 0, shortPinB = 0;
+
+    // A coupling fault in a RAM: a write that leaves the bits coupleFromBits
+    // set in the cell at coupleFromAddr forces the bits coupleToBits to 1 in
+    // the cell at coupleToAddr. With both addresses equal it couples
+    // neighbouring bits of one word (a bridge between two cells of a row).
+    // coupleFromBits 0 = no such fault.
+    std::uint32_t coupleFromAddr = 0, coupleToAddr = 0;
+    std::uint8_t coupleFromBits = 0, coupleToBits = 0;
 };
 
 }  // namespace fennick::sim

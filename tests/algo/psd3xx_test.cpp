@@ -16,6 +16,8 @@
 #include "core/program_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "platform/file_io.h"
+#include "sim/chip_model.h"
 #include "support/recording_frontend.h"
 
 namespace fennick::test {
@@ -136,6 +138,42 @@ TEST_P(Psd3xx, ASecuredPartNoLongerReadsBack) {
     for (std::uint32_t a = 0; a < 0x100; ++a) SetBufByte(a, 0x55);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(GetBufByte(0x20), 0x00);
+    SetBufPage(0);
+}
+
+// The configuration cells are saved with the EPROM: a secured part stays
+// secured when it is put back from its image, with its PAD and PORT as
+// programmed, and an image of the EPROM alone still loads.
+TEST_P(Psd3xx, SecurityAndConfigurationSurviveTheChipImage) {
+    Use("PSD312");
+    FillAll(3);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const std::vector<std::uint8_t> eprom = Chip();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    board->SaveChip();
+    const std::string file = board->Sock().imageFile;
+    const auto saved = ReadWholeFile(file, 1u << 20);
+    ASSERT_TRUE(saved);
+    auto again = sim::MakeChipModel("PSD312");
+    again->LoadImage(*saved);
+    EXPECT_EQ(again->SaveImage(), *saved);
+
+    board->InsertChip(board->Sock().device, sim::MakeChipModel("PSD312"), file);
+    EXPECT_EQ(Chip(), eprom);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x20), 0x00);
+    SetBufPage(0);
+
+    ASSERT_TRUE(WriteFileAtomic(file, eprom));
+    board->InsertChip(board->Sock().device, sim::MakeChipModel("PSD312"), file);
+    EXPECT_EQ(Chip(), eprom);
+    FillAll(3);
+    EXPECT_EQ(Run(kCmdVerify), -1) << "the configuration cells load erased";
+    const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x20), eprom[0x20]);
+    EXPECT_EQ(GetBufByte(l.port), 0xFF);
     SetBufPage(0);
 }
 

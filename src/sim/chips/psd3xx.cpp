@@ -10,7 +10,10 @@
 // pin 15 high, the PORT and ACR bytes with pin 15 low. Parts of the newer
 // die (silicon ID F3h) take PAD pulses of 100 us once PAD programming is
 // open; the older die wants 10 ms. ACR byte 3 bit 1 is the security bit:
-// cleared, the part reads its EPROM, PAD and PORT as 00h.
+// cleared, the part reads its EPROM, PAD and PORT as 00h. All four areas
+// are non-volatile: the chip image holds the EPROM followed by the PAD, the
+// PORT bytes and the ACR (an image of the EPROM alone loads with the
+// configuration cells erased).
 //
 // Address lines: socket pins 25-35 and 37-44 (entries 0-18); data on 23
 // down to 16. VCC on socket pin 46 (48 on the parallel-port model's
@@ -59,6 +62,28 @@ public:
         : part_(p), eprom_(p.big ? 0x10000 : 0x8000, 0xFF), pad_(36 * 16, 0xFF), port_(6, 0xFF), acr_{0xFF, 0xFF, 0xFF, 0xFF} {}
 
     std::vector<std::uint8_t>& Array() override { return eprom_; }
+    bool OwnImage() const override { return true; }
+    std::vector<std::uint8_t> SaveImage() const override {
+        std::vector<std::uint8_t> v(eprom_);
+        v.insert(v.end(), pad_.begin(), pad_.end());
+        v.insert(v.end(), port_.begin(), port_.end());
+        v.insert(v.end(), acr_.begin(), acr_.end());
+        return v;
+    }
+    void LoadImage(const std::vector<std::uint8_t>& image) override {
+        const std::size_t full = eprom_.size() + pad_.size() + port_.size() + acr_.size();
+        if (image.size() != eprom_.size() && image.size() != full) return;
+        auto at = image.begin();
+        auto take = [&at](auto& area) {
+            std::copy_n(at, area.size(), area.begin());
+            at += static_cast<std::ptrdiff_t>(area.size());
+        };
+        take(eprom_);
+        if (image.size() != full) return;
+        take(pad_);
+        take(port_);
+        take(acr_);
+    }
     // On its adapter the part's ground and supply reach socket pins 36 and 46.
     ProbePins Probe() const override { return {48, {kGnd}, {kVcc}}; }
 

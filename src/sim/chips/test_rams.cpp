@@ -9,7 +9,8 @@
 //
 // Cells are the main array (a byte a cell: one bit, a nibble or a byte). A
 // stuck bit stays 1 in the cell at its address, so a pattern with the bit 0
-// fails there. Nothing decays: refresh is not modelled. Supplies are 4.5 to
+// fails there. A coupling fault forces bits of one cell to 1 on a write
+// that sets the coupling bits of another (or of the same) cell. Nothing decays: refresh is not modelled. Supplies are 4.5 to
 // 5.5 V; above 7 V harms the part.
 #include <algorithm>
 #include <array>
@@ -128,6 +129,13 @@ private:
         if (f.stuckBitMask && i == f.stuckBitAddr % cells_.size()) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
         return static_cast<std::uint8_t>(v & Mask());
     }
+    void Store(SocketPins& s, std::uint32_t i, std::uint8_t v) {
+        const std::size_t n = cells_.size();
+        cells_[i % n] = v;
+        const auto& f = s.SocketFaults();
+        if (f.coupleFromBits && i % n == f.coupleFromAddr % n && (v & f.coupleFromBits) == f.coupleFromBits)
+            cells_[f.coupleToAddr % n] = static_cast<std::uint8_t>(cells_[f.coupleToAddr % n] | f.coupleToBits);
+    }
     std::uint8_t Mask() const { return static_cast<std::uint8_t>(row_.width >= 8 ? 0xFF : (1u << row_.width) - 1); }
 
     void Dram(SocketPins& s) {
@@ -140,7 +148,7 @@ private:
             cell_ = i;
             if (!we) {
                 const std::uint8_t v = row_.width == 1 ? DataIn(s, 0, 1) : DataIn(s, 0, 4);
-                cells_[i % cells_.size()] = v;
+                Store(s, i, v);
             }
             writeCycle_ = !we;
         }
@@ -164,7 +172,7 @@ private:
         const bool selected = !Lv(s, row_.ce) && (!row_.ce2 || Lv(s, row_.ce2, 0));
         const int we = Lv(s, row_.we);
         const std::uint32_t a = Address(s);
-        if (selected && we && !weWas_) cells_[a % cells_.size()] = DataIn(s, 0, 8);
+        if (selected && we && !weWas_) Store(s, a, DataIn(s, 0, 8));
         weWas_ = selected ? we : 1;
         if (selected && we && !Lv(s, row_.oe))
             DriveData(s, 0, 8, Cell(s, a));

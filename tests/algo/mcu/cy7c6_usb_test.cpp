@@ -16,6 +16,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -181,6 +182,22 @@ TEST_P(Cy7c6Usb, AReadyWaitThatTimesOutFails) {
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
     EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+}
+
+// Every shipped row of 515 whose part has a model reads: 515 lays out
+// 16-pin packages only, so a row on a package the part does not come in
+// finds no chip.
+TEST_P(Cy7c6Usb, EveryRowOf515ReadsItsPart) {
+    int rows = 0;
+    for (const auto& e : DeviceList) {
+        if (static_cast<int>(e.Algo) != kAlgoCy7c6515 || !sim::MakeChipModel(std::string(e.Name))) continue;
+        SCOPED_TRACE(e.Name);
+        ++rows;
+        UseRow(std::string(e.Name), kAlgoCy7c6515, e.PinStyle);
+        Range(0, 0x3F);
+        EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    }
+    EXPECT_GE(rows, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Cy7c6Usb, ::testing::Values(4, 8));

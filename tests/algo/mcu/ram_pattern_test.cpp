@@ -59,6 +59,38 @@ TEST_P(RamPattern, AStuckCellIsFoundAtItsAddress) {
     }
 }
 
+// A coupling between neighbouring bits of one cell is what the alternating
+// patterns are for: the pattern that sets the coupling bit finds it at the
+// cell. A coupling between two cells is not found: each cell is read right
+// after its own writes, so a victim tested before its aggressor keeps the
+// forced bit and the run passes.
+TEST_P(RamPattern, ACoupledCellIsFoundByThePatternThatSetsTheCouplingBit) {
+    struct Case {
+        const char* device;
+        std::uint32_t from, to;
+        std::uint8_t fromBits, toBits;
+        const char* log;  // empty: the run passes
+    };
+    for (const Case c : {Case{"62256", 0x1234, 0x1234, 0x01, 0x02, "RAM cell 001234h: wrote 55 and AA, read 57 and AA."},
+                         Case{"628128", 0x1F00D, 0x1F00D, 0x80, 0x40, "RAM cell 01F00Dh: wrote 55 and AA, read 55 and EA."},
+                         Case{"4464", 0x0ABC, 0x0ABC, 0x02, 0x04, "RAM cell 000ABCh: wrote A and 5, read E and 5."},
+                         Case{"62256", 0x0100, 0x00FF, 0x01, 0x01, ""}}) {
+        SCOPED_TRACE(c.device);
+        Use(c.device);
+        faults->coupleFromAddr = c.from;
+        faults->coupleToAddr = c.to;
+        faults->coupleFromBits = c.fromBits;
+        faults->coupleToBits = c.toBits;
+        if (*c.log) {
+            EXPECT_EQ(Run(kCmdMemTest), -1);
+            EXPECT_TRUE(ui.LogHas(c.log)) << ui.LogText();
+        } else {
+            EXPECT_EQ(Run(kCmdMemTest), 1) << ui.LogText();
+            EXPECT_EQ(Chip()[c.to], 0xAB);
+        }
+    }
+}
+
 // A type or size without a row, and a package of another pin count, are
 // refused before power-up; a type outside the three is not available.
 TEST_P(RamPattern, UnlistedSettingsAreRefusedUnpowered) {
