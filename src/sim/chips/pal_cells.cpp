@@ -343,7 +343,7 @@ struct OutputLayout {
     // none), and the cell and output of the security fuse.
     int (*fuse)(int row, int column, int output) = nullptr;
     int secRow = -1, secColumn = -1, secOutput = -1;
-    int securedLevel = 0;  // what every output of a secured part shows
+    int securedLevel = 0;                     // what every output of a secured part shows
     PldLogicKind logic = PldLogicKind::None;  // works as logic while no pin is above 7 V
 };
 

@@ -782,7 +782,7 @@ private:
         if (n >= ptd && n < syn) return RowCell(s, inputs + 1, n - ptd);
         if (n == syn) return RowCell(s, kFirstArchRow + 2, 63);
         if (n == syn + 1) return RowCell(s, kFirstArchRow + 3, 63);  // AC0
-        return true;  // the user signature takes no part in the logic
+        return true;                                                 // the user signature takes no part in the logic
     }
     // A pin of the DIP pinout on this package.
     int LogicPin(int pin) const {
