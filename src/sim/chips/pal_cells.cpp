@@ -8,7 +8,8 @@
 // blow level); a secured part reads 0 on every output. Address pins that may
 // take the programming voltage (a three-level select) count a digit of 2
 // there. Thresholds are our reading of the makers' programming sequences,
-// not checked against their data sheets (unconfirmed).
+// not checked against their data sheets (unconfirmed). With every pin below
+// 7 V the PAL16L8 and PAL22V10 work as the logic programmed into them.
 #include "sim/chips/pal_cells.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "sim/chips/pld_logic.h"
 
 namespace fennick::sim {
 namespace {
@@ -179,7 +182,15 @@ protected:
         array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
     }
 
+    // Out of the programming mode: the programmed part at work, a blown fuse
+    // disconnecting its array line.
+    template <typename LevelFn, typename DriveFn>
+    void RunLogic(const LevelFn& level, const DriveFn& drive) {
+        logic_.Run([this](int n) { return Blown(static_cast<std::uint32_t>(n)); }, level, drive);
+    }
+
     std::vector<std::uint8_t> array_;
+    PldLogic logic_{PldLogicKind::None};
 
 private:
     std::map<std::uint32_t, int> needed_, given_;
@@ -187,7 +198,9 @@ private:
 
 class PalCells : public FuseStore {
 public:
-    explicit PalCells(const Layout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {}
+    explicit PalCells(const Layout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {
+        if (l.logic16L8) logic_ = PldLogic(PldLogicKind::Cells16L8);
+    }
 
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
 
@@ -227,7 +240,10 @@ public:
 
         int highest = 0;
         for (int p = 1; p <= l_.pins; ++p) highest = std::max(highest, Mv(s, p));
-        if (l_.logic16L8 && powered && highest < kLogicMaxMv) return RunLogic(s);
+        if (l_.logic16L8 && powered && highest < kLogicMaxMv)
+            return RunLogic([&](int pin) { return Level(s, pin); },
+                            [&](int pin, int level) { s.Drive(Sock(pin), level); });
+        logic_.Stop([](int, int) {});  // the read below drives every output
 
         const bool read = powered && enable && !clockHv && hot < 0 && Level(s, l_.clock) == 1;
         const bool inArray = row < l_.rows && col < l_.columns;
@@ -239,42 +255,6 @@ public:
     }
 
 private:
-    // The PAL16L8 at work: each output's first term enables it, the other
-    // seven are summed and the output is low while any holds. A term holds
-    // while every connected line (intact fuse) is high: line 2i is input i,
-    // line 2i + 1 its complement; the inputs are pins 2, 1, 3, 18, 4, 17, 5,
-    // 16, 6, 15, 7, 14, 8, 13, 9, 11 (the outputs 18 to 13 fed back).
-    void RunLogic(SocketPins& s) {
-        static constexpr std::array<int, 16> kLinePins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
-        std::array<int, 8> out;
-        out.fill(-1);
-        auto level = [&](int pin) {
-            for (std::size_t k = 0; k < l_.data.size(); ++k)
-                if (l_.data[k] == pin && out[k] >= 0) return out[k];
-            return Level(s, pin);
-        };
-        auto term = [&](int t) {
-            for (int c = 0; c < 32; ++c) {
-                if (Blown(static_cast<std::uint32_t>(32 * t + c))) continue;
-                const int v = level(kLinePins[static_cast<std::size_t>(c / 2)]);
-                if ((c % 2 ? !v : v) == 0) return false;
-            }
-            return true;
-        };
-        // Feedback settles within a few passes for any design without a loop.
-        for (int pass = 0; pass < 4; ++pass) {
-            std::array<int, 8> next;
-            for (int k = 0; k < 8; ++k) {
-                bool sum = false;
-                for (int t = 1; t < 8; ++t) sum = sum || term(8 * k + t);
-                next[static_cast<std::size_t>(k)] = term(8 * k) ? (sum ? 0 : 1) : -1;
-            }
-            if (next == out) break;
-            out = next;
-        }
-        for (std::size_t k = 0; k < l_.data.size(); ++k) s.Drive(Sock(l_.data[k]), out[k]);
-    }
-
     void WordPulse(SocketPins& s, bool powered) {
         const bool enable = Mv(s, l_.enable) >= kEnableMinMv;
         const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
@@ -363,7 +343,8 @@ struct OutputLayout {
     // none), and the cell and output of the security fuse.
     int (*fuse)(int row, int column, int output) = nullptr;
     int secRow = -1, secColumn = -1, secOutput = -1;
-    int securedLevel = 0;  // what every output of a secured part shows
+    int securedLevel = 0;                     // what every output of a secured part shows
+    PldLogicKind logic = PldLogicKind::None;  // works as logic while no pin is above 7 V
 };
 
 // The 22V10 layout: term codes 0 to 15 the product terms after the
@@ -484,11 +465,15 @@ const OutputLayout kOut22V10{"PAL22V10",
                              Fuse22V10,
                              21,
                              0,
-                             1};
+                             1,
+                             0,
+                             PldLogicKind::Cells22V10};
 
 class OutputPulseCells : public FuseStore {
 public:
-    explicit OutputPulseCells(const OutputLayout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {}
+    explicit OutputPulseCells(const OutputLayout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {
+        logic_ = PldLogic(l.logic);
+    }
 
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
 
@@ -519,6 +504,13 @@ public:
         }
         if (blow != blowing_ && blow != -1) Pulse(s, blow);
         blowing_ = blow;
+
+        int highest = 0;
+        for (int p = 1; p <= l_.pins; ++p) highest = std::max(highest, Mv(s, p));
+        if (l_.logic != PldLogicKind::None && powered && highest < kLogicMaxMv)
+            return RunLogic([&](int pin) { return Level(s, pin); },
+                            [&](int pin, int level) { s.Drive(Sock(pin), level); });
+        logic_.Stop([](int, int) {});  // the read below drives every output
 
         const bool read = powered && !raised && select && !program && hot < 0;
         for (std::size_t k = 0; k < l_.outputs.size(); ++k) {

@@ -21,6 +21,9 @@
 // S1 (0: registered) a cell from fuse 5808. Registers feed back their
 // inverted output whatever the polarity; a combinational cell feeds back its
 // pin. Registers come up reset.
+// 16L8: eight combinational cells on pins 19 to 12, active low, the first
+// term of each enabling the output and the other seven ORed, the array
+// columns as in the 16V8's complex architecture; no other fuses.
 #include "sim/chips/pld_logic.h"
 
 namespace fennick::sim {
@@ -76,6 +79,21 @@ PldLogic::Setup PldLogic::Configure(const FuseFn& fuse) const {
             c.registered = !fuse(k22ModeFuse + 2 * n + 1);
             st.cells.push_back(c);
             term += k22Terms[n] + 1;
+        }
+        return st;
+    }
+    if (kind_ == PldLogicKind::Cells16L8) {
+        st.columnPins = k16Columns;
+        st.pairs = 16;
+        st.clockPin = 1;
+        for (int n = 0; n < kCellTerms; ++n) {
+            Cell c;
+            c.pin = 19 - n;
+            c.enable = Enable::Term;
+            c.oeTerm = n * kCellTerms;
+            c.firstTerm = c.oeTerm + 1;
+            c.terms = kCellTerms - 1;
+            st.cells.push_back(c);
         }
         return st;
     }

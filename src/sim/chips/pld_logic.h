@@ -1,8 +1,9 @@
 // The logic of a programmed simple PLD, run from its JEDEC fuse map: the
 // 16V8 and 20V8 output cells (simple, complex and registered architectures)
 // and the 22V10 output cells (registered or combinational, either polarity,
-// with the asynchronous-reset and synchronous-preset terms). The serial-row
-// models run it while the part is powered without its edit supply.
+// with the asynchronous-reset and synchronous-preset terms), and the fixed
+// 16L8 cells. The chip models run it while the part is out of its
+// programming mode.
 #pragma once
 
 #include <array>
@@ -12,7 +13,7 @@
 
 namespace fennick::sim {
 
-enum class PldLogicKind { None, Cells16V8, Cells20V8, Cells22V10 };
+enum class PldLogicKind { None, Cells16V8, Cells20V8, Cells22V10, Cells16L8 };
 
 // The kind whose JEDEC map has this many fuses (16V8, 20V8 or 22V10 class,
 // a trailing configuration cell allowed), None for any other.

@@ -45,21 +45,19 @@
 // socket pin s + 1 and its output bit 0 socket pin 48 - s; the other lines
 // are shared.
 //
-// Powered without the edit supply, a 20-pin mode-group part works as logic
-// in the complex architecture (SYN and AC0 set), with the 16V8 map in JEDEC
-// numbering: eight output cells on pins 19 down to 12, each with eight
-// product terms of the 32 array columns (input or feedback, true and
-// complement; a cell 0 connects the column), the first term enabling the
-// output when AC1 is set, the other seven ORed, XOR set for active high.
-// Pins 1 and 11 are inputs, outputs 18 to 13 feed back; open inputs float
-// high. The other architectures and kinds leave their outputs off, and so do
-// the parts on the eight-socket board, whose output lines are shared.
+// Powered without the edit supply, a mode-group part works as logic: the
+// 20-pin parts as a 16V8 and the 24-pin parts as a 20V8 (the 28-pin carrier
+// leaves pins 1, 8, 15 and 22 unused), from their fuse map in JEDEC
+// numbering. The parts on the eight-socket board leave their outputs off,
+// since their output lines are shared.
 #include "sim/chips/word_row_pld.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sim/chips/pld_logic.h"
 
 namespace fennick::sim {
 
@@ -92,7 +90,7 @@ struct WordRowLayout {
     int readOnlyRow = -1;                         // takes no writes
     bool signatureOneWord = false;                // the signature shows in word 0 only
     std::uint32_t wrongIdMask = 0x0100;           // the bit another part's identification differs in
-    bool logic16V8 = false;                       // works as 16V8 logic without the edit supply
+    PldLogicKind logic = PldLogicKind::None;      // works as logic without the edit supply
 };
 
 namespace {
@@ -254,7 +252,7 @@ WordRowLayout LayoutRow64(int arrayRows, bool idInRow) {
     l.offPastBlock = true;
     l.securedLevel = 1, l.securedRows = arrayRows;
     l.wrongIdMask = 0x04;
-    l.logic16V8 = arrayRows == 32;
+    l.logic = arrayRows == 32 ? PldLogicKind::Cells16V8 : PldLogicKind::Cells20V8;
     for (int p = 0; p < 64; ++p) l.termAt.push_back(p);
     for (int b = 0; b < 8; ++b) l.marker.push_back(8 * b + 7), l.count.push_back(8);
     return l;
@@ -552,11 +550,12 @@ public:
                 if (pin) s.Drive(pin, -1);
             driving_ = false;
         }
-        const bool logic = powered && !id && !edit && !gang_ && l.logic16V8 && ComplexMode(s);
-        if (logic)
-            RunLogic(s);
-        else if (logicDriving_)
-            ReleaseCells(s);
+        auto drive = [&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); };
+        if (powered && !id && !edit && !gang_ && l.logic != PldLogicKind::None)
+            logic_.Run([&](int n) { return MapFuse(s, n); },
+                       [&](int pin) { return s.DrivenLevel(Sock(LogicPin(pin))); }, drive);
+        else
+            logic_.Stop(drive);
     }
 
 private:
@@ -764,72 +763,30 @@ private:
                 if (a->fuse[o] >= 0 && Cell(a->position[o]) == l.programBit) Clear(a->fuse[o]);
     }
 
-    // ---- Logic (the 20-pin 64-bit-row parts) ----
+    // ---- Logic (the mode-group parts) ----
 
-    static constexpr int kLogicColumns = 32, kLogicCells = 8, kTermsPerCell = 8, kFirstArchRow = 60;
-    static constexpr int kXorFuse = 2048, kAc1Fuse = 2120, kPtdFuse = 2128, kSynFuse = 2192, kAc0Fuse = 2193;
-    // The pin of each column pair, and of each output cell.
-    static constexpr std::array<int, 16> kColumnPins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
-    static constexpr std::array<int, kLogicCells> kCellPins = {19, 18, 17, 16, 15, 14, 13, 12};
+    static constexpr int kFirstArchRow = 60;
 
     bool RowCell(SocketPins& s, int row, int cell) const { return CellValue(s, CellFuse(row, cell)) != 0; }
-    // A fuse of the 16V8 map (JEDEC numbering) as the cell that holds it.
+    // A fuse of the 16V8 or 20V8 map (JEDEC numbering) as the cell that
+    // holds it: the array (column n % inputs is the row, term 63 - n / inputs
+    // the cell), the XOR fuses in row 60, AC1 in row 61 (each cell's last
+    // place of its eight), the term-disable fuses in the row after the
+    // signature, SYN and AC0 in the last place of rows 62 and 63.
     bool MapFuse(SocketPins& s, int n) const {
-        if (n < kXorFuse) return RowCell(s, n % kLogicColumns, 63 - n / kLogicColumns);
-        if (n < kXorFuse + 8) return RowCell(s, kFirstArchRow, 8 * (kXorFuse + 7 - n) + 7);
-        if (n >= kAc1Fuse && n < kPtdFuse) return RowCell(s, kFirstArchRow + 1, 8 * (kAc1Fuse + 7 - n) + 7);
-        if (n >= kPtdFuse && n < kSynFuse) return RowCell(s, kLogicColumns + 1, n - kPtdFuse);
-        if (n == kSynFuse) return RowCell(s, kFirstArchRow + 2, 63);
-        return RowCell(s, kFirstArchRow + 3, 63);  // AC0
+        const int inputs = Layout().inputs;
+        const int xorFuse = 64 * inputs, ac1 = xorFuse + 72, ptd = xorFuse + 80, syn = ptd + 64;
+        if (n < xorFuse) return RowCell(s, n % inputs, 63 - n / inputs);
+        if (n < xorFuse + 8) return RowCell(s, kFirstArchRow, 8 * (xorFuse + 7 - n) + 7);
+        if (n >= ac1 && n < ptd) return RowCell(s, kFirstArchRow + 1, 8 * (ac1 + 7 - n) + 7);
+        if (n >= ptd && n < syn) return RowCell(s, inputs + 1, n - ptd);
+        if (n == syn) return RowCell(s, kFirstArchRow + 2, 63);
+        if (n == syn + 1) return RowCell(s, kFirstArchRow + 3, 63);  // AC0
+        return true;                                                 // the user signature takes no part in the logic
     }
-    bool ComplexMode(SocketPins& s) const { return MapFuse(s, kSynFuse) && MapFuse(s, kAc0Fuse); }
-
-    int PinLevel(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;
-    }
-    using Columns = std::array<int, kColumnPins.size()>;
-    Columns ColumnLevels(SocketPins& s, const std::array<int, kLogicCells>& out) const {
-        Columns levels;
-        for (std::size_t i = 0; i < kColumnPins.size(); ++i) {
-            levels[i] = PinLevel(s, kColumnPins[i]);
-            for (std::size_t n = 0; n < kCellPins.size(); ++n)
-                if (kCellPins[n] == kColumnPins[i] && out[n] >= 0) levels[i] = out[n];
-        }
-        return levels;
-    }
-    bool Term(SocketPins& s, int t, const Columns& levels) const {
-        if (!MapFuse(s, kPtdFuse + t)) return false;
-        for (int c = 0; c < kLogicColumns; ++c) {
-            if (MapFuse(s, t * kLogicColumns + c)) continue;
-            const int v = levels[static_cast<std::size_t>(c / 2)];
-            if ((c % 2 ? !v : v) == 0) return false;
-        }
-        return true;
-    }
-    void RunLogic(SocketPins& s) {
-        std::array<int, kLogicCells> out;
-        out.fill(-1);
-        // Feedback settles within a few passes for any design without a loop.
-        for (int pass = 0; pass < 4; ++pass) {
-            std::array<int, kLogicCells> next;
-            const Columns levels = ColumnLevels(s, out);
-            for (int n = 0; n < kLogicCells; ++n) {
-                const int base = n * kTermsPerCell;
-                const bool enabled = !MapFuse(s, kAc1Fuse + n) || Term(s, base, levels);
-                bool sum = false;
-                for (int t = 1; t < kTermsPerCell; ++t) sum = sum || Term(s, base + t, levels);
-                next[static_cast<std::size_t>(n)] = enabled ? (MapFuse(s, kXorFuse + n) ? sum : !sum) : -1;
-            }
-            if (next == out) break;
-            out = next;
-        }
-        for (std::size_t n = 0; n < kCellPins.size(); ++n) s.Drive(Sock(kCellPins[n]), out[n]);
-        logicDriving_ = true;
-    }
-    void ReleaseCells(SocketPins& s) {
-        for (int pin : kCellPins) s.Drive(Sock(pin), -1);
-        logicDriving_ = false;
+    // A pin of the DIP pinout on this package.
+    int LogicPin(int pin) const {
+        return row_.package->pinCount != 28 ? pin : pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19);
     }
 
     WordRowChipRow row_;
@@ -843,7 +800,8 @@ private:
     bool inEdit_ = false, reading_ = false;
     bool lastClock_ = false, lastStrobe_ = false, lastAstb_ = false, lastTake_ = false, lastReadCtl_ = false;
     std::uint64_t strobeRiseUs_ = 0;
-    bool harmed_ = false, driving_ = false, gang_ = false, logicDriving_ = false;
+    bool harmed_ = false, driving_ = false, gang_ = false;
+    PldLogic logic_{row_.layout->logic};
     std::vector<int> stuck_;  // fuses whose cells stay 1
 };
 

@@ -314,7 +314,11 @@ INSTANTIATE_TEST_SUITE_P(Parts, LogicPartVectors,
                                            LogicPart{"GAL22V10D", Cells::V22V10, 5892, 0},
                                            LogicPart{"GAL22V10D", Cells::V22V10, 5892, 4},
                                            LogicPart{"ATF22V10C", Cells::V22V10, 5893, 0},
-                                           LogicPart{"ATF22V10C", Cells::V22V10, 5893, 8}));
+                                           LogicPart{"ATF22V10C", Cells::V22V10, 5893, 8},
+                                           LogicPart{"PALCE16V8", Cells::V16, 2194, 0},
+                                           LogicPart{"PALCE16V8", Cells::V16, 2194, 8},
+                                           LogicPart{"PALCE20V8", Cells::V20, 2706, 0},
+                                           LogicPart{"PALCE20V8", Cells::V20, 2706, 8}));
 
 }  // namespace
 }  // namespace fennick::test

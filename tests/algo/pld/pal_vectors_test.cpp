@@ -1,5 +1,5 @@
-// A JEDEC file's test vectors run on a simulated PAL16L8 programmed from the
-// same file, on a parallel-port and a USB programmer.
+// A JEDEC file's test vectors run on a simulated PAL16L8 or PAL22V10
+// programmed from the same file, on a parallel-port and a USB programmer.
 #include <gmock/gmock.h>
 
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/pld/gal_design.h"
 #include "buffer/data_files.h"
 #include "buffer/jedec.h"
 #include "catalogue/current_file_device.h"
@@ -109,6 +110,49 @@ TEST_P(PalVectors, TheProgrammedPartPassesItsVectorsAndAWrongLineFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PalVectors, ::testing::Values(0, 8));
+
+// The PAL22V10 runs the registered design: a blank part fails, the
+// programmed one passes, and a register that should have held (line 5 does
+// not clock) fails on its line.
+class Pal22V10Vectors : public PalVectors {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        VectorBuf.clear();
+        const DeviceEntry* dev = FindDevice("PAL22V10");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        svBlankBeforePgm.Set(0);
+        svVectorVcc.Set(50);
+        svVectorZ.Set(0);
+        svVectorPull.Set(0);
+        svVectorDelay.Set(0);
+        design = gal_design::RegisteredDesign(gal_design::Cells::V22V10, 5828);  // the device row's map
+    }
+    void LoadDesign(const std::vector<std::string>& vectors) {
+        const std::string path = dir.path() + "/design.jed";
+        std::ofstream(path, std::ios::binary) << gal_design::JedecOf(design, vectors);
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    }
+    gal_design::Design design;
+};
+
+TEST_P(Pal22V10Vectors, TheProgrammedPartRunsTheRegisteredDesign) {
+    LoadDesign(design.vectors);
+    int failLine = 0;
+    EXPECT_EQ(Test(failLine), -1) << "a blank part does not do the design";
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Test(failLine), 1) << ui.LogText();
+    EXPECT_THAT(ui.LogText(), HasSubstr("Vector test pass."));
+
+    VectorBuf[4 * 24 + 22] = 'H';  // line 5, pin 23: the register held its low
+    EXPECT_EQ(Test(failLine), -1);
+    EXPECT_EQ(failLine, 5);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Pal22V10Vectors, ::testing::Values(0, 8));
 
 }  // namespace
 }  // namespace fennick::test
