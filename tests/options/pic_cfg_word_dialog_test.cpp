@@ -75,6 +75,17 @@ TEST_F(PicCfgWordDialogTest, TheCustomerIdKeepsItsBytes) {
     EXPECT_EQ(PicBufWord(0x2003), 7);
 }
 
+// The ID words of a file hold more than their nibble (3FFFh when blank):
+// the customer ID shows the nibbles alone.
+TEST_F(PicCfgWordDialogTest, TheCustomerIdTakesTheNibbleOfWholeIdWords) {
+    SubAlgo1 = 6;
+    const std::uint16_t ids[] = {0x3FFF, 0x3FFA, 0x0075, 0x3FF0};
+    for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, ids[i]);
+    SetBufPage(0);
+    PicCfgWordDialog d;
+    EXPECT_EQ(d.CustomerId()->Value(), 0xFA50u);
+}
+
 TEST_F(PicCfgWordDialogTest, APartWithoutIdWordsShowsNoCustomerIdAndWritesNone) {
     CurDev.Algo = 113;  // the word at 7E00h, no ID words
     SubAlgo1 = 8;

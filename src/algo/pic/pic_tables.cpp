@@ -41,8 +41,10 @@ void OptPicLoadCfg() {
         PicCfgAddr = 0x2007;
         PicIdAddr = 0x2000;
     }
+    // The whole ID words: a routine that writes them fills only the bits it
+    // forces, so the bits the buffer leaves set are never programmed.
     if (PicIdAddr)
-        for (std::uint32_t i = 0; i < 4; ++i) PicIdNibbles[i] = PicBufWord(PicIdAddr + i) & 0xFu;
+        for (std::uint32_t i = 0; i < 4; ++i) PicIdNibbles[i] = PicBufWord(PicIdAddr + i);
     PicCfgWord = PicBufWord(PicCfgAddr);
     SetBufPage(0);
 }

@@ -17,14 +17,14 @@ namespace fennick {
 // ---- Working values of the PIC option dialogs ----
 
 extern std::uint32_t PicCfgWord;                   // configuration word shown or programmed
-extern std::array<std::uint32_t, 4> PicIdNibbles;  // the four ID words, low nibble each
+extern std::array<std::uint32_t, 4> PicIdNibbles;  // the four ID words (a read keeps the low nibble)
 // The same four values under the name the configuration-word dialog gives them.
 inline std::array<std::uint32_t, 4>& PicIdNibble = PicIdNibbles;
 extern std::uint32_t PicCfgAddr;                   // configuration word in the buffer
 extern std::uint32_t PicIdAddr;                    // first ID word; 0: the part has none
 
 // Sets PicCfgAddr and PicIdAddr for the current algorithm and copies the ID
-// nibbles and the configuration word from the buffer.
+// words and the configuration word from the buffer.
 void OptPicLoadCfg();
 // Called after the configuration area was read; the open dialog refreshes.
 std::function<void()>& OptPicRefreshHook();

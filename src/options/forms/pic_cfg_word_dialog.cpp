@@ -52,8 +52,10 @@ std::uint16_t CustomerIdValue() { return static_cast<std::uint16_t>(PicCustomerI
 }  // namespace
 
 void OptPicSplitCfg(const OptPicDevRow& row) {
-    PicCustomerId[0] = static_cast<std::uint8_t>(PicIdNibble[0] * 16 + PicIdNibble[1]);
-    PicCustomerId[1] = static_cast<std::uint8_t>(PicIdNibble[2] * 16 + PicIdNibble[3]);
+    // One nibble of each ID word is the customer ID's.
+    const auto nibble = [](std::size_t i) { return PicIdNibble[i] & 0xFu; };
+    PicCustomerId[0] = static_cast<std::uint8_t>(nibble(0) * 16 + nibble(1));
+    PicCustomerId[1] = static_cast<std::uint8_t>(nibble(2) * 16 + nibble(3));
     for (int n = 0; n < kPicCfgFieldCount; ++n)
         PicCfgField[static_cast<std::size_t>(n)] = static_cast<std::uint32_t>(PicFieldValue(row.pattern, n, PicCfgWord));
 }

@@ -133,6 +133,32 @@ TEST_P(Pic8x, SecurityBurnsTheBufferWordNotAStaleOne) {
     EXPECT_EQ(PicBufWord(0x2007), 0x3FF5);
 }
 
+// Security writes each ID word as the buffer holds it, the bits above the
+// nibble forced set: a blank ID stays 3FFFh rather than losing bits 6:4, and
+// bits 6:4 of a word in the file reach the chip.
+TEST_P(Pic8x, SecurityWritesTheIdWordsTheBufferHolds) {
+    struct Case {
+        const char* device;
+        int clk, dat;
+    } cases[] = {{"PIC16F84A", kClk, kDat}, {"PIC16F877A", kClk40, kDat40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Use(c.device);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const std::uint16_t ids[] = {0x3FFF, 0x0035, 0x3FFF, 0x000A};
+        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, ids[i]);
+        SetPicBufWord(0x2007, 0x3FFF);
+        SetBufPage(0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        std::vector<int> loads;
+        for (const auto& [cmd, word] : Commands(c.clk, c.dat))
+            if (cmd == 2) loads.push_back(word);
+        EXPECT_THAT(loads, ::testing::IsSupersetOf({0x3FB5, 0x3F8A}));
+        EXPECT_THAT(loads, ::testing::Not(::testing::Contains(0x3F8F)));
+    }
+}
+
 TEST_P(Pic8x, AnUnlistedSecurityRowIsRefusedBeforeAnySupply) {
     Use("PIC16F84A");
     SubAlgo = 9;

@@ -299,6 +299,25 @@ TEST_P(PicIcsp8, AReadStartingInsideTheMemoryComesFromItsAddresses) {
     EXPECT_EQ(Word(0x1F0 - 0x105), Pattern(0x1F0));
 }
 
+// A range inside rows, from the buffer start: every word at its own
+// address, the words beside it erased, and the verify passes.
+TEST_P(PicIcsp8, AProgramInsideRowsLandsAtItsAddresses) {
+    const Part& p = GetParam();
+    PrcStr.Mask = 1;
+    ASSERT_EQ(Run(kCmdErase), 1);
+    for (std::uint32_t i = 0; i < 0x100; ++i) SetWord(i, Pattern(i));
+    ChipStart = 0x105;
+    ChipEnd = 0x1F3;
+    const int programmed = Run(kCmdProgram);
+    const int verified = Run(kCmdVerify);
+    ChipStart = 0;
+    ChipEnd = p.words - 1;
+    ASSERT_EQ(programmed, 1) << ui.LogText();
+    EXPECT_EQ(verified, 1) << ui.LogText();
+    for (std::uint32_t a = 0x100; a < 0x200; ++a)
+        EXPECT_EQ(ChipWord(a), a >= 0x105 && a <= 0x1F3 ? Pattern(a - 0x105) : 0x3FFF) << std::hex << "word " << a;
+}
+
 TEST_P(PicIcsp8, APackageWithoutPinsIsRefusedUnpowered) {
     CurDev.PinStyle = 6;  // a 24-pin memory socket row: no ICSP pins
     ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);

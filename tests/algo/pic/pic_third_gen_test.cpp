@@ -237,7 +237,33 @@ struct EepromCase {
     std::uint16_t cfg[4];
 };
 
-class PicWithEeprom : public FamilyBench, public ::testing::WithParamInterface<EepromCase> {
+// Programs words first..last, neither on a row boundary, from the buffer
+// start, then checks every word of the rows around them on the chip: each
+// at its own address, the words beside the range erased.
+class RowRangeBench : public FamilyBench {
+protected:
+    void ExpectRangeInsideRowsLands(std::uint32_t first, std::uint32_t last) {
+        const auto image = [](std::uint32_t i) { return static_cast<std::uint16_t>((i * 0x2B1 + 0x155) & 0x3FFF); };
+        const std::uint32_t savedStart = ChipStart, savedEnd = ChipEnd;
+        PrcStr.Mask = 1;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        for (std::uint32_t i = 0; i <= last - first; ++i) pic.SetBufWord(i, image(i));
+        ChipStart = first;
+        ChipEnd = last;
+        const int programmed = Run(kCmdProgram);
+        const int verified = Run(kCmdVerify);
+        ChipStart = savedStart;
+        ChipEnd = savedEnd;
+        ASSERT_EQ(programmed, 1) << ui.LogText();
+        EXPECT_EQ(verified, 1) << ui.LogText();
+        for (std::uint32_t a = first & ~0x3Fu; a < (last | 0x3Fu) + 1; ++a) {
+            const auto got = static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8);
+            EXPECT_EQ(got, a >= first && a <= last ? image(a - first) : 0x3FFF) << std::hex << "word " << a;
+        }
+    }
+};
+
+class PicWithEeprom : public RowRangeBench, public ::testing::WithParamInterface<EepromCase> {
 protected:
     void SetUp() override {
         FamilyBench::SetUp();
@@ -274,6 +300,12 @@ TEST_P(PicWithEeprom, EveryAreaComesBack) {
     for (std::uint32_t k = 0; k < c.cfgWords; ++k) EXPECT_EQ(pic.GetBufWord(0x8007 + k), c.cfg[k]) << k;
 }
 
+// Pages end at the row boundaries of the part's write latches whatever the
+// range's first word: the 183xx through PC loads, the 1840 by increments.
+TEST_P(PicWithEeprom, ARangeInsideRowsLandsAtItsAddresses) {
+    ExpectRangeInsideRowsLands(0x105, 0x1F3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Parts, PicWithEeprom,
                          ::testing::Values(EepromCase{"PIC16F18325", 0x2000, 4, {0x3FEC, 0x3FDF, 0x1FFF, 0x3FFF}},
                                            EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FEF, 0, 0}}),
@@ -289,7 +321,7 @@ struct ClassicCase {
     std::uint32_t eepromBytes;
 };
 
-class PicClassicCore : public FamilyBench, public ::testing::WithParamInterface<ClassicCase> {
+class PicClassicCore : public RowRangeBench, public ::testing::WithParamInterface<ClassicCase> {
 protected:
     void SetUp() override {
         FamilyBench::SetUp();
@@ -336,6 +368,11 @@ TEST_P(PicClassicCore, EveryAreaComesBackAndProtectionIsErased) {
     EXPECT_EQ(pic.GetBufWord(0x10), 0);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// Four-word writes from a range that starts inside a group of four.
+TEST_P(PicClassicCore, ARangeInsideRowsLandsAtItsAddresses) {
+    ExpectRangeInsideRowsLands(0x105, 0x1F2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, PicClassicCore,
