@@ -94,10 +94,37 @@ const Mcs51PartRegistrar kReg("TEST-MCS51-LATCHED", Mcs51Part{
                                                         .vppMaxMv = 13000,
                                                     });
 
+// The same part with two unlock cycles (command 60h: AAh at 05h, then 55h
+// at 0Ah) before any write.
+constexpr std::array<Mcs51Mode, 10> kUnlockModes{{
+    {Cmd(0x60, 0), 0x1FF, Mcs51Act::Unlock, 0, false},
+    kModes[0],
+    kModes[1],
+    kModes[2],
+    kModes[3],
+    kModes[4],
+    kModes[5],
+    kModes[6],
+    kModes[7],
+    kModes[8],
+}};
+constexpr std::array<Mcs51Byte, 2> kUnlockCycles{{{0x05, 0xAA}, {0x0A, 0x55}}};
+const Mcs51PartRegistrar kRegUnlock("TEST-MCS51-UNLOCK", Mcs51Part{
+                                                             .bytes = 0x100,
+                                                             .signature = kSig,
+                                                             .modes = kUnlockModes,
+                                                             .pins = kPins,
+                                                             .options = kOptions,
+                                                             .vppMinMv = 11500,
+                                                             .vppMaxMv = 13000,
+                                                             .unlock = kUnlockCycles,
+                                                         });
+
 class Mcs51Model : public ::testing::Test {
 protected:
+    virtual const char* PartName() const { return "TEST-MCS51-LATCHED"; }
     void SetUp() override {
-        model = MakeChipModel("TEST-MCS51-LATCHED");
+        model = MakeChipModel(PartName());
         ASSERT_NE(model, nullptr);
         state = dynamic_cast<Mcs51State*>(model.get());
         ASSERT_NE(state, nullptr);
@@ -261,6 +288,39 @@ TEST_F(Mcs51Model, OutsideTheModeNothingAnswersAndOverVoltageHarms) {
     s.mv[kVpp] = 14000;
     model->PinsChanged(s);
     EXPECT_EQ(s.damage.size(), 1u);
+}
+
+class Mcs51UnlockModel : public Mcs51Model {
+protected:
+    const char* PartName() const override { return "TEST-MCS51-UNLOCK"; }
+    void Cycle(std::uint8_t a, std::uint8_t d) {
+        Command(0x60);
+        Address(a);
+        Pulse(d);
+    }
+};
+
+// A part with unlock cycles takes no write until both have come in order
+// in this session; a wrong cycle starts the sequence over, and leaving the
+// mode locks it again.
+TEST_F(Mcs51UnlockModel, WritesWaitForTheUnlockCycles) {
+    Program(0x22, 0x00);
+    EXPECT_EQ(model->Array()[0x22], 0xFF);
+    Cycle(0x0A, 0x55);  // out of order
+    Cycle(0x05, 0xAA);
+    Cycle(0x0A, 0x54);  // wrong data
+    Program(0x22, 0x00);
+    EXPECT_EQ(model->Array()[0x22], 0xFF);
+    Cycle(0x05, 0xAA);
+    Cycle(0x0A, 0x55);
+    Program(0x22, 0x00);
+    Program(0x23, 0x12);
+    EXPECT_EQ(model->Array()[0x22], 0x00);
+    EXPECT_EQ(model->Array()[0x23], 0x12);
+    Set(kEntry, 0);
+    Set(kEntry, 1);
+    Program(0x24, 0x00);
+    EXPECT_EQ(model->Array()[0x24], 0xFF);
 }
 
 // The AT89C51 row by its own pins: P3.3 is no mode line of the part, so a

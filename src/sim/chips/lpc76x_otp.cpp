@@ -15,6 +15,13 @@
 // and UCFG1 at FD00h and FD01h; its signature bytes at FC30h, FC31h and
 // FC60h only read.
 //
+// Two security bits in UCFG1, programmed (0) for good since the cells are
+// one-time: SB1 stops every further program pulse on the code and the
+// 32-byte area, SB2 stops their reads as well (they give 00h); the
+// configuration bytes and the signature still read, and the other security
+// bit can still be programmed. Which UCFG1 bits they are (bit 4 for SB1,
+// bit 5 for SB2) and the 00h of a stopped read are this model's own.
+//
 // On the eight-socket board each socket's data line is socket pin s + 1 and
 // its clock socket pin 41 + s; supplies and RST are shared.
 //
@@ -36,6 +43,7 @@ constexpr int kVddMinMv = 2700, kVddMaxMv = 7000;
 constexpr int kVppModeMv = 11000, kVppMaxMv = 13500;
 constexpr std::uint64_t kMinPulseUs = 50;
 constexpr std::uint32_t kAreaFirst = 0xFCE0, kAreaSize = 32, kUcfg0 = 0xFD00;
+constexpr std::uint8_t kSb1 = 0x10, kSb2 = 0x20;  // in UCFG1
 
 struct Lpc76xRow {
     const char* name;
@@ -118,10 +126,14 @@ private:
         if (a == kUcfg0 || a == kUcfg0 + 1) return &ucfg_[a - kUcfg0];
         return nullptr;
     }
+    // Code and the 32-byte area, which the security bits guard.
+    bool Guarded(std::uint32_t a) const { return a < array_.size() || (a >= kAreaFirst && a < kAreaFirst + kAreaSize); }
+    bool Secured(std::uint8_t bit) const { return (ucfg_[1] & bit) == 0; }
     std::uint8_t Read(const SocketPins& s, std::uint32_t a) {
         if (a == 0xFC30) return row_.signature[0];
         if (a == 0xFC31) return row_.signature[1];
         if (a == 0xFC60) return row_.signature[2];
+        if (Guarded(a) && Secured(kSb2)) return 0x00;
         const std::uint8_t* c = Cell(a);
         std::uint8_t v = c ? *c : 0xFF;
         const auto& f = s.SocketFaults();
@@ -163,7 +175,8 @@ private:
                 pulseFrom_ = s.NowUs();
                 break;
             case 14:
-                if (pulsing_ && s.NowUs() - pulseFrom_ >= kMinPulseUs)
+                if (pulsing_ && s.NowUs() - pulseFrom_ >= kMinPulseUs &&
+                    !(Guarded(addr_) && (Secured(kSb1) || Secured(kSb2))))
                     if (std::uint8_t* c = Cell(addr_)) *c &= latch_;
                 pulsing_ = false;
                 break;

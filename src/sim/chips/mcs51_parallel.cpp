@@ -83,6 +83,7 @@ public:
     }
     int ErasePulses() const override { return erasePulses_; }
     std::span<const std::uint8_t> Side() const override { return side_; }
+    std::uint8_t SectorSecurity() const override { return secBits_; }
 
     void PinsChanged(SocketPins& s) override {
         Voltages(s);
@@ -99,6 +100,8 @@ public:
             command_ = 0;
             selBlock_ = 0;
             OptionLocks();
+            secHeld_ = secBits_;
+            unlockStep_ = 0;
             lastStrobe_ = Strobe(s);
             lastClock_ = pins_.counterClock ? Level(s, pins_.counterClock) : 0;
             for (std::size_t i = 0; i < pins_.latch.size(); ++i)
@@ -140,6 +143,8 @@ private:
             case Mcs51Act::ClearOptionBits:
             case Mcs51Act::WriteOption:
             case Mcs51Act::WriteCode:
+            case Mcs51Act::ProgramSecurity:
+            case Mcs51Act::Unlock:
                 return true;
             default:
                 return false;
@@ -280,6 +285,12 @@ private:
         if (part_.pulsesNeedVpp && m->needsVpp && !pulseVpp_) return;
         if (widthUs < m->minPulseUs) return;
         if (s.NowUs() < busyUntil_) return;
+        if (m->act == Mcs51Act::Unlock) {
+            UnlockCycle();
+            return;
+        }
+        // A part with unlock cycles takes no write before them.
+        if (unlockStep_ < part_.unlock.size()) return;
         const auto& f = s.SocketFaults();
         const std::uint32_t code = CodeAddr(pulseAddr_, pulseBlock_);
         const std::uint32_t a = part_.bytes ? code % part_.bytes : 0;
@@ -290,7 +301,7 @@ private:
                     neverReady = true;
                     break;
                 }
-                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_) {
+                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_ && !SectorHeld(code, false)) {
                     if (InSide(code))
                         side_[code - part_.sideBase] = Programmed(side_[code - part_.sideBase], pulseData_);
                     else
@@ -316,13 +327,19 @@ private:
                 break;
             }
             case Mcs51Act::ProgramOption:
-                if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] = Programmed(options_[c], pulseData_);
+                if (const int c = Cell(*m, pulseAddr_); c >= 0 && !OptionHeld(c))
+                    options_[c] = Programmed(options_[c], pulseData_);
                 break;
             case Mcs51Act::WriteOption:
-                if (const int c = Cell(*m, pulseAddr_); c >= 0) {
+                if (const int c = Cell(*m, pulseAddr_); c >= 0 && !OptionHeld(c)) {
                     const std::uint8_t keep = part_.options[static_cast<std::size_t>(c)].programOnlyBits;
                     options_[c] = static_cast<std::uint8_t>((pulseData_ & ~keep) | (options_[c] & pulseData_ & keep));
                 }
+                break;
+            case Mcs51Act::ProgramSecurity:
+                secBits_ = static_cast<std::uint8_t>(secBits_ | pulseData_);
+                if (const int c = Cell(*m, pulseAddr_); m->arg >= 0 && c >= 0 && !OptionHeld(c))
+                    options_[c] = Programmed(options_[c], pulseData_);
                 break;
             case Mcs51Act::ChipErase:
                 if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
@@ -338,11 +355,11 @@ private:
                 locks_ = 0;
                 break;
             case Mcs51Act::SetOptionBits:
-                if (const int c = Cell(*m, pulseAddr_); c >= 0)
+                if (const int c = Cell(*m, pulseAddr_); c >= 0 && !OptionHeld(c))
                     options_[c] = static_cast<std::uint8_t>(options_[c] | m->bits);
                 break;
             case Mcs51Act::ClearOptionBits:
-                if (const int c = Cell(*m, pulseAddr_); c >= 0)
+                if (const int c = Cell(*m, pulseAddr_); c >= 0 && !OptionHeld(c))
                     options_[c] = static_cast<std::uint8_t>(options_[c] & ~m->bits);
                 break;
             case Mcs51Act::SelectBlock:
@@ -359,6 +376,7 @@ private:
         std::fill(side_.begin(), side_.end(), part_.blank);
         std::fill(enc_.begin(), enc_.end(), part_.encXor ? 0x00 : 0xFF);
         locks_ = 0;
+        secBits_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
             if (part_.options[i].erasedByChipErase) {
                 const std::uint8_t bits = part_.options[i].erasedBits;
@@ -366,14 +384,38 @@ private:
             }
         OptionLocks();
     }
+    // One unlock cycle: the next of the sequence moves it on, any other
+    // starts it over (a cycle that is the first one counts as that).
+    void UnlockCycle() {
+        const auto& u = part_.unlock;
+        if (unlockStep_ >= u.size()) return;
+        const auto matches = [this](const Mcs51Byte& b) {
+            return (pulseAddr_ & 0xFFFF) == b.address && pulseData_ == b.value;
+        };
+        unlockStep_ = matches(u[unlockStep_]) ? unlockStep_ + 1 : matches(u[0]) ? 1 : 0;
+    }
+    // Whether a sector security bit that holds guards the code address
+    // against reads (or programming).
+    bool SectorHeld(std::uint32_t code, bool read) const {
+        for (const auto& l : part_.sectorLocks)
+            if ((secHeld_ & l.bit) && (read ? l.stopsRead : l.stopsProgram) && code >= l.start &&
+                code - l.start < l.bytes)
+                return true;
+        return false;
+    }
+    // An erasable option cell that a lock keeps from being written.
+    bool OptionHeld(int c) const {
+        return optLockOptions_ && part_.options[static_cast<std::size_t>(c)].erasedByChipErase;
+    }
     // The locks the option cells hold now.
     void OptionLocks() {
-        optLockProgram_ = optLockRead_ = false;
+        optLockProgram_ = optLockRead_ = optLockOptions_ = false;
         for (const auto& l : part_.optionLocks) {
             if (l.cell < 0 || static_cast<std::size_t>(l.cell) >= options_.size()) continue;
             if ((options_[static_cast<std::size_t>(l.cell)] & l.mask) == l.freeValue) continue;
             optLockProgram_ = optLockProgram_ || l.stopsProgram;
             optLockRead_ = optLockRead_ || l.stopsRead;
+            optLockOptions_ = optLockOptions_ || l.stopsOptionWrites;
         }
     }
     void EraseBlockOf(std::uint32_t address) {
@@ -407,8 +449,8 @@ private:
         switch (m.act) {
             case Mcs51Act::ReadCode:
             case Mcs51Act::ReadCodeRaw: {
-                if ((locks_ & part_.lockStopsRead) || optLockRead_) return -1;
                 const std::uint32_t code = CodeAddr(a, block);
+                if ((locks_ & part_.lockStopsRead) || optLockRead_ || SectorHeld(code, true)) return -1;
                 const std::uint8_t v = Code(s, code);
                 if (m.act == Mcs51Act::ReadCodeRaw || enc_.empty()) return v;
                 if (part_.encXor) return static_cast<std::uint8_t>(v ^ enc_[code % enc_.size()]);
@@ -487,7 +529,9 @@ private:
     const Mcs51AdapterPins* seat_ = nullptr;
     std::vector<std::uint8_t> array_, enc_, side_, options_;
     std::uint8_t locks_ = 0;
-    bool optLockProgram_ = false, optLockRead_ = false;
+    bool optLockProgram_ = false, optLockRead_ = false, optLockOptions_ = false;
+    std::size_t unlockStep_ = 0;              // unlock cycles seen this session
+    std::uint8_t secBits_ = 0, secHeld_ = 0;  // sector security bits set; those that hold this session
     bool hasCommand_ = false;
     bool inMode_ = false;
     int lastStrobe_ = 1, lastClock_ = 0;

@@ -111,6 +111,11 @@ enum class Mcs51Act : std::uint8_t {
     // A code byte takes the byte written, its bits both ways (byte-writable
     // cells: a write of FFh clears the cell).
     WriteCode,
+    // A security write: the data lines' 1 bits join the sector security
+    // bits (Mcs51SectorLock), and option cell arg (a status) is programmed
+    // with the byte as under ProgramOption; -1: no status cell.
+    ProgramSecurity,
+    Unlock,  // one cycle of the part's unlock sequence (address and data)
 };
 
 struct Mcs51Mode {
@@ -170,6 +175,19 @@ struct Mcs51OptionLock {
     int cell;
     std::uint8_t mask, freeValue;
     bool stopsProgram, stopsRead;  // code (and table) programming; code reads (the data lines float)
+    // Writes of the erasable option cells (the lock's own cell among them)
+    // change nothing while it holds; only an erase frees them.
+    bool stopsOptionWrites = false;
+};
+
+// A sector security bit: once a security write sets it, from the next entry
+// into the programming mode on, the code range it guards takes no
+// programming or no longer reads out (the data lines float); a chip erase
+// clears it.
+struct Mcs51SectorLock {
+    std::uint8_t bit;
+    std::uint32_t start, bytes;
+    bool stopsProgram, stopsRead;
 };
 
 struct Mcs51Block {
@@ -253,6 +271,12 @@ struct Mcs51Part {
     // Blocks chosen by a block command (SelectBlock) rather than a line; the
     // first block is chosen as the chip enters its programming mode.
     bool blocksByCommand = false;
+    std::span<const Mcs51SectorLock> sectorLocks{};
+    // Unlock cycles (address A0..A15 and data, in order, each a pulse under
+    // an Unlock mode) that must come after the entry into the programming
+    // mode before the part takes any write; the part stays unlocked until
+    // it leaves the mode. Empty: no unlock.
+    std::span<const Mcs51Byte> unlock{};
 };
 
 // Registers the part for device names beginning with the prefix.
@@ -268,8 +292,9 @@ public:
     virtual bool LockBit(int i) const = 0;  // 0 = lock bit 1
     virtual std::span<const std::uint8_t> EncTable() const = 0;
     virtual std::uint8_t Option(int cell) const = 0;
-    virtual int ErasePulses() const = 0;                     // since the array was last blank
-    virtual std::span<const std::uint8_t> Side() const = 0;  // the side block
+    virtual int ErasePulses() const = 0;                       // since the array was last blank
+    virtual std::span<const std::uint8_t> Side() const = 0;    // the side block
+    virtual std::uint8_t SectorSecurity() const { return 0; }  // the sector security bits set
 };
 
 }  // namespace fennick::sim

@@ -12,11 +12,19 @@
 //   until blank.
 // - SST89C54/58: a 10 us ALE/PROG pulse writes a byte at 5 V, RDY on P3.3 is
 //   low while it programs or erases; block 1 at F000h..FFFFh besides the
-//   main block; the lock settings are option cells at FFFFh (a written lock
-//   byte is kept, its effect on reads is not modelled).
+//   main block; the lock settings are option cells at FFFFh. A written
+//   lock byte (hard lock 55h, soft lock 05h, block 1 lock F5h) or a
+//   programmed security bit SFST[7:5] of the later generation stops external
+//   code reads (the data lines float) and code programming until a chip
+//   erase frees it. Telling the lock levels apart (what a soft or block 1
+//   lock still lets through) is not modelled: every level stops both.
 // - P51XAG49 (89C51XA kind) in PLCC44: identification bytes at 0..15 (BPSW,
 //   BPC, status as option cells, the lock byte at 10, 12 and 14), two erase
-//   pulse kinds, four pulses until blank; the unlock cycles are not checked.
+//   pulse kinds, four pulses until blank; the part takes no write (code,
+//   option bytes, lock bits, erases) in a session until the two unlock
+//   cycles AAh at 5555h and 55h at AAAAh have come in mode 15; once
+//   unlocked it stays so until it leaves the programming mode (the model's
+//   own reading of "after the unlock").
 // - IS89C51/52: command bytes latched from the data lines on the rising edge
 //   of P2.6; the byte at 32h reads AAh (programming at 12 V); two erase
 //   pulses until blank.
@@ -194,6 +202,11 @@ constexpr std::array<Mcs51OptionCell, 6> kSstOptions{{{0xFF, 0xFF, true},
                                                       {0x102, 0xFF, true},
                                                       {0x103, 0xFF, true},
                                                       {0x104, 0xFF, true}}};
+// The lock byte and the three security bits: any of them written locks.
+constexpr std::array<Mcs51OptionLock, 4> kSstLocks{{{0, 0xFF, 0xFF, true, true},
+                                                    {1, 0xFF, 0xFF, true, true},
+                                                    {2, 0xFF, 0xFF, true, true},
+                                                    {3, 0xFF, 0xFF, true, true}}};
 constexpr std::array<Mcs51Mode, 11> kSstModes{{
     {0, 0x0F, Mcs51Act::ReadSignature},
     {3, 0x0F, Mcs51Act::ReadCode},
@@ -228,6 +241,7 @@ constexpr Mcs51Part Sst(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
         .adapters = kSstPlcc,
         .lockBits = 0,
         .options = kSstOptions,
+        .optionLocks = kSstLocks,
         .pulsesNeedVpp = false,
         .sideBase = 0xF000,
         .sideBytes = 0x1000,
@@ -245,7 +259,9 @@ const Mcs51PartRegistrar kRegSstE554("SST89E554RC", Sst(0x8000, kSigE554));
 constexpr std::uint32_t kXaLongUs = 200000;
 constexpr std::array<Mcs51OptionCell, 5> kXaOptions{
     {{0, 0xFF, true}, {1, 0xFF, true}, {2, 0xFF, true}, {3, 0xFF, true}, {4, 0xFF, true}}};
-constexpr std::array<Mcs51Mode, 16> kXaModes{{
+constexpr std::array<Mcs51Byte, 2> kXaUnlock{{{0x5555, 0xAA}, {0xAAAA, 0x55}}};
+constexpr std::array<Mcs51Mode, 17> kXaModes{{
+    {15, 0x0F, Mcs51Act::Unlock, 0, false},
     {8, 0x0F, Mcs51Act::ReadLocks, 0, true, 0, 0, 10},
     {8, 0x0F, Mcs51Act::ReadLocks, 0, true, 0, 0, 12},
     {8, 0x0F, Mcs51Act::ReadLocks, 0, true, 0, 0, 14},
@@ -287,6 +303,7 @@ const Mcs51PartRegistrar kRegXa("P51XAG49", Mcs51Part{
                                                 .vppMaxMv = 12500,
                                                 .probe = {44, {22}, {44}},
                                                 .locksReadAsSet = true,
+                                                .unlock = kXaUnlock,
                                             });
 
 // ---- IS89C5x ----

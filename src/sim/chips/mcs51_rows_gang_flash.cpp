@@ -113,8 +113,12 @@ constexpr Mcs51Part RxPart(std::uint32_t bytes, std::span<const Mcs51Byte> sig) 
 // and 13 of the 99C52 change nothing the model keeps. The 99C52 and the
 // sector-security 99C58 write their security byte in code 12; the lock
 // status that code 2 reads is 3 while no security is set and again after a
-// chip erase (code 14). Which sectors each security bit protects is not
-// modelled: a set bit only changes the status, and reads go on. The 99C58
+// chip erase (code 14). A security write of at least 100 us sets the data's
+// bits: bit 2 stops reads of the whole array, bit 3 its programming, bits
+// 4..7 both for sectors 0..3 (each a quarter of the array), from the next
+// entry on until a chip erase; the short 40 us write that precedes an
+// erase sets nothing. The bit meanings follow the security modes the part
+// offers; the quarter sectors and the pulse width are the model's own. The 99C58
 // with lock bits: lock bit 1 in code 15, lock bit 2 in code 12, a 64-byte
 // encryption table in code 10, chip erase in code 4. The status values
 // other than 3, the erase pulses until blank and the supply window below
@@ -122,12 +126,13 @@ constexpr Mcs51Part RxPart(std::uint32_t bytes, std::span<const Mcs51Byte> sig) 
 // 3.8 V) are stand-ins.
 constexpr std::uint32_t k99EraseMinUs = 10000;
 constexpr std::uint8_t k99Unsecured = 0x03;
+constexpr std::uint32_t k99SecurityMinUs = 100;
 constexpr std::array<Mcs51Mode, 6> k99c52Modes{{
     {3, 0x0F, Mcs51Act::ReadCode},
     {0, 0x0F, Mcs51Act::ReadSignature},
     {2, 0x0F, Mcs51Act::ReadOption, 0},
     {11, 0x0F, Mcs51Act::ProgramCode},
-    {12, 0x0F, Mcs51Act::ProgramOption, 0},
+    {12, 0x0F, Mcs51Act::ProgramSecurity, 0, true, k99SecurityMinUs},
     {14, 0x0F, Mcs51Act::ChipErase, 0, true, k99EraseMinUs},
 }};
 constexpr std::array<Mcs51Mode, 7> k99c58Modes{{
@@ -151,6 +156,16 @@ constexpr std::array<Mcs51OptionCell, 1> k99Status{{{0x100, k99Unsecured, true, 
 constexpr std::array<Mcs51Byte, 2> k99c52Sig{{{0x30, 0xDA}, {0x31, 0x52}}};
 constexpr std::array<Mcs51Byte, 2> k99c58Sig{{{0x30, 0xDA}, {0x31, 0x58}}};
 
+template <std::uint32_t kBytes>
+constexpr std::array<Mcs51SectorLock, 6> k99Sectors{{
+    {0x04, 0, kBytes, false, true},
+    {0x08, 0, kBytes, true, false},
+    {0x10, 0, kBytes / 4, true, true},
+    {0x20, kBytes / 4, kBytes / 4, true, true},
+    {0x40, kBytes / 2, kBytes / 4, true, true},
+    {0x80, kBytes / 4 * 3, kBytes / 4, true, true},
+}};
+
 constexpr Mcs51Part Part99(std::uint32_t bytes, std::span<const Mcs51Byte> sig, std::span<const Mcs51Mode> modes,
                            bool sectorSecurity) {
     return Mcs51Part{
@@ -165,6 +180,9 @@ constexpr Mcs51Part Part99(std::uint32_t bytes, std::span<const Mcs51Byte> sig, 
         .vppMinMv = 11500,
         .vppMaxMv = 12500,
         .vccMinMv = 3000,
+        .sectorLocks = !sectorSecurity   ? std::span<const Mcs51SectorLock>()
+                       : bytes == 0x2000 ? std::span<const Mcs51SectorLock>(k99Sectors<0x2000>)
+                                         : std::span<const Mcs51SectorLock>(k99Sectors<0x8000>),
     };
 }
 // The sector-security 99C58 has the 99C52's codes.

@@ -63,8 +63,11 @@ constexpr std::array<Mcs51Mode, 6> kW78E5xModes{{
 constexpr std::array<Mcs51OptionCell, 3> kW78E5xOptions{
     {{0xFFFF, 0xFF, true}, {0xFF3F, 0xFF, true}, {0xFF7F, 0xFF, true}}};
 // Bit 0 of the option byte at 0 locks the code: it can no longer be read
-// out or programmed until a chip erase sets the option byte back to FFh.
-constexpr std::array<Mcs51OptionLock, 1> kW78ELock{{{0, 0x01, 0x01, true, true}}};
+// out or programmed, and the options register (the option byte and the
+// encryption seeds) can no longer be written, until a chip erase sets the
+// option byte back to FFh. The register still reads out here, so that a
+// programmer can see the lock; that read is the model's own.
+constexpr std::array<Mcs51OptionLock, 1> kW78ELock{{{0, 0x01, 0x01, true, true, true}}};
 
 template <int (*P)(L)>
 constexpr Mcs51Pins W78E5xPins() {

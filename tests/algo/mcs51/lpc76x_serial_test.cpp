@@ -92,6 +92,34 @@ TEST_P(Lpc76xSerial, CodeAreaAndConfigurationComeBack) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// The security bits of UCFG1 (bit 4 SB1, bit 5 SB2 in the model) are
+// one-time: SB1 keeps the code from taking more programming, SB2 also stops
+// its reads; the configuration bytes still read, so the state is seen.
+TEST_P(Lpc76xSerial, SecurityBitsStopProgrammingThenReads) {
+    FillPattern();
+    SetBufByte(0x200, 0xFF);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    SetBufByte(0xFD01, 0xEF);  // SB1
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    svBlankBeforePgm.Set(0);
+    SetBufByte(0x200, 0x00);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x200], 0xFF);
+
+    SetBufByte(0x200, 0xFF);
+    SetBufByte(0xFD01, 0xCF);  // and SB2
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    FillBuf(0, 0xFFFF, 0x77);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x001), 0x00);
+    EXPECT_EQ(GetBufByte(0xFCE0), 0x00);
+    EXPECT_EQ(GetBufByte(0xFD00), 0xA5);
+    EXPECT_EQ(GetBufByte(0xFD01), 0xCF);
+    EXPECT_EQ(Chip()[0x001], static_cast<std::uint8_t>(1 * 5 + 1));
+}
+
 // The high address byte goes out only when it changes; a blank byte is not
 // programmed, but command 6 still moves the part's address on.
 TEST_P(Lpc76xSerial, HighByteOnlyOnChangeAndNextAfterEveryByte) {

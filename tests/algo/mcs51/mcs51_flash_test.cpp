@@ -426,6 +426,41 @@ TEST_F(Mcs51Flash, Sst89KeepsFfffhForItsLockSettings) {
     EXPECT_EQ(State().Option(2), 0xFF);  // bit 6 untouched
 }
 
+// SST89: every lock level of the first generation and a security bit of the
+// later one stop reads and programming of the code until a chip erase.
+TEST_F(Mcs51Flash, Sst89LocksHoldUntilTheChipErase) {
+    struct Case {
+        const char* name;
+        int model;
+        void (*level)();
+    };
+    for (const Case& c :
+         {Case{"SST89C54", 0, [] { svSstProtect.Set(0); }}, Case{"SST89C54", 4, [] { svSstProtect.Set(2); }},
+          Case{"SST89C58", 4, [] { svSstProtect.Set(1); }}, Case{"SST89E554RC", 0, [] {
+                                                                     svSstSfst.Set(4);
+                                                                     svSstRb.Set(0);
+                                                                 }}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
+        UseDevice(c.name, c.model);
+        Range(0x7FF);
+        FillPattern(0x800, 5);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        c.level();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+        const std::uint8_t before = board->Sock(0).chip->Array()[0x10];
+        SetBufByte(0x10, static_cast<std::uint8_t>(~before));
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_EQ(board->Sock(0).chip->Array()[0x10], before);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        FillPattern(0x800, 5);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
 // SST89 on the eight-socket programmer: the socket-select register is each
 // socket's read enable. Every programmed byte is read back on each socket in
 // use through its own mask, and every chip holds the image; a chip that does

@@ -282,6 +282,48 @@ TEST_F(SingleSocket, The99C52SecurityAndItsErase) {
     }
 }
 
+// 99C52 sector security: each mode stops what it names (the model's
+// sectors are the array's quarters) from the next entry on, the rest of the
+// chip reads and programs as before, and the erase frees it all.
+TEST_F(SingleSocket, The99C52SectorSecurityStopsWhatItNames) {
+    struct Case {
+        int mode;
+        bool readsSector0, readsSector3, programsSector0, programsSector3;
+    };
+    constexpr std::uint32_t kSector3 = 0x1800, kGap0 = 0x400, kGap3 = 0x1C00;
+    const auto verify = [this](std::uint32_t first, std::uint32_t last) {
+        ChipStart = BufStart = first;
+        ChipEnd = BufEnd = last;
+        return Run(kCmdVerify);
+    };
+    for (const Case& c : {Case{1, false, false, true, true}, Case{2, true, true, false, false},
+                          Case{3, false, true, false, true}, Case{6, true, false, true, false}}) {
+        SCOPED_TRACE("security mode " + std::to_string(c.mode));
+        UseDevice("99C52", 4);
+        svBlankBeforePgm.Set(0);
+        Range(0x1FFF);
+        Fill(0x2000, c.mode);
+        SetBufByte(kGap0, 0xFF);
+        SetBufByte(kGap3, 0xFF);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        sv99C5xSecMode.Set(c.mode);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(verify(0, 0x7FF), c.readsSector0 ? 1 : -1);
+        EXPECT_EQ(verify(kSector3, 0x1FFF), c.readsSector3 ? 1 : -1);
+        SetBufByte(kGap0, 0x00);
+        SetBufByte(kGap3, 0x00);
+        Range(0x1FFF);
+        Run(kCmdProgram);
+        EXPECT_EQ(Chip()[kGap0], c.programsSector0 ? 0x00 : 0xFF);
+        EXPECT_EQ(Chip()[kGap3], c.programsSector3 ? 0x00 : 0xFF);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(State().SectorSecurity(), 0);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
 // 99C58 with lock bits: ReadId answers FFh FFh without powering the socket;
 // the encryption table skips its FFh bytes and decoded reads give the image
 // back; the program passes verify undecoded.

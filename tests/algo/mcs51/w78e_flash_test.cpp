@@ -88,7 +88,8 @@ TEST_F(W78eFlash, SeedsAreWrittenOnlyWithEncryptionOnAndTheMaskKeepsOtherBitsHig
 }
 
 // The lock bit (bit 0 of the option byte) secures the code from the next
-// entry on: it no longer reads back or takes programming; a chip erase
+// entry on: it no longer reads back or takes programming, nor does the
+// options register take a write; a chip erase
 // frees it, and the part then programs and verifies again.
 TEST_F(W78eFlash, TheOptionLockBitSecuresTheCodeUntilAChipErase) {
     struct Case {
@@ -114,6 +115,12 @@ TEST_F(W78eFlash, TheOptionLockBitSecuresTheCodeUntilAChipErase) {
         svVfyAfterPgm.Set(0);
         Run(kCmdProgram);
         EXPECT_EQ(Chip()[0x10], kept);
+        // The lock holds the options register too: a further Security
+        // cannot clear more option bits.
+        const std::uint8_t option = State().Option(kOption);
+        svW78E5xOptionBits.Set(0x00);
+        Run(kCmdSecurity);
+        EXPECT_EQ(State().Option(kOption), option);
 
         ChipStart = BufStart = 0;
         ChipEnd = BufEnd = 0xFF;
