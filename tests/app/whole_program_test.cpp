@@ -595,7 +595,11 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.chipCell)
         for (std::size_t i = 0; i < cells.size(); ++i)
             if (const int v = f.chipCell(i); v >= 0) cells[i] = static_cast<char>(v);
-    EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == cells)
+    // A chip file may keep the part's settings behind its array (the PSD's
+    // configuration and security): only the array is the file's.
+    std::string chip = ReadText(run.SimFolder() + "/" + chipFile + ".bin");
+    if (f.chipBytes && chip.size() > f.chipBytes) chip.resize(f.chipBytes);
+    EXPECT_TRUE(chip == cells)
         << "the simulator's chip differs from the input\n"
         << ReadText(log);
 }
@@ -828,7 +832,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "AT90S2313", 0x800, true},
     {4, "P89C51RB2", 0x4000, true},   // option bytes, zero fill and blank-check retries
     {4, "P89C51", 0x1000, true},      // encryption table, erase passes with fresh power-ups
-    {4, "SST89C54", 0x4000, true},    // RDY-timed byte writes and block 1
+    // RDY-timed byte writes and block 1 (Security left out of Auto: a locked
+    // part no longer reads back).
+    {.model = 4, .device = "SST89C54", .size = 0x4000, .erasable = true, .autoOff = 0x0040},
     {4, "P51XAG49", 0x10000, true},   // unlock cycles, BPSW/BPC option bytes
     {4, "IS89C51", 0x1000, true},     // command bytes, block-wise erase check
     {4, "AT89C51RC2", 0x8000, true},  // page latch, HSB and XAF areas
