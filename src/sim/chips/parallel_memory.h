@@ -229,6 +229,7 @@ public:
     std::uint32_t Bus(const SocketPins& s) const;
     std::uint32_t Address(const SocketPins& s) const;
     std::uint32_t Counter() const { return counter_; }
+    const std::vector<std::uint8_t>& Image() const { return array_; }
     std::uint32_t Stored(std::uint32_t addr) const;
     void Put(std::uint32_t addr, std::uint32_t value);
 
