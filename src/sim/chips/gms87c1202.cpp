@@ -59,7 +59,8 @@ ParallelMemoryKind Kind() {
     k.vccMinMv = kVddMinMv;
     k.vccMaxMv = kVddMaxMv;
     k.resetWhenUnpowered = true;
-    k.limits = {{{kVdd}, kVddDamageMv, "GMS87C1202: VDD above 7 V"}, {{kVpp}, kVppDamageMv, "GMS87C1202: VPP above 14 V"}};
+    k.limits = {{{kVdd}, kVddDamageMv, "GMS87C1202: VDD above 7 V"},
+                {{kVpp}, kVppDamageMv, "GMS87C1202: VPP above 14 V"}};
     k.damage = PmDamage::Once;
     k.cells = 0x10000;
     k.blank = 0x00;

@@ -81,7 +81,8 @@ ParallelMemoryKind KindOf(const Mcs96Part& p) {
     k.vccMaxMv = kVccMaxMv;
     k.resetWhenUnpowered = true;
     const std::string name = p.name;
-    k.limits = {{{kVpp, kVppSwitched}, kVppDamageMv, name + ": VPP above 14 V"}, {{kVcc}, kVccDamageMv, name + ": VCC above 7 V"}};
+    k.limits = {{{kVpp, kVppSwitched}, kVppDamageMv, name + ": VPP above 14 V"},
+                {{kVcc}, kVccDamageMv, name + ": VCC above 7 V"}};
     k.damage = PmDamage::Once;
     k.cells = p.bytes;
     k.byteAddress = true;

@@ -50,9 +50,12 @@ std::uint32_t ParallelMemory::Bus(const SocketPins& s) const {
 
 std::uint32_t ParallelMemory::Address(const SocketPins& s) const {
     switch (k_.addressing) {
-        case PmAddress::Counted: return counter_;
-        case PmAddress::Latched: return latched_;
-        case PmAddress::Pins: break;
+        case PmAddress::Counted:
+            return counter_;
+        case PmAddress::Latched:
+            return latched_;
+        case PmAddress::Pins:
+            break;
     }
     std::uint32_t a = 0;
     for (std::size_t i = 0; i < k_.address.size(); ++i)
@@ -60,9 +63,7 @@ std::uint32_t ParallelMemory::Address(const SocketPins& s) const {
     return a;
 }
 
-std::uint32_t ParallelMemory::Ones() const {
-    return k_.data.size() >= 32 ? ~0u : (1u << k_.data.size()) - 1;
-}
+std::uint32_t ParallelMemory::Ones() const { return k_.data.size() >= 32 ? ~0u : (1u << k_.data.size()) - 1; }
 
 std::size_t ParallelMemory::Offset(std::uint32_t addr) const {
     const std::vector<std::uint8_t>& cells = Working();
@@ -129,7 +130,8 @@ void ParallelMemory::Harm(SocketPins& s) {
                 if (damaged_) return;
                 damaged_ = true;
                 break;
-            case PmDamage::Every: break;
+            case PmDamage::Every:
+                break;
         }
         s.Damage(what);
     };
@@ -157,11 +159,20 @@ void ParallelMemory::Program(SocketPins& s, std::uint32_t addr, std::uint32_t da
     if (k_.stuckInCell && StuckAt(s, addr)) data |= s.SocketFaults().stuckBitMask;
     const std::uint32_t cell = Stored(addr);
     switch (k_.cellKind) {
-        case PmCells::Eprom: Put(addr, cell & data); break;
-        case PmCells::SetBits: Put(addr, cell | data); break;
-        case PmCells::NvRam: storeStep_ = 0; [[fallthrough]];
-        case PmCells::Ram: Put(addr, data); break;
-        case PmCells::Fuse: break;
+        case PmCells::Eprom:
+            Put(addr, cell & data);
+            break;
+        case PmCells::SetBits:
+            Put(addr, cell | data);
+            break;
+        case PmCells::NvRam:
+            storeStep_ = 0;
+            [[fallthrough]];
+        case PmCells::Ram:
+            Put(addr, data);
+            break;
+        case PmCells::Fuse:
+            break;
     }
 }
 
@@ -176,7 +187,8 @@ void ParallelMemory::Cycles(SocketPins& s) {
     std::vector<int> now(cyclePins_.size());
     for (std::size_t i = 0; i < cyclePins_.size(); ++i) now[i] = s.DrivenLevel(cyclePins_[i]);
     for (const PmCycle& c : k_.cycles) {
-        const std::size_t i = static_cast<std::size_t>(std::find(cyclePins_.begin(), cyclePins_.end(), c.pin) - cyclePins_.begin());
+        const std::size_t i =
+            static_cast<std::size_t>(std::find(cyclePins_.begin(), cyclePins_.end(), c.pin) - cyclePins_.begin());
         const bool edge = c.edge ? now[i] == 1 && cycleLast_[i] == 0 : now[i] == 0 && cycleLast_[i] == 1;
         if (!edge) continue;
         std::uint32_t code = command_;
@@ -186,7 +198,9 @@ void ParallelMemory::Cycles(SocketPins& s) {
         if (c.guard.pin && !Holds(s, c.guard)) continue;
         const std::uint32_t arg = static_cast<std::uint32_t>(c.arg);
         switch (c.act) {
-            case PmAct::Disarm: armed_ = false; break;
+            case PmAct::Disarm:
+                armed_ = false;
+                break;
             case PmAct::LatchBits: {
                 const std::uint32_t mask = Ones() << arg;
                 latched_ = (latched_ & ~mask) | (Bus(s) << arg);
@@ -198,8 +212,12 @@ void ParallelMemory::Cycles(SocketPins& s) {
                 command_ = PmCommand(bus & arg);
                 break;
             }
-            case PmAct::Drive: DriveOut(s, true, Shown(s, latched_)); break;
-            case PmAct::Release: Release(s); break;
+            case PmAct::Drive:
+                DriveOut(s, true, Shown(s, latched_));
+                break;
+            case PmAct::Release:
+                Release(s);
+                break;
             case PmAct::Capture:
                 armed_ = true;
                 captured_ = Bus(s);
@@ -209,7 +227,9 @@ void ParallelMemory::Cycles(SocketPins& s) {
                 armed_ = false;
                 Program(s, latched_, captured_);
                 break;
-            case PmAct::Advance: latched_ += arg; break;
+            case PmAct::Advance:
+                latched_ += arg;
+                break;
         }
     }
     cycleLast_ = now;
@@ -236,12 +256,19 @@ void ParallelMemory::BlowFuses(SocketPins& s, bool powered, int vcc) {
         switch (fu.blow) {
             case PmBlow::Ti:
             case PmBlow::Disabled:
-            case PmBlow::Harris: blowing = enLevel != en.level; break;
-            case PmBlow::National: blowing = enLevel == en.level; break;
+            case PmBlow::Harris:
+                blowing = enLevel != en.level;
+                break;
+            case PmBlow::National:
+                blowing = enLevel == en.level;
+                break;
             case PmBlow::Amd:
-            case PmBlow::Fujitsu: blowing = enMv >= fu.enableHvMin; break;
+            case PmBlow::Fujitsu:
+                blowing = enMv >= fu.enableHvMin;
+                break;
             case PmBlow::Grounded:
-            case PmBlow::None: break;
+            case PmBlow::None:
+                break;
         }
     }
     // A part that never gets ready never opens a fuse either.
@@ -354,8 +381,11 @@ void ParallelMemory::PinsChanged(SocketPins& s) {
             lastStrobe_ = level;
             break;
         }
-        case PmWrite::Cycles: Cycles(s); break;
-        case PmWrite::None: break;
+        case PmWrite::Cycles:
+            Cycles(s);
+            break;
+        case PmWrite::None:
+            break;
     }
     if (quirks_ && (writing || (enabled && outputEnables))) quirks_->Accessed(*this);
     enabled_ = enabled;

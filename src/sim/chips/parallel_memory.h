@@ -152,7 +152,9 @@ public:
     virtual void Pins(ParallelMemory&, SocketPins&) {}
     // The counter was stepped, or reset (after any step of the same change).
     virtual void Counted(ParallelMemory&, bool /*reset*/) {}
-    virtual PmReadout Read(const ParallelMemory&, std::uint32_t /*addr*/, std::uint32_t stored) const { return {stored}; }
+    virtual PmReadout Read(const ParallelMemory&, std::uint32_t /*addr*/, std::uint32_t stored) const {
+        return {stored};
+    }
     // A write or program pulse about to reach the cell; false: the cell keeps its value.
     virtual bool Write(ParallelMemory&, SocketPins&, std::uint32_t /*addr*/, std::uint32_t& /*data*/) { return true; }
     // The chip enables came on with neither strobe active.
@@ -169,10 +171,10 @@ struct ParallelMemoryKind {
     std::vector<int> address;  // A0 upward
     std::vector<int> data;     // D0 upward; a cell is as wide as the list
     int vcc = 0;
-    std::vector<int> ground;  // each at 0 V for the part to be powered
-    int vccMinMv = 4500;      // below: unpowered
-    int vccMaxMv = 0;         // above: unpowered (0: no bound)
-    int outputsMaxMv = 0;     // VCC above this keeps the outputs off (0: no bound)
+    std::vector<int> ground;   // each at 0 V for the part to be powered
+    int vccMinMv = 4500;       // below: unpowered
+    int vccMaxMv = 0;          // above: unpowered (0: no bound)
+    int outputsMaxMv = 0;      // VCC above this keeps the outputs off (0: no bound)
     std::vector<int> offPins;  // any of these at offMv or more keeps the outputs off
     int offMv = 0;
     bool floatHigh = false;           // an undriven input reads its voltage, an open one high
@@ -196,8 +198,8 @@ struct ParallelMemoryKind {
 
     PmWrite write = PmWrite::None;
     PmLevel strobe{};
-    int strobeMinMv = 0;  // the strobe is a voltage: active at this level or more
-    std::vector<PmLevel> writeGuards;  // must hold for a write
+    int strobeMinMv = 0;                // the strobe is a voltage: active at this level or more
+    std::vector<PmLevel> writeGuards;   // must hold for a write
     bool writeHoldsOutputsOff = false;  // the outputs are off while the strobe is active
     std::uint64_t minPulseUs = 0;
     bool needsDrivenData = false;  // a pulse with a data line undriven writes nothing

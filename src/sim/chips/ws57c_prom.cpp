@@ -22,7 +22,7 @@ constexpr std::uint64_t kMinPulseUs = 100;
 constexpr int kPins = 24, kVccPin = 24, kGndPin = 12, kVppPin = 20;
 
 struct Ws57cLayout {
-    std::vector<int> addr;        // package pins of A0 upward
+    std::vector<int> addr;         // package pins of A0 upward
     std::vector<PmLevel> selects;  // package pins and the levels that enable the outputs
 };
 
@@ -65,7 +65,8 @@ ParallelMemoryKind KindOf(const Ws57cRow& row) {
     k.offMv = kVppProgramMv;
     k.floatHigh = true;
     k.resetWhenUnpowered = true;
-    k.limits = {{{k.vcc}, kVccMaxMv, name + ": VCC above 7 V"}, {{PmSocket(kVppPin, kPins)}, kVppMaxMv, name + ": pin 20 above 14 V"}};
+    k.limits = {{{k.vcc}, kVccMaxMv, name + ": VCC above 7 V"},
+                {{PmSocket(kVppPin, kPins)}, kVppMaxMv, name + ": pin 20 above 14 V"}};
     k.cells = std::size_t{1} << row.layout->addr.size();
     k.blank = 0xFF;
     k.cellKind = PmCells::Eprom;
