@@ -23,16 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "sim/chip_model.h"
+#include "sim/chips/parallel_memory.h"
 
 namespace fennick::sim {
 namespace {
 
 constexpr int kVccMinMv = 4500;
-constexpr int kInputHighMv = 2000;
-constexpr int kOutputProgramMv = 7000;  // an output above this is in programming, not read
+constexpr int kOutputProgramMv = 7000;  // an output at or above this is in programming, not read
 
-enum class Blow { None, Ti, National, Amd, Fujitsu, Disabled, Grounded, Harris };
+using Blow = PmBlow;
 
 struct Limits {
     int vccProgramMin;  // VCC needed to blow (0: any operating level)
@@ -137,112 +136,45 @@ const FuseRow kRows[] = {
     {"HM-7648", &k512x8, Blow::Harris, true}, {"HM-7649", &k512x8, Blow::Harris, true},
 };
 
-class FuseProm : public ChipModel {
-public:
-    explicit FuseProm(const FuseRow& row)
-        : row_(row), l_(*row.layout), lim_(LimitsOf(row.blow)), array_(std::size_t{1} << l_.addr.size(), row.blankHigh ? Ones() : 0) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+std::vector<int> Sock(const std::vector<int>& pins, int count) {
+    std::vector<int> out;
+    for (int p : pins) out.push_back(PmSocket(p, count));
+    return out;
+}
 
-    void PinsChanged(SocketPins& s) override {
-        const int vcc = Mv(s, l_.vcc);
-        const Enable en = l_.enables.front();
-        const int enMv = Mv(s, en.pin);
-        int hot = -1, hotMv = 0;  // the output at the highest voltage
-        for (std::size_t i = 0; i < l_.data.size(); ++i) {
-            const int mv = Mv(s, l_.data[i]);
-            if (mv > hotMv) hot = static_cast<int>(i), hotMv = mv;
-        }
-        Harm(s, vcc > lim_.vccMax, vccHarm_, "VCC above its limit");
-        Harm(s, hotMv > lim_.outputMax, outHarm_, "an output above its limit");
-        Harm(s, enMv > lim_.enableMax, enHarm_, "the enable pin above its limit");
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= lim_.vccMin;
-        const int enLevel = Level(s, en.pin);
-        const bool outputHot = hotMv >= lim_.outputBlowMin && row_.blow != Blow::None;
-        bool blowing = false;
-        if (row_.blow == Blow::Grounded) {
-            hot = -1;
-            for (std::size_t i = 0; i < l_.data.size(); ++i)
-                if (s.GroundSwitched(Sock(l_.data[i]))) hot = static_cast<int>(i);
-            blowing = powered && hot >= 0 && vcc >= lim_.vccProgramMin && enLevel == en.active;
-        } else if (powered && outputHot && vcc >= lim_.vccProgramMin) {
-            switch (row_.blow) {
-                case Blow::Ti:
-                case Blow::Disabled:
-                case Blow::Harris: blowing = enLevel != en.active; break;
-                case Blow::National: blowing = enLevel == en.active; break;
-                case Blow::Amd:
-                case Blow::Fujitsu: blowing = enMv >= lim_.enableHvMin; break;
-                case Blow::Grounded:
-                case Blow::None: break;
-            }
-        }
-        // A part that never gets ready never opens a fuse either.
-        if (blowing && !blowing_ && !s.SocketFaults().chipNeverReady) {
-            std::uint8_t& cell = array_[Address(s)];
-            cell = static_cast<std::uint8_t>(row_.blankHigh ? cell & ~(1u << hot) : cell | (1u << hot));
-        }
-        blowing_ = blowing;
-        if (l_.clock) {
-            const int clk = Level(s, l_.clock);
-            if (powered && clk == 1 && lastClock_ == 0) latched_ = Stored(s, Address(s));
-            lastClock_ = clk;
-        }
-        bool outputs = powered && vcc <= lim_.vccMax && hotMv < kOutputProgramMv;
-        if (row_.blow == Blow::Grounded && vcc >= lim_.vccProgramMin) outputs = false;
-        for (const Enable& e : l_.enables)
-            if (Level(s, e.pin) != e.active) outputs = false;
-        const std::uint8_t value = l_.clock ? latched_ : Stored(s, Address(s));
-        for (std::size_t i = 0; i < l_.data.size(); ++i)
-            s.Drive(Sock(l_.data[i]), outputs ? (value >> i) & 1 : -1);
-    }
-
-private:
-    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;  // an open TTL input floats high
-    }
-    std::size_t Address(SocketPins& s) const {
-        std::size_t a = 0;
-        for (std::size_t i = 0; i < l_.addr.size(); ++i)
-            if (Level(s, l_.addr[i]) == 1) a |= std::size_t{1} << i;
-        return a;
-    }
-    std::uint8_t Ones() const { return static_cast<std::uint8_t>((1u << l_.data.size()) - 1); }
-    // What the outputs show: a fault's stuck bits read 1 (blown fuses, or on
-    // a part that is blank high, fuses that stay).
-    std::uint8_t Stored(SocketPins& s, std::size_t a) const {
-        std::uint8_t v = array_[a];
-        const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && a == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
-        return static_cast<std::uint8_t>(v & Ones());
-    }
-    void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
-        if (over && !noted) {
-            noted = true;
-            s.Damage(std::string(row_.prefix) + ": " + what);
-        }
-    }
-
-    FuseRow row_;
-    Layout l_;
-    Limits lim_;
-    std::vector<std::uint8_t> array_;
-    bool blowing_ = false;
-    int lastClock_ = 1;
-    std::uint8_t latched_ = 0;
-    bool vccHarm_ = false, outHarm_ = false, enHarm_ = false;
-};
+ParallelMemoryKind KindOf(const FuseRow& row) {
+    const Layout& l = *row.layout;
+    const Limits lim = LimitsOf(row.blow);
+    const std::string name = row.prefix;
+    ParallelMemoryKind k;
+    k.name = name;
+    k.probe = {l.pins, {l.gnd}, {l.vcc}};
+    k.address = Sock(l.addr, l.pins);
+    k.data = Sock(l.data, l.pins);
+    k.vcc = PmSocket(l.vcc, l.pins);
+    k.ground = {PmSocket(l.gnd, l.pins)};
+    k.vccMinMv = lim.vccMin;
+    k.outputsMaxMv = lim.vccMax;
+    k.offPins = k.data;
+    k.offMv = kOutputProgramMv;
+    k.floatHigh = true;
+    for (const Enable& e : l.enables) k.outputEnables.push_back({PmSocket(e.pin, l.pins), e.active});
+    k.limits = {{{k.vcc}, lim.vccMax, name + ": VCC above its limit"},
+                {k.data, lim.outputMax, name + ": an output above its limit"},
+                {{k.outputEnables.front().pin}, lim.enableMax, name + ": the enable pin above its limit"}};
+    k.cells = std::size_t{1} << l.addr.size();
+    k.blank = row.blankHigh ? (1u << l.data.size()) - 1 : 0;
+    k.cellKind = PmCells::Fuse;
+    k.fuse = {row.blow, lim.vccProgramMin, lim.outputBlowMin, lim.enableHvMin, PmSocket(l.clock, l.pins)};
+    return k;
+}
 
 struct Registrars {
+    std::vector<ParallelMemoryKind> kinds;
     Registrars() {
-        for (const FuseRow& row : kRows)
-            RegisterChipModel(row.prefix, [&row] { return std::make_unique<FuseProm>(row); });
+        kinds.reserve(std::size(kRows));
+        for (const FuseRow& row : kRows) RegisterParallelMemory(kinds.emplace_back(KindOf(row)));
     }
 };
 const Registrars kRegistrars;

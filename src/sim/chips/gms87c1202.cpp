@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/chip_model.h"
+#include "sim/chips/parallel_memory.h"
 
 namespace fennick::sim {
 namespace {
@@ -31,93 +31,65 @@ constexpr std::uint8_t kLockBit = 0x04;
 
 bool IsCfg(std::uint32_t a) { return a >= kCfgFirst && a <= kCfgLast && (a & 0x0F) == 0; }
 
-class Gms87c1202Chip : public ChipModel {
+// Which cells exist, and the code lock.
+class Gms87c1202Lock : public PmQuirks {
 public:
-    Gms87c1202Chip() : image_(0x10000, 0x00) {}
-
-    std::vector<std::uint8_t>& Array() override { return image_; }
-    ProbePins Probe() const override {
-        const int ofs = 24 - kPackagePins / 2;
-        return {kPackagePins, {kVss - ofs}, {kVdd - ofs}};
+    PmReadout Read(const ParallelMemory& m, std::uint32_t a, std::uint32_t stored) const override {
+        if (a >= kCodeFirst && Locked(m)) return {0xFF};
+        return {Exists(a) ? stored : 0x00};
     }
-
-    void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(kVdd), vpp = s.Millivolts(kVpp);
-        if (vdd > kVddDamageMv) Harm(s, "VDD above 7 V");
-        if (vpp > kVppDamageMv) Harm(s, "VPP above 14 V");
-        const bool powered = s.Millivolts(kVss) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv;
-        if (!powered || s.SocketFaults().emptySocket) {
-            lastStrobe_ = -1;
-            Release(s);
-            return;
-        }
-        const int strobe = s.DrivenLevel(kStrobe);
-        if (strobe == 1 && lastStrobe_ == 0) Rises(s);
-        if (strobe == 0 && lastStrobe_ == 1) Falls(s, vpp >= kVppMinMv && vpp <= kVppMaxMv);
-        lastStrobe_ = strobe;
+    bool Write(ParallelMemory& m, SocketPins&, std::uint32_t a, std::uint32_t&) override {
+        if (a >= kCodeFirst && Locked(m)) return false;
+        return Exists(a);
     }
 
 private:
-    void Harm(SocketPins& s, const char* what) {
-        if (damaged_) return;
-        damaged_ = true;
-        s.Damage(std::string("GMS87C1202: ") + what);
-    }
-
-    void Release(SocketPins& s) {
-        if (!driving_) return;
-        for (int pin : kData) s.Drive(pin, -1);
-        driving_ = false;
-    }
-
-    std::uint8_t Bus(const SocketPins& s) const {
-        std::uint8_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            if (s.DrivenLevel(kData[static_cast<std::size_t>(i)]) == 1) v = static_cast<std::uint8_t>(v | (1u << i));
-        return v;
-    }
-
-    std::uint32_t Address() const { return static_cast<std::uint32_t>(high_ << 8 | low_); }
-    bool Exists(std::uint32_t a) const { return a >= kCodeFirst || IsCfg(a); }
-    bool Locked() const { return image_[kCfgFirst + 16 * 10] & kLockBit; }
-
-    void Rises(SocketPins& s) {
-        programming_ = false;
-        if (s.DrivenLevel(kS0) != 0) return;
-        const bool s1 = s.DrivenLevel(kS1) == 1, s2 = s.DrivenLevel(kS2) == 1;
-        if (!s1 && !s2) high_ = Bus(s);
-        if (!s1 && s2) low_ = Bus(s);
-        if (s1 && !s2) {
-            const std::uint32_t a = Address();
-            std::uint8_t v = Exists(a) ? image_[a] : 0x00;
-            if (a >= kCodeFirst && Locked()) v = 0xFF;
-            if (const Faults& f = s.SocketFaults(); f.stuckBitMask && a == f.stuckBitAddr)
-                v = static_cast<std::uint8_t>(v | f.stuckBitMask);
-            for (int i = 0; i < 8; ++i) s.Drive(kData[static_cast<std::size_t>(i)], (v >> i) & 1);
-            driving_ = true;
-        }
-        if (s1 && s2) {
-            programming_ = true;
-            data_ = Bus(s);
-        }
-    }
-
-    void Falls(SocketPins& s, bool vppOn) {
-        Release(s);
-        if (!programming_ || !vppOn) return;
-        programming_ = false;
-        const std::uint32_t a = Address();
-        if (a >= kCodeFirst && Locked()) return;
-        if (Exists(a)) image_[a] = static_cast<std::uint8_t>(image_[a] | data_);
-    }
-
-    std::vector<std::uint8_t> image_;
-    bool damaged_ = false, driving_ = false, programming_ = false;
-    int lastStrobe_ = -1;
-    std::uint8_t high_ = 0, low_ = 0, data_ = 0;
+    static bool Exists(std::uint32_t a) { return a >= kCodeFirst || IsCfg(a); }
+    static bool Locked(const ParallelMemory& m) { return m.Stored(kCfgFirst + 16 * 10) & kLockBit; }
 };
 
-const ChipModelRegistrar kRegistrar("GMS87C1202", [] { return std::make_unique<Gms87c1202Chip>(); });
+ParallelMemoryKind Kind() {
+    constexpr int ofs = 24 - kPackagePins / 2;
+    ParallelMemoryKind k;
+    k.name = "GMS87C1202";
+    k.probe = {kPackagePins, {kVss - ofs}, {kVdd - ofs}};
+    k.data.assign(kData.begin(), kData.end());
+    k.vcc = kVdd;
+    k.ground = {kVss};
+    k.vccMinMv = kVddMinMv;
+    k.vccMaxMv = kVddMaxMv;
+    k.resetWhenUnpowered = true;
+    k.limits = {{{kVdd}, kVddDamageMv, "GMS87C1202: VDD above 7 V"},
+                {{kVpp}, kVppDamageMv, "GMS87C1202: VPP above 14 V"}};
+    k.damage = PmDamage::Once;
+    k.cells = 0x10000;
+    k.blank = 0x00;
+    k.cellKind = PmCells::SetBits;
+    k.stuckWraps = false;
+    k.addressing = PmAddress::Latched;
+    k.levelOutputs = false;
+    k.program = {{kVpp}, kVppMinMv, kVppMaxMv};
+    // Select code: bit 0 S1, bit 1 S2; S0 stays low for every cycle.
+    k.selectLines = {kS1, kS2};
+    const PmLevel s0Low{kS0, 0};
+    k.write = PmWrite::Cycles;
+    k.cycles = {
+        {kStrobe, 1, 0, 0, PmAct::Disarm},
+        {kStrobe, 1, 0b00, 0b11, PmAct::LatchBits, 8, s0Low},
+        {kStrobe, 1, 0b10, 0b11, PmAct::LatchBits, 0, s0Low},
+        {kStrobe, 1, 0b01, 0b11, PmAct::Drive, 0, s0Low},
+        {kStrobe, 1, 0b11, 0b11, PmAct::Capture, 0, s0Low},
+        {kStrobe, 0, 0, 0, PmAct::Release},
+        {kStrobe, 0, 0, 0, PmAct::Commit},
+    };
+    k.quirks = [] { return std::make_unique<Gms87c1202Lock>(); };
+    return k;
+}
+
+const ParallelMemoryKind kKind = Kind();
+const struct Registrar {
+    Registrar() { RegisterParallelMemory(kKind); }
+} kRegistrar;
 
 }  // namespace
 }  // namespace fennick::sim

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/chip_model.h"
+#include "sim/chips/parallel_memory.h"
 
 namespace fennick::sim {
 namespace {
@@ -47,130 +47,71 @@ constexpr int kReset = 16, kVpp = 5, kVppSwitched = 35, kVcc = 44, kGnd = 43;
 constexpr int kVccMinMv = 4500, kVccMaxMv = 5500, kVccDamageMv = 7000;
 constexpr int kVppMinMv = 12000, kVppMaxMv = 13000, kVppDamageMv = 14000;
 constexpr std::uint32_t kEprom = 0x2000, kCcb0 = 0x2018, kIdAddr = 0x0070;
-constexpr int kSlaveMode = 5;
+constexpr std::uint32_t kSlaveMode = 5;
+constexpr std::uint32_t kReadCommand = 0, kProgramCommand = 1;
 
-class Mcs96Chip : public ChipModel {
+// The identifier word and the lock bits of CCB0.
+class Mcs96Locks : public PmQuirks {
 public:
-    explicit Mcs96Chip(const Mcs96Part& p) : part_(p), image_(p.bytes, 0xFF) {}
+    explicit Mcs96Locks(const Mcs96Part& part) : part_(part) {}
 
-    std::vector<std::uint8_t>& Array() override { return image_; }
-    ProbePins Probe() const override { return {48, {kGnd}, {kVcc}}; }
-
-    void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(kVcc);
-        for (int pin : {kVpp, kVppSwitched})
-            if (s.Millivolts(pin) > kVppDamageMv) Harm(s, "VPP above 14 V");
-        if (vcc > kVccDamageMv) Harm(s, "VCC above 7 V");
-        const bool powered = s.Millivolts(kGnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
-        if (!powered || s.SocketFaults().emptySocket) {
-            slave_ = false;
-            lastReset_ = lastLatch_ = lastStrobe_ = -1;
-            Release(s);
-            return;
-        }
-        const int reset = s.DrivenLevel(kReset);
-        if (reset == 0) {
-            slave_ = false;
-            Release(s);
-        } else if (reset == 1 && lastReset_ == 0) {
-            int mode = 0;
-            for (int i = 0; i < 4; ++i) mode |= (s.DrivenLevel(part_.md[static_cast<std::size_t>(i)]) == 1) << i;
-            slave_ = mode == kSlaveMode;
-            command_ = Command::None;
-        }
-        lastReset_ = reset;
-        if (!slave_) return;
-        const int latch = s.DrivenLevel(part_.latch);
-        const int strobe = s.DrivenLevel(part_.strobe);
-        if (latch == 0 && lastLatch_ == 1) Latch(s);
-        if (strobe == 0 && lastStrobe_ == 1) StrobeFalls(s);
-        if (strobe == 1 && lastStrobe_ == 0) StrobeRises(s);
-        lastLatch_ = latch;
-        lastStrobe_ = strobe;
+    PmReadout Read(const ParallelMemory& m, std::uint32_t a, std::uint32_t stored) const override {
+        if (a == kIdAddr) return {part_.id};
+        if (a < kEprom || a + 1 >= part_.bytes) return {0xFFFF};
+        if (a != kCcb0 && !(m.Stored(kCcb0) & 0x40)) return {0xFFFF};
+        return {stored};
+    }
+    bool Write(ParallelMemory& m, SocketPins&, std::uint32_t a, std::uint32_t&) override {
+        if (a < kEprom || a + 1 >= part_.bytes) return false;
+        return (m.Stored(kCcb0) & 0x80) || a == kCcb0;
     }
 
 private:
-    enum class Command { None, Read, Program };
-
-    void Harm(SocketPins& s, const char* what) {
-        if (damaged_) return;
-        damaged_ = true;
-        s.Damage(std::string(part_.name) + ": " + what);
-    }
-
-    void Release(SocketPins& s) {
-        if (!driving_) return;
-        for (int pin : kBus) s.Drive(pin, -1);
-        driving_ = false;
-    }
-
-    std::uint16_t Bus(const SocketPins& s) const {
-        std::uint16_t v = 0;
-        for (int i = 0; i < 16; ++i)
-            if (s.DrivenLevel(kBus[static_cast<std::size_t>(i)]) == 1) v = static_cast<std::uint16_t>(v | (1u << i));
-        return v;
-    }
-
-    void Latch(SocketPins& s) {
-        const std::uint16_t v = Bus(s);
-        address_ = v & 0xFFFEu;
-        command_ = (v & 1) ? Command::Program : Command::Read;
-    }
-
-    std::uint16_t Word(std::uint32_t a) const {
-        if (a == kIdAddr) return part_.id;
-        if (a < kEprom || a + 1 >= image_.size()) return 0xFFFF;
-        if (a != kCcb0 && !(Ccb0() & 0x40)) return 0xFFFF;
-        return static_cast<std::uint16_t>(image_[a] | (image_[a + 1] << 8));
-    }
-
-    std::uint16_t Ccb0() const { return static_cast<std::uint16_t>(image_[kCcb0] | (image_[kCcb0 + 1] << 8)); }
-
-    void StrobeFalls(SocketPins& s) {
-        if (command_ == Command::Read) {
-            std::uint16_t w = Word(address_);
-            if (const Faults& f = s.SocketFaults(); f.stuckBitMask && address_ / 2 == f.stuckBitAddr)
-                w = static_cast<std::uint16_t>(w | f.stuckBitMask);
-            for (int i = 0; i < 16; ++i) s.Drive(kBus[static_cast<std::size_t>(i)], (w >> i) & 1);
-            driving_ = true;
-        } else if (command_ == Command::Program) {
-            data_ = Bus(s);
-        }
-    }
-
-    void StrobeRises(SocketPins& s) {
-        if (command_ == Command::Read) {
-            Release(s);
-            if (s.DrivenLevel(part_.readMode) == 0) address_ += 2;
-            return;
-        }
-        if (command_ != Command::Program) return;
-        const auto inWindow = [&](int pin) {
-            const int mv = s.Millivolts(pin);
-            return mv >= kVppMinMv && mv <= kVppMaxMv;
-        };
-        if (!inWindow(kVpp) || !inWindow(kVppSwitched)) return;
-        if (address_ < kEprom || address_ + 1 >= image_.size()) return;
-        if (!(Ccb0() & 0x80) && address_ != kCcb0) return;
-        std::uint16_t keep = data_;
-        if (const Faults& f = s.SocketFaults(); f.stuckBitMask && address_ / 2 == f.stuckBitAddr)
-            keep = static_cast<std::uint16_t>(keep | f.stuckBitMask);
-        image_[address_] &= static_cast<std::uint8_t>(keep);
-        image_[address_ + 1] &= static_cast<std::uint8_t>(keep >> 8);
-    }
-
-    Mcs96Part part_;
-    std::vector<std::uint8_t> image_;
-    bool damaged_ = false, slave_ = false, driving_ = false;
-    int lastReset_ = -1, lastLatch_ = -1, lastStrobe_ = -1;
-    Command command_ = Command::None;
-    std::uint32_t address_ = 0;
-    std::uint16_t data_ = 0xFFFF;
+    const Mcs96Part& part_;
 };
 
+ParallelMemoryKind KindOf(const Mcs96Part& p) {
+    ParallelMemoryKind k;
+    k.name = p.name;
+    k.probe = {48, {kGnd}, {kVcc}};
+    k.data.assign(kBus.begin(), kBus.end());
+    k.vcc = kVcc;
+    k.ground = {kGnd};
+    k.vccMinMv = kVccMinMv;
+    k.vccMaxMv = kVccMaxMv;
+    k.resetWhenUnpowered = true;
+    const std::string name = p.name;
+    k.limits = {{{kVpp, kVppSwitched}, kVppDamageMv, name + ": VPP above 14 V"},
+                {{kVcc}, kVccDamageMv, name + ": VCC above 7 V"}};
+    k.damage = PmDamage::Once;
+    k.cells = p.bytes;
+    k.byteAddress = true;
+    k.stuckInCell = true;
+    k.addressing = PmAddress::Latched;
+    k.levelOutputs = false;
+    k.entry = {kReset, {p.md.begin(), p.md.end()}, kSlaveMode};
+    k.program = {{kVpp, kVppSwitched}, kVppMinMv, kVppMaxMv};
+    // The latch strobe takes address and command; the program/read strobe
+    // then moves one word.
+    const std::uint32_t command = PmCommand(1);
+    k.write = PmWrite::Cycles;
+    k.cycles = {
+        {p.latch, 0, 0, 0, PmAct::LatchWord, 1},
+        {p.strobe, 0, PmCommand(kReadCommand), command, PmAct::Drive},
+        {p.strobe, 0, PmCommand(kProgramCommand), command, PmAct::Capture},
+        {p.strobe, 1, PmCommand(kReadCommand), command, PmAct::Release},
+        {p.strobe, 1, PmCommand(kReadCommand), command, PmAct::Advance, 2, {p.readMode, 0}},
+        {p.strobe, 1, PmCommand(kProgramCommand), command, PmAct::Commit},
+    };
+    k.quirks = [&p] { return std::make_unique<Mcs96Locks>(p); };
+    return k;
+}
+
 struct Registrars {
+    std::vector<ParallelMemoryKind> kinds;
     Registrars() {
-        for (const Mcs96Part& p : kParts) RegisterChipModel(p.name, [&p] { return std::make_unique<Mcs96Chip>(p); });
+        kinds.reserve(std::size(kParts));
+        for (const Mcs96Part& p : kParts) RegisterParallelMemory(kinds.emplace_back(KindOf(p)));
     }
 };
 const Registrars kRegistrars;

@@ -47,8 +47,7 @@
 #include <deque>
 #include <vector>
 
-#include "sim/chip_model.h"
-#include "sim/chips/block_protect_chip.h"
+#include "sim/chips/parallel_memory.h"
 
 namespace fennick::sim {
 namespace {
@@ -182,107 +181,35 @@ bool StepBcd(std::uint8_t& reg, std::uint8_t mask, int min, int max) {
 
 int FromBcd(std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
 
-class NvSram : public ChipModel, public BlockProtectChip {
+// The clock registers and the partition protection of a row, as hooks of
+// the parallel memory: the static RAM itself is the model's.
+class NvSramRegisters : public PmQuirks {
 public:
-    explicit NvSram(const NvRow& row)
-        : row_(row),
-          cells_(1u << row.addrBits),
-          array_(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(row.width / 8), 0xFF) {}
+    explicit NvSramRegisters(const NvRow& row) : row_(row), cells_(1u << row.addrBits) {}
 
-    void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(Pin(row_.pins->vcc));
-        if (vcc > row_.vccMaxMv && !damaged_) {
-            s.Damage(row_.vccMaxMv == kVccMaxMv ? "NV SRAM VCC above 7 V" : "NV SRAM VCC above its limit");
-            damaged_ = true;
-        }
-        bool grounded = true;
-        for (int g : row_.pins->gnd)
-            if (g && s.Millivolts(Pin(g)) != 0) grounded = false;
-        if (row_.clock) Tick(s.NowUs());
-        if (row_.lowClock) TickLow(s.NowUs());
-        const bool powered = grounded && vcc >= row_.tripMv;
-        const bool enabled = powered && Enabled(s);
-        const bool we = powered && s.DrivenLevel(Pin(row_.pins->we)) == 0;
-        const bool oe = powered && s.DrivenLevel(Pin(row_.pins->oe)) == 0;
-
-        if (enabled && !enabled_ && !we && !oe) Latch(s);
-        // A write ends at whichever of WE# and the enables goes first.
-        const bool writing = enabled && we;
-        if (writing) {
-            writeAddr_ = Address(s);
-            writeData_ = DataIn(s);
-        } else if (writing_) {
-            Store(writeAddr_, writeData_);
-        }
-        if (writing || (enabled && oe)) run_.clear();
-        writing_ = writing;
-        enabled_ = enabled;
-
-        const bool outputs = enabled && oe && !we;
-        const std::uint32_t v = outputs ? Cell(s, Address(s)) : 0;
-        for (int i = 0; i < row_.width; ++i)
-            s.Drive(Pin(row_.pins->data[static_cast<std::size_t>(i)]), outputs ? static_cast<int>((v >> i) & 1) : -1);
+    void Tick(ParallelMemory& m, SocketPins& s) override {
+        if (row_.clock) TickTop(m.Array(), s.NowUs());
+        if (row_.lowClock) TickLow(m.Array(), s.NowUs());
     }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-
-    ProbePins Probe() const override {
-        std::vector<int> gnd;
-        for (int g : row_.pins->gnd)
-            if (g) gnd.push_back(g);
-        return {row_.pins->pins, gnd, {row_.pins->vcc}};
+    PmReadout Read(const ParallelMemory& m, std::uint32_t a, std::uint32_t stored) const override {
+        if (row_.clock && a > ClockBase() && (m.Image()[ClockBase() + kControl] & kReadBit)) return {held_[a - ClockBase()]};
+        return {stored};
     }
 
-    std::uint32_t ProtectWord() const override { return protect_; }
-
-private:
-    int Pin(int packagePin) const { return packagePin ? SocketPinOf(packagePin, row_.pins->pins) : 0; }
-
-    bool Enabled(SocketPins& s) const {
-        for (int ce : row_.pins->ce)
-            if (ce && s.DrivenLevel(Pin(ce)) != 0) return false;
-        return !row_.pins->ce2 || s.DrivenLevel(Pin(row_.pins->ce2)) == 1;
-    }
-
-    std::uint32_t Address(SocketPins& s) const {
-        std::uint32_t a = 0;
-        for (int i = 0; i < row_.addrBits; ++i)
-            if (s.DrivenLevel(Pin(row_.pins->addr[static_cast<std::size_t>(i)])) == 1) a |= 1u << i;
-        return a;
-    }
-
-    std::uint32_t DataIn(SocketPins& s) const {
-        std::uint32_t v = 0;
-        for (int i = 0; i < row_.width; ++i)
-            if (s.DrivenLevel(Pin(row_.pins->data[static_cast<std::size_t>(i)])) == 1) v |= 1u << i;
-        return v;
-    }
-
-    std::uint32_t Cell(SocketPins& s, std::uint32_t a) const {
-        std::uint32_t v = array_[Byte(a)];
-        if (row_.width == 16) v |= static_cast<std::uint32_t>(array_[Byte(a) + 1]) << 8;
-        if (row_.clock && a > ClockBase() && (array_[Byte(ClockBase()) + kControl] & kReadBit))
-            v = held_[a - ClockBase()];
-        const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && a == f.stuckBitAddr % cells_) v |= f.stuckBitMask;
-        return v;
-    }
-
-    std::size_t Byte(std::uint32_t cell) const { return static_cast<std::size_t>(cell) * (row_.width / 8); }
-
-    void Store(std::uint32_t a, std::uint32_t v) {
-        if (row_.partitions && ((protect_ >> (a / (cells_ / 16))) & 1)) return;
-        if (row_.clock && a == ClockBase() + kControl) Control(static_cast<std::uint8_t>(v));
+    bool Write(ParallelMemory& m, SocketPins&, std::uint32_t a, std::uint32_t& v) override {
+        std::vector<std::uint8_t>& array = m.Array();
+        if (row_.partitions && ((protect_ >> (a / (cells_ / 16))) & 1)) return false;
+        if (row_.clock && a == ClockBase() + kControl) Control(array, static_cast<std::uint8_t>(v));
         if (row_.centuryAndFlag && a == ClockBase() + kDay) v |= kBatteryFlag;
-        if (row_.lowClock && a == kCommand) v = (v & ~kAlarmFlags) | (array_[kCommand] & kAlarmFlags);
-        array_[Byte(a)] = static_cast<std::uint8_t>(v);
-        if (row_.width == 16) array_[Byte(a) + 1] = static_cast<std::uint8_t>(v >> 8);
+        if (row_.lowClock && a == kCommand) v = (v & ~kAlarmFlags) | (array[kCommand] & kAlarmFlags);
+        return true;
     }
 
     // The nibble on A13..A16 of an enable cycle without read or write.
-    void Latch(SocketPins& s) {
+    void Selected(ParallelMemory& m, SocketPins& s) override {
         if (!row_.partitions) return;
-        run_.push_back(static_cast<std::uint8_t>((Address(s) >> 13) & 0x0F));
+        run_.push_back(static_cast<std::uint8_t>((m.Address(s) >> 13) & 0x0F));
         if (run_.size() > kProtectRun) run_.pop_front();
         if (run_.size() == kProtectRun && std::equal(kProtectKey.begin(), kProtectKey.end(), run_.begin())) {
             protect_ = 0;
@@ -292,21 +219,24 @@ private:
         }
     }
 
-    // ---- TimeKeeper registers ----
+    void Accessed(ParallelMemory&) override { run_.clear(); }
+    std::uint32_t ProtectWord() const override { return protect_; }
+
+private:
+    // ---- TimeKeeper registers (byte-wide parts: a cell is a byte) ----
 
     std::uint32_t ClockBase() const { return cells_ - 8; }
-    std::uint8_t& Reg(int r) { return array_[Byte(ClockBase()) + static_cast<std::size_t>(r)]; }
 
-    void Control(std::uint8_t v) {
-        const std::uint8_t was = Reg(kControl);
+    void Control(std::vector<std::uint8_t>& array, std::uint8_t v) {
+        const std::uint8_t was = array[ClockBase() + kControl];
         // R set: reads show the registers as they are now.
         if ((v & kReadBit) && !(was & kReadBit))
-            for (int i = 0; i < 8; ++i) held_[static_cast<std::size_t>(i)] = Reg(i);
+            for (std::size_t i = 0; i < 8; ++i) held_[i] = array[ClockBase() + i];
         // W set: the counters lose the time until it is cleared again.
         if (v & kWriteBit) pending_ = 0;
     }
 
-    void Tick(std::uint64_t now) {
+    void TickTop(std::vector<std::uint8_t>& array, std::uint64_t now) {
         if (!started_ || now < lastUs_) {
             started_ = true;
             lastUs_ = now;
@@ -314,32 +244,33 @@ private:
         }
         const std::uint64_t seconds = (now - lastUs_) / kSecondUs;
         lastUs_ += seconds * kSecondUs;
-        const std::uint8_t control = Reg(kControl);
-        if ((Reg(kSeconds) & kStopBit) || (control & kWriteBit)) {
+        std::uint8_t* reg = &array[ClockBase()];
+        const std::uint8_t control = reg[kControl];
+        if ((reg[kSeconds] & kStopBit) || (control & kWriteBit)) {
             pending_ = 0;
             return;
         }
         pending_ += seconds;
         if (control & kReadBit) return;
         // A day at most at once: a longer jump of the virtual clock loses the rest.
-        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(pending_, 86'400); ++i) Second();
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(pending_, 86'400); ++i) Second(reg);
         pending_ = 0;
     }
 
-    void Second() {
-        if (!StepBcd(Reg(kSeconds), 0x7F, 0, 59)) return;
-        if (!StepBcd(Reg(kMinutes), 0x7F, 0, 59)) return;
-        if (!StepBcd(Reg(kHours), 0x3F, 0, 23)) return;
-        StepBcd(Reg(kDay), 0x07, 1, 7);
-        if (!StepBcd(Reg(kDate), 0x3F, 1, DaysInMonth())) return;
-        if (!StepBcd(Reg(kMonth), 0x1F, 1, 12)) return;
-        if (!StepBcd(Reg(kYear), 0xFF, 0, 99)) return;
-        if (row_.centuryAndFlag) StepBcd(Reg(kControl), 0x3F, 0, 39);
+    void Second(std::uint8_t* reg) const {
+        if (!StepBcd(reg[kSeconds], 0x7F, 0, 59)) return;
+        if (!StepBcd(reg[kMinutes], 0x7F, 0, 59)) return;
+        if (!StepBcd(reg[kHours], 0x3F, 0, 23)) return;
+        StepBcd(reg[kDay], 0x07, 1, 7);
+        if (!StepBcd(reg[kDate], 0x3F, 1, DaysInMonth(reg[kMonth], reg[kYear]))) return;
+        if (!StepBcd(reg[kMonth], 0x1F, 1, 12)) return;
+        if (!StepBcd(reg[kYear], 0xFF, 0, 99)) return;
+        if (row_.centuryAndFlag) StepBcd(reg[kControl], 0x3F, 0, 39);
     }
 
     // ---- The DS1286's registers ----
 
-    void TickLow(std::uint64_t now) {
+    void TickLow(std::vector<std::uint8_t>& array, std::uint64_t now) {
         if (!lowStarted_ || now < lowLastUs_) {
             lowStarted_ = true;
             lowLastUs_ = now;
@@ -347,26 +278,25 @@ private:
         }
         const std::uint64_t steps = (now - lowLastUs_) / kHundredthUs;
         lowLastUs_ += steps * kHundredthUs;
-        if ((array_[kLowMonth] & kEosc) || !(array_[kCommand] & kTransferEnable)) return;
+        if ((array[kLowMonth] & kEosc) || !(array[kCommand] & kTransferEnable)) return;
         // A day at most at once, as above.
-        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(steps, 8'640'000); ++i) Hundredth();
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(steps, 8'640'000); ++i) Hundredth(array);
     }
 
-    void Hundredth() {
-        if (!StepBcd(array_[kLowHundredths], 0xFF, 0, 99)) return;
-        if (!StepBcd(array_[kLowSeconds], 0x7F, 0, 59)) return;
-        if (!StepBcd(array_[kLowMinutes], 0x7F, 0, 59)) return;
-        if (!HourLow()) return;
-        StepBcd(array_[kLowDay], 0x07, 1, 7);
-        if (!StepBcd(array_[kLowDate], 0x3F, 1, DaysInMonthLow())) return;
-        if (!StepBcd(array_[kLowMonth], 0x1F, 1, 12)) return;
-        StepBcd(array_[kLowYear], 0xFF, 0, 99);
+    static void Hundredth(std::vector<std::uint8_t>& array) {
+        if (!StepBcd(array[kLowHundredths], 0xFF, 0, 99)) return;
+        if (!StepBcd(array[kLowSeconds], 0x7F, 0, 59)) return;
+        if (!StepBcd(array[kLowMinutes], 0x7F, 0, 59)) return;
+        if (!HourLow(array[kLowHours])) return;
+        StepBcd(array[kLowDay], 0x07, 1, 7);
+        if (!StepBcd(array[kLowDate], 0x3F, 1, DaysInMonth(array[kLowMonth], array[kLowYear]))) return;
+        if (!StepBcd(array[kLowMonth], 0x1F, 1, 12)) return;
+        StepBcd(array[kLowYear], 0xFF, 0, 99);
     }
 
     // One hour on; true when the day ends. In 12-hour mode 11 goes to 12
     // and flips AM/PM, 12 goes to 1; the day ends at 12 AM.
-    bool HourLow() {
-        std::uint8_t& h = array_[kLowHours];
+    static bool HourLow(std::uint8_t& h) {
         if (!(h & kTwelveHour)) return StepBcd(h, 0x3F, 0, 23);
         const int v = FromBcd(h & 0x1F);
         if (v == 11) {
@@ -378,25 +308,15 @@ private:
         return false;
     }
 
-    int DaysInMonthLow() const {
+    static int DaysInMonth(std::uint8_t monthReg, std::uint8_t yearReg) {
         static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const int month = std::clamp(FromBcd(array_[kLowMonth] & 0x1F), 1, 12);
-        if (month == 2 && FromBcd(array_[kLowYear]) % 4 == 0) return 29;
-        return kDays[static_cast<std::size_t>(month - 1)];
-    }
-
-    int DaysInMonth() {
-        static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const int month = std::clamp(FromBcd(Reg(kMonth) & 0x1F), 1, 12);
-        if (month == 2 && FromBcd(Reg(kYear)) % 4 == 0) return 29;
+        const int month = std::clamp(FromBcd(monthReg & 0x1F), 1, 12);
+        if (month == 2 && FromBcd(yearReg) % 4 == 0) return 29;
         return kDays[static_cast<std::size_t>(month - 1)];
     }
 
     NvRow row_;
     std::uint32_t cells_;
-    std::vector<std::uint8_t> array_;
-    bool damaged_ = false, enabled_ = false, writing_ = false;
-    std::uint32_t writeAddr_ = 0, writeData_ = 0;
     std::deque<std::uint8_t> run_;
     std::uint32_t protect_ = 0;
     std::array<std::uint8_t, 8> held_{};
@@ -406,9 +326,40 @@ private:
     std::uint64_t lowLastUs_ = 0;
 };
 
+ParallelMemoryKind KindOf(const NvRow& row) {
+    const NvPinout& p = *row.pins;
+    const auto pin = [&p](int packagePin) { return PmSocket(packagePin, p.pins); };
+    ParallelMemoryKind k;
+    k.name = row.prefix;
+    for (int g : p.gnd)
+        if (g) k.probe.ground.push_back(g), k.ground.push_back(pin(g));
+    k.probe.pinCount = p.pins;
+    k.probe.supply = {p.vcc};
+    for (int i = 0; i < row.addrBits; ++i) k.address.push_back(pin(p.addr[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < row.width; ++i) k.data.push_back(pin(p.data[static_cast<std::size_t>(i)]));
+    k.vcc = pin(p.vcc);
+    k.vccMinMv = row.tripMv;
+    k.limits = {{{k.vcc}, row.vccMaxMv, row.vccMaxMv == kVccMaxMv ? "NV SRAM VCC above 7 V" : "NV SRAM VCC above its limit"}};
+    k.damage = PmDamage::Once;
+    k.cells = std::size_t{1} << row.addrBits;
+    k.cellKind = PmCells::Ram;
+    for (int ce : p.ce)
+        if (ce) k.chipEnables.push_back({pin(ce), 0});
+    if (p.ce2) k.chipEnables.push_back({pin(p.ce2), 1});
+    k.outputEnables = {{pin(p.oe), 0}};
+    // A write takes the data lines at the rising edge of WE# (or of CE#).
+    k.write = PmWrite::Trailing;
+    k.strobe = {pin(p.we), 0};
+    k.writeHoldsOutputsOff = true;
+    k.quirks = [&row] { return std::make_unique<NvSramRegisters>(row); };
+    return k;
+}
+
 struct Registrars {
+    std::vector<ParallelMemoryKind> kinds;
     Registrars() {
-        for (const NvRow& row : kParts) RegisterChipModel(row.prefix, [row] { return std::make_unique<NvSram>(row); });
+        kinds.reserve(std::size(kParts));
+        for (const NvRow& row : kParts) RegisterParallelMemory(kinds.emplace_back(KindOf(row)));
     }
 };
 const Registrars kRegistrars;

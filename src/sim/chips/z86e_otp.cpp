@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/chip_model.h"
+#include "sim/chips/parallel_memory.h"
 
 namespace fennick::sim {
 namespace {
@@ -75,112 +75,86 @@ const std::vector<Z86Part>& Parts() {
 constexpr std::uint32_t kOptionAddrBus = 63, kOptionSelectAddr = 3;
 constexpr int kOptionSelectSteps = 3;
 
-class Z86eOtp : public ChipModel {
+// The option byte and the protection it gives; the option space is selected
+// by the rise of the second programming pin to its high voltage.
+class Z86eOption : public PmQuirks {
 public:
-    explicit Z86eOtp(const Z86Part& part) : p_(part), array_(part.size, 0xFF) {}
+    explicit Z86eOption(const Z86Part& part) : p_(part) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {p_.pinCount, {p_.gnd}, {p_.vcc}}; }
-
-    void PinsChanged(SocketPins& s) override {
-        for (int pin = 1; pin <= 48; ++pin)
-            if (s.Millivolts(pin) > kPinMaxMv) s.Damage("over-voltage on pin " + std::to_string(pin));
-        const int vcc = s.Millivolts(SocketPinOf(p_.vcc, p_.pinCount));
-        if (vcc > kVccMaxMv) s.Damage("VCC over-voltage");
-        if (vcc < kVccMinMv) {
-            Release(s);
-            counter_ = steps_ = 0;
-            option_ = wasHigh_ = sawSelect_ = false;
-            was_ = {};
-            return;
+    void Unpowered(ParallelMemory&) override {
+        steps_ = 0;
+        option_ = wasHigh_ = sawSelect_ = false;
+    }
+    void Counted(ParallelMemory&, bool reset) override {
+        if (!reset) ++steps_;
+        else if (!sawSelect_) steps_ = 0;
+    }
+    void Pins(ParallelMemory& m, SocketPins& s) override {
+        if (!p_.optionSelect) return;
+        const bool high = s.Millivolts(p_.optionSelect) > kHighVoltMv;
+        if (high && !wasHigh_) {
+            option_ = p_.mode == Addressing::Counter ? steps_ >= kOptionSelectSteps : m.Address(s) == kOptionSelectAddr;
+            sawSelect_ = true;
         }
-        const int pgm = s.DrivenLevel(p_.pgm), oe = s.DrivenLevel(p_.oe);
-        if (p_.mode == Addressing::Counter) {
-            const int start = s.DrivenLevel(p_.start), step = s.DrivenLevel(p_.step);
-            if (was_.start == 1 && start == 0) counter_ = 0;
-            if (was_.step == 1 && step == 0) {
-                ++counter_;
-                ++steps_;
-            }
-            if (was_.start == 1 && start == 0 && !sawSelect_) steps_ = 0;
-            was_.start = start, was_.step = step;
+        wasHigh_ = high;
+    }
+    PmReadout Read(const ParallelMemory&, std::uint32_t addr, std::uint32_t stored) const override {
+        if (option_) return {addr == OptionIndex() ? optionByte_ : 0xFFu, false};
+        if (Protected()) return {0xFF, false};
+        return {stored};
+    }
+    bool Write(ParallelMemory&, SocketPins&, std::uint32_t addr, std::uint32_t& data) override {
+        if (option_) {
+            if (addr == OptionIndex()) optionByte_ &= static_cast<std::uint8_t>(data);
+            return false;
         }
-        if (p_.optionSelect) {
-            const bool high = s.Millivolts(p_.optionSelect) > kHighVoltMv;
-            if (high && !wasHigh_) {
-                option_ = p_.mode == Addressing::Counter ? steps_ >= kOptionSelectSteps : BusAddr(s) == kOptionSelectAddr;
-                sawSelect_ = true;
-            }
-            wasHigh_ = high;
-        }
-        const std::uint32_t addr = p_.mode == Addressing::Counter ? counter_ : BusAddr(s);
-        if (was_.pgm == 1 && pgm == 0 && oe == 1) Write(s, addr);
-        was_.pgm = pgm;
-        if (oe == 0 && pgm != 0) {
-            const int v = Read(s, addr);
-            for (int i = 0; i < 8; ++i) s.Drive(p_.data[i], v < 0 ? -1 : (v >> i) & 1);
-        } else {
-            Release(s);
-        }
+        return !Protected();
     }
 
 private:
-    struct Levels {
-        int start = -1, step = -1, pgm = -1;
-    };
-
-    std::uint32_t BusAddr(SocketPins& s) const {
-        std::uint32_t a = 0;
-        for (std::size_t i = 0; i < p_.addr.size(); ++i)
-            if (s.DrivenLevel(p_.addr[i]) == 1) a |= 1u << i;
-        return a;
-    }
     bool Protected() const { return (optionByte_ & 1) == 0; }
     std::uint32_t OptionIndex() const { return p_.mode == Addressing::Bus ? kOptionAddrBus : 0; }
 
-    int Read(SocketPins& s, std::uint32_t addr) const {
-        if (option_) return addr == OptionIndex() ? optionByte_ : 0xFF;
-        if (Protected()) return 0xFF;
-        const auto& f = s.SocketFaults();
-        std::uint8_t v = array_[addr % array_.size()];
-        if (f.stuckBitMask && addr % array_.size() == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
-        return v;
-    }
-
-    void Write(SocketPins& s, std::uint32_t addr) {
-        std::uint8_t d = 0;
-        for (int i = 0; i < 8; ++i) {
-            const int level = s.DrivenLevel(p_.data[i]);
-            if (level < 0) return;  // a pulse without data (an option or security pattern) writes no byte
-            d |= static_cast<std::uint8_t>(level << i);
-        }
-        const int vppPin = p_.vpp ? p_.vpp : p_.optionSelect;
-        if (vppPin && s.Millivolts(vppPin) <= kHighVoltMv) return;
-        if (option_) {
-            if (addr == OptionIndex()) optionByte_ &= d;
-            return;
-        }
-        if (Protected()) return;
-        array_[addr % array_.size()] &= d;
-    }
-
-    void Release(SocketPins& s) {
-        for (int pin : p_.data) s.Drive(pin, -1);
-    }
-
-    Z86Part p_;
-    std::vector<std::uint8_t> array_;
+    const Z86Part& p_;
     std::uint8_t optionByte_ = 0xFF;
-    std::uint32_t counter_ = 0;
     int steps_ = 0;
     bool option_ = false, wasHigh_ = false, sawSelect_ = false;
-    Levels was_;
 };
 
+ParallelMemoryKind KindOf(const Z86Part& p) {
+    ParallelMemoryKind k;
+    k.name = p.name;
+    k.probe = {p.pinCount, {p.gnd}, {p.vcc}};
+    k.address = p.addr;
+    k.data.assign(p.data.begin(), p.data.end());
+    k.vcc = PmSocket(p.vcc, p.pinCount);
+    k.vccMinMv = kVccMinMv;
+    k.resetWhenUnpowered = true;
+    k.limits = {{{}, kPinMaxMv, "over-voltage on pin ", true}, {{k.vcc}, kVccMaxMv, "VCC over-voltage"}};
+    k.damage = PmDamage::Every;
+    k.cells = p.size;
+    k.cellKind = PmCells::Eprom;
+    k.addressing = p.mode == Addressing::Counter ? PmAddress::Counted : PmAddress::Pins;
+    k.counterReset = p.start;
+    k.counterClock = p.step;
+    // A low read strobe shows the byte; a falling program pin with the read
+    // strobe high writes it.
+    k.outputEnables = {{p.oe, 0}};
+    k.write = PmWrite::Leading;
+    k.strobe = {p.pgm, 0};
+    k.writeGuards = {{p.oe, 1}};
+    k.writeHoldsOutputsOff = true;
+    k.needsDrivenData = true;
+    if (const int vppPin = p.vpp ? p.vpp : p.optionSelect) k.program = {{vppPin}, kHighVoltMv + 1};
+    k.quirks = [&p] { return std::make_unique<Z86eOption>(p); };
+    return k;
+}
+
 struct Registrations {
+    std::vector<ParallelMemoryKind> kinds;
     Registrations() {
-        for (const auto& part : Parts())
-            RegisterChipModel(part.name, [&part] { return std::make_unique<Z86eOtp>(part); });
+        kinds.reserve(Parts().size());
+        for (const auto& part : Parts()) RegisterParallelMemory(kinds.emplace_back(KindOf(part)));
     }
 };
 const Registrations kRegistrations;
