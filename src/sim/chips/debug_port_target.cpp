@@ -67,7 +67,9 @@ std::uint8_t DebugPortTarget::ReadMemory(std::uint32_t a, const Faults* faults) 
     if (!r) return kind_.unmappedReads;
     if (ReadProtected() && !r->openWhenProtected && r->kind != DebugMemory::Ram) return kind_.readLock.reads;
     std::uint8_t v = array_[r->image + (a - r->start)];
-    if (kind_.stuckBitOnRead && faults && faults->stuckBitMask && faults->stuckBitAddr == a) v |= faults->stuckBitMask;
+    if (kind_.stuckBitOnRead && r->kind != DebugMemory::Ram && faults && faults->stuckBitMask &&
+        faults->stuckBitAddr == a)
+        v |= faults->stuckBitMask;
     return v;
 }
 
