@@ -13,8 +13,9 @@ namespace {
 
 DebugPortKind TwoRegionKind() {
     DebugPortKind k;
-    k.regions = {{.start = 0x1000, .size = 0x100, .image = 0, .kind = DebugMemory::Flash, .eraseBlock = 0x40},
-                 {.start = 0x4800, .size = 0x10, .image = 0x100, .kind = DebugMemory::Option, .openWhenProtected = true}};
+    k.regions = {
+        {.start = 0x1000, .size = 0x100, .image = 0, .kind = DebugMemory::Flash, .eraseBlock = 0x40},
+        {.start = 0x4800, .size = 0x10, .image = 0x100, .kind = DebugMemory::Option, .openWhenProtected = true}};
     k.imageSize = 0x110;
     k.readLock = {.taken = DebugSecurity::Taken::Always, .at = 0x4800, .mask = 0x03, .open = 0x02, .reads = 0x5A};
     k.keys = {{.keys = {0x11, 0x22}, .count = 2, .policy = DebugKey::Policy::Restart},
@@ -30,8 +31,7 @@ TEST(DebugPortCore, KeyPoliciesDifferOnlyWhereTheyShould) {
         bool restart, strict, once;
     };
     const Case cases[] = {
-        {{0x11, 0x22}, true, true, true},
-        {{0x22}, false, false, false},
+        {{0x11, 0x22}, true, true, true},         {{0x22}, false, false, false},
         {{0x11, 0x11, 0x22}, true, false, false},  // the first key again starts a new try, or ends it
         {{0x11, 0x22, 0x11}, true, false, true},   // a key past the sequence: only the strict one drops
         {{0x11, 0x22, 0x33}, false, false, true},  // a wrong one: the once-key holds until reset

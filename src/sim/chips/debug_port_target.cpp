@@ -80,9 +80,15 @@ bool DebugPortTarget::ProgramCell(std::uint32_t a, std::uint8_t v, const Faults*
     if (r->kind != DebugMemory::Ram && !r->openWhenProtected && WriteProtected()) return false;
     std::uint8_t& cell = array_[r->image + (a - r->start)];
     switch (r->kind == DebugMemory::Ram ? DebugProgram::Replace : rule.value_or(kind_.program)) {
-        case DebugProgram::ClearBits: cell &= v; break;
-        case DebugProgram::SetBits: cell |= v; break;
-        case DebugProgram::Replace: cell = v; break;
+        case DebugProgram::ClearBits:
+            cell &= v;
+            break;
+        case DebugProgram::SetBits:
+            cell |= v;
+            break;
+        case DebugProgram::Replace:
+            cell = v;
+            break;
     }
     if (kind_.stuckBitOnWrite && faults && faults->stuckBitMask && faults->stuckBitAddr == a)
         cell |= faults->stuckBitMask;

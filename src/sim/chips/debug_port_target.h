@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,7 +34,7 @@ struct DebugRegion {
     std::uint32_t image = 0;
     DebugMemory kind = DebugMemory::Flash;
     std::uint8_t blank = 0xFF;
-    std::uint32_t eraseBlock = 0;  // bytes a block erase clears; 0: erased whole only
+    std::uint32_t eraseBlock = 0;    // bytes a block erase clears; 0: erased whole only
     bool openWhenProtected = false;  // read and written under read protection (option bytes)
 };
 
@@ -58,7 +59,7 @@ struct DebugKey {
     // Once: a wrong key locks the register until the next reset, and an
     // unlock holds until then.
     enum class Policy : std::uint8_t { Restart, Strict, Once };
-    std::uint32_t reg = 0;
+    std::uint32_t reg = 0;  // the register the keys are written to
     std::array<std::uint8_t, 4> keys{};
     int count = 0;
     Policy policy = Policy::Restart;
@@ -68,7 +69,7 @@ struct DebugKey {
 struct DebugPower {
     int supplyPin = 0;  // 0: any pin but the port pins carries the supply
     std::array<int, 2> portPins{};
-    int groundPin = 0;  // 0: not checked
+    int groundPin = 0;         // 0: not checked
     int minMv = 0, maxMv = 0;  // operating range; maxMv 0: no upper end
     int damageMv = 0;          // absolute maximum on the supply
     std::string damage;        // what the over-voltage is recorded as
@@ -84,7 +85,7 @@ struct DebugPortKind {
     DebugPower power;
     std::vector<DebugRegion> regions;
     std::size_t imageSize = 0;
-    std::uint8_t imageFill = 0x00;  // array bytes outside the regions (RAM, ports)
+    std::uint8_t imageFill = 0x00;      // array bytes outside the regions (RAM, ports)
     std::uint8_t unmappedReads = 0x00;  // what an address outside the regions reads
     DebugProgram program = DebugProgram::ClearBits;
     DebugSecurity readLock, writeLock;  // writeLock: writes refused, reads free
@@ -98,7 +99,6 @@ struct DebugPortKind {
 class DebugTimer {
 public:
     void Start(std::uint64_t now, std::uint64_t us) { end_ = now + us; }
-    bool Running() const { return end_.has_value(); }
     bool Done(std::uint64_t now) const { return end_ && now >= *end_; }
     void Clear() { end_.reset(); }
 
@@ -106,6 +106,7 @@ private:
     std::optional<std::uint64_t> end_;
 };
 
+// The part behind the port, as its kind row and its own registers make it.
 class DebugPortTarget {
 public:
     explicit DebugPortTarget(DebugPortKind kind);
@@ -186,13 +187,14 @@ private:
 class DebugBitDecoder {
 public:
     virtual ~DebugBitDecoder() = default;
-    // At every change of the pins without the part's supply (cameUp false)
-    // and with it.
+    // At every change of the pins while the part has no supply (wasPowered:
+    // it had one until this change).
     virtual void Unpowered(SocketPins& s, DebugPortTarget& t, bool wasPowered) {
         (void)s;
         (void)t;
         (void)wasPowered;
     }
+    // At every change of the pins while it has one (cameUp: the first).
     virtual void Pins(SocketPins& s, DebugPortTarget& t, bool cameUp) = 0;
     // One bit slot of the programmer's bit generator (see DebugWireChip).
     virtual int Slot(SocketPins& s, DebugPortTarget& t, std::span<const int> routed, int hostBit) {
@@ -221,11 +223,11 @@ public:
 // parts take the two memory commands; HCS08 background debug adds the
 // status forms, the CPU registers and GO, and bits toggled pin by pin.
 struct SlotCommands {
-    bool statusForms = false;    // C1h/E1h besides C0h/E0h
-    bool cpuRegisters = false;   // WRITE_SP/PC, READ_SP/PC, GO
-    bool pinToggledBits = false;  // BKGD bits toggled pin by pin
-    bool emptySocketMute = false;
-    bool resetLowLeaves = false;  // holding reset low leaves debug mode
+    bool statusForms = false;      // C1h/E1h besides C0h/E0h
+    bool cpuRegisters = false;     // WRITE_SP/PC, READ_SP/PC, GO
+    bool pinToggledBits = false;   // BKGD bits toggled pin by pin
+    bool emptySocketMute = false;  // the empty-socket fault silences the line
+    bool resetLowLeaves = false;   // holding reset low leaves debug mode
     int wirePin = 0;
 };
 
@@ -233,9 +235,9 @@ class SlotByteDecoder : public DebugBitDecoder {
 public:
     explicit SlotByteDecoder(SlotCommands c) : c_(c) {}
 
+    // Leaving reset with the line low enters debug mode and resets the target.
     void Pins(SocketPins& s, DebugPortTarget& t, bool cameUp) override;
     int Slot(SocketPins& s, DebugPortTarget& t, std::span<const int> routed, int hostBit) override;
-
     void Unpowered(SocketPins& s, DebugPortTarget& t, bool wasPowered) override;
 
 private:

@@ -47,7 +47,7 @@ struct Hcs08Row {
     int packagePins;
     std::uint16_t trimAt;  // a factory trim byte, 0 none
     std::uint8_t trim;
-    int port0;  // first of the eight port pins of the RAM routine, 0 none
+    int port0;                            // first of the eight port pins of the RAM routine, 0 none
     int vddMinMv, vddMaxMv, vddDamageMv;  // operating range (outside it the part does not run); absolute maximum
 };
 constexpr int kStrobe = 28, kReadRequest = 29;
@@ -114,13 +114,20 @@ public:
     std::uint8_t Read(SocketPins& s, std::uint32_t a) override {
         (void)s;
         switch (a) {
-            case kSdidH: return static_cast<std::uint8_t>(row_.sdid >> 8);
-            case kSdidL: return static_cast<std::uint8_t>(row_.sdid);
-            case kFcdiv: return fcdiv_ ? static_cast<std::uint8_t>(*fcdiv_ | 0x80) : 0;
-            case kFopt: return fopt_;
-            case kFstat: return fstat_;
-            case kSopt: return sopt_;
-            default: break;
+            case kSdidH:
+                return static_cast<std::uint8_t>(row_.sdid >> 8);
+            case kSdidL:
+                return static_cast<std::uint8_t>(row_.sdid);
+            case kFcdiv:
+                return fcdiv_ ? static_cast<std::uint8_t>(*fcdiv_ | 0x80) : 0;
+            case kFopt:
+                return fopt_;
+            case kFstat:
+                return fstat_;
+            case kSopt:
+                return sopt_;
+            default:
+                break;
         }
         return ReadMemory(a, nullptr);
     }
@@ -128,18 +135,24 @@ public:
     void Write(SocketPins& s, std::uint32_t a, std::uint8_t v) override {
         (void)s;
         switch (a) {
-            case kSopt: sopt_ = v; return;
+            case kSopt:
+                sopt_ = v;
+                return;
             case kFcdiv:
                 if (!fcdiv_) fcdiv_ = static_cast<std::uint8_t>(v & 0x7F);
                 return;
             case kFprot:
-            case kFopt: return;
-            case kFcmd: fcmd_ = v; return;
+            case kFopt:
+                return;
+            case kFcmd:
+                fcmd_ = v;
+                return;
             case kFstat:
                 if (v & 0x30) fstat_ = static_cast<std::uint8_t>(fstat_ & ~0x30);
                 if (v & kFcbef) Launch();
                 return;
-            default: break;
+            default:
+                break;
         }
         if (Is(a, DebugMemory::Flash)) {
             latch_ = std::make_pair(a, v);
@@ -175,7 +188,9 @@ private:
                     return;
                 }
                 break;
-            case kCmdMassErase: EraseAll({DebugMemory::Flash}); break;
+            case kCmdMassErase:
+                EraseAll({DebugMemory::Flash});
+                break;
             case kCmdBlankCheck:
                 if (Blank(DebugMemory::Flash)) {
                     fstat_ |= kFblank;
@@ -183,7 +198,9 @@ private:
                     Unprotect();
                 }
                 break;
-            default: fstat_ |= kFaccerr; return;
+            default:
+                fstat_ |= kFaccerr;
+                return;
         }
         fstat_ |= kFcbef | kFccf;
     }
@@ -240,7 +257,8 @@ private:
         } else if (request_.size() == 3 + 16 && !reading_) {
             const bool ok = !ReadProtected() && request_[2] == 16;
             for (int i = 0; i < 16 && ok; ++i)
-                if (Is(from(i), DebugMemory::Flash)) ProgramCell(from(i), request_[3 + static_cast<std::size_t>(i)], nullptr);
+                if (Is(from(i), DebugMemory::Flash))
+                    ProgramCell(from(i), request_[3 + static_cast<std::size_t>(i)], nullptr);
             answer_.push_back(ok ? 0x77 : 0x00);
             request_.clear();
         }

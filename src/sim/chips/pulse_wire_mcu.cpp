@@ -95,25 +95,42 @@ public:
     std::uint8_t Read(SocketPins& s, std::uint32_t a) override {
         const bool wrongId = s.SocketFaults().wrongId;
         switch (a) {
-            case kRegPage: return page_;
-            case kRegSetup0: return setup0_;
-            case kRegSetup1: return setup1_;
-            case kRegIdHigh: return static_cast<std::uint8_t>(part_.id >> 8);
-            case kRegIdLow: return static_cast<std::uint8_t>(wrongId ? ~part_.id : part_.id);
-            case kRegStatus: return ReadProtected() ? 0x00 : 0x01;
-            case kRegControl: return control_;
-            default: break;
+            case kRegPage:
+                return page_;
+            case kRegSetup0:
+                return setup0_;
+            case kRegSetup1:
+                return setup1_;
+            case kRegIdHigh:
+                return static_cast<std::uint8_t>(part_.id >> 8);
+            case kRegIdLow:
+                return static_cast<std::uint8_t>(wrongId ? ~part_.id : part_.id);
+            case kRegStatus:
+                return ReadProtected() ? 0x00 : 0x01;
+            case kRegControl:
+                return control_;
+            default:
+                break;
         }
         return ReadMemory(a, &s.SocketFaults());
     }
 
     void Write(SocketPins& s, std::uint32_t a, std::uint8_t v) override {
         switch (a) {
-            case kRegPage: page_ = v; return;
-            case kRegSetup0: setup0_ = v; return;
-            case kRegSetup1: setup1_ = v; return;
-            case kRegControl: Control(s, v); return;
-            default: break;
+            case kRegPage:
+                page_ = v;
+                return;
+            case kRegSetup0:
+                setup0_ = v;
+                return;
+            case kRegSetup1:
+                setup1_ = v;
+                return;
+            case kRegControl:
+                Control(s, v);
+                return;
+            default:
+                break;
         }
         if (!Is(a, DebugMemory::Flash)) {
             ProgramCell(a, v, nullptr);  // RAM and ports

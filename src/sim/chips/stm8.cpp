@@ -13,10 +13,9 @@
 // next WOTF: 0x10 fast block program (bits can only be set), 0x20 block
 // erase, 0x40 word program (the four bytes of one word), 0x81 option-block
 // program; without one every memory byte is
-// written as given, and the option bytes take nothing. Each operation takes time and then sets EOP (IAPSR bit 2), which a
-// read clears. Read-out protection (OPT0 0xAA on the S parts; anything but
-// 0xAA on the L parts) takes effect at SRST: memory then reads 0x00 and takes
-// no writes, and an option write that lifts it erases flash and EEPROM.
+// written as given, and the option bytes take nothing. Each operation takes time and then sets EOP (IAPSR bit 2), which
+// a read clears. Read-out protection (OPT0 0xAA on the S parts; anything but 0xAA on the L parts) takes effect at SRST:
+// memory then reads 0x00 and takes no writes, and an option write that lifts it erases flash and EEPROM.
 #include <algorithm>
 #include <array>
 #include <memory>

@@ -221,7 +221,9 @@ private:
                     cmd_.clear();
                 }
                 break;
-            default: cmd_.clear(); break;
+            default:
+                cmd_.clear();
+                break;
         }
     }
 

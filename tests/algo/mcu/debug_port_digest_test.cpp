@@ -94,32 +94,22 @@ TEST_P(DebugPortDigests, EveryOperationKeepsItsSteps) {
 // Recorded from the separate models that the target and its decoders
 // replace.
 const DebugPortRun kRuns[] = {
-    {"Z8F0213", 4, 5761575849474622142u},
-    {"Z8F0213", 8, 17814930247343152974u},
-    {"Z8F0413", 4, 2210691303585490547u},
-    {"Z8F0823", 8, 5139305870400339735u},
-    {"C8051F300", 4, 11311467656285119453u},
-    {"C8051F310", 8, 12083475347775509633u},
-    {"WIRE-FLASH-1K", 4, 6702670343256935816u},
-    {"WIRE-FLASH-1K", 8, 6909335854716129178u},
-    {"WIRE-FLASH-2K", 4, 12209003710804366095u},
-    {"MC9S08QD4", 4, 5602722020639292723u},
-    {"MC9S08QD2", 8, 2653088360708870701u},
-    {"MC9S08AW16", 4, 17827097872063285417u},
-    {"MC9S08GT16CFB", 4, 10663346462097782023u},
-    {"MC9S08GT8ACFB", 8, 7383519040477866574u},
-    {"MC9S08GT16ACFB", 4, 5254348655694321001u},
-    {"MC9S08GT32ACFB", 8, 1947268971154967964u},
-    {"STM8S103F3", 4, 4719825421386866114u},
-    {"STM8S103F2", 8, 196719422595650655u},
-    {"STM8L152C6", 4, 1401847151008691858u},
-    {"STM8L152C6", 8, 17546945388984687650u},
+    {"Z8F0213", 4, 5761575849474622142u},        {"Z8F0213", 8, 17814930247343152974u},
+    {"Z8F0413", 4, 2210691303585490547u},        {"Z8F0823", 8, 5139305870400339735u},
+    {"C8051F300", 4, 11311467656285119453u},     {"C8051F310", 8, 12083475347775509633u},
+    {"WIRE-FLASH-1K", 4, 6702670343256935816u},  {"WIRE-FLASH-1K", 8, 6909335854716129178u},
+    {"WIRE-FLASH-2K", 4, 12209003710804366095u}, {"MC9S08QD4", 4, 5602722020639292723u},
+    {"MC9S08QD2", 8, 2653088360708870701u},      {"MC9S08AW16", 4, 17827097872063285417u},
+    {"MC9S08GT16CFB", 4, 10663346462097782023u}, {"MC9S08GT8ACFB", 8, 7383519040477866574u},
+    {"MC9S08GT16ACFB", 4, 5254348655694321001u}, {"MC9S08GT32ACFB", 8, 1947268971154967964u},
+    {"STM8S103F3", 4, 4719825421386866114u},     {"STM8S103F2", 8, 196719422595650655u},
+    {"STM8L152C6", 4, 1401847151008691858u},     {"STM8L152C6", 8, 17546945388984687650u},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parts, DebugPortDigests, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<DebugPortRun>& info) {
-                             std::string name = std::string(info.param.device) + "_on_" +
-                                                std::to_string(info.param.model);
+                             std::string name =
+                                 std::string(info.param.device) + "_on_" + std::to_string(info.param.model);
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
