@@ -11,13 +11,12 @@
 // the device erase frees it. Power loss and the reset drop a command in
 // progress and its unread answers. The busy times are not checked against the
 // data sheets (unconfirmed).
-#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "sim/chip_model.h"
+#include "sim/chips/debug_port_target.h"
 
 namespace fennick::sim {
 namespace {
@@ -28,25 +27,116 @@ constexpr std::uint64_t kResetLowUs = 20;
 constexpr std::uint32_t kLockAddr = 0x3DFF;
 constexpr std::uint8_t kOk = 0x0D;
 constexpr int kWaitCycles = 2;  // wait cycles before ready in a data frame
+constexpr std::uint32_t kRegDeviceId = 0x00, kRegProgControl = 0x02, kRegFlashData = 0xB4;
+constexpr std::uint8_t kCmdDeviceErase = 3, kCmdBlockRead = 6, kCmdBlockWrite = 7;
+constexpr std::size_t kProgKey = 0, kEraseKey = 1;
 
-class C2Target : public ChipModel {
+DebugPortKind C2Kind(std::uint32_t size) {
+    DebugPortKind k;
+    // The adapter's supply may sit on any pin but the port's two.
+    k.power.portPins = {kPinClk, kPinData};
+    k.power.minMv = kVddMinMv;
+    k.regions = {{.start = 0, .size = size, .image = 0, .kind = DebugMemory::Flash, .blank = 0xFF}};
+    k.imageSize = size;
+    k.unmappedReads = 0xFF;
+    // The lock byte counts while it holds anything but FFh.
+    k.readLock = {.taken = DebugSecurity::Taken::Always, .at = kLockAddr, .reads = 0xFF};
+    k.keys = {{.reg = kRegProgControl, .keys = {0x02, 0x01}, .count = 2, .policy = DebugKey::Policy::Strict},
+              {.reg = kRegFlashData, .keys = {0xDE, 0xAD, 0xA5}, .count = 3, .policy = DebugKey::Policy::Strict}};
+    k.stuckBitOnWrite = true;
+    k.probe = {14, {}, {}};
+    return k;
+}
+
+// The port's registers and the flash programming interface behind the
+// flash data register.
+class C2Target : public DebugPortTarget {
 public:
-    C2Target(std::size_t size, std::uint8_t id) : array_(size, 0xFF), id_(id) {}
+    C2Target(std::uint32_t size, std::uint8_t id) : DebugPortTarget(C2Kind(size)), id_(id) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {14, {}, {}}; }
+    // Power loss and the port reset end programming mode and drop any
+    // command in progress with its unread answers.
+    void DebugReset() override {
+        LockAll();
+        cmd_.clear();
+        reply_.clear();
+    }
 
-    void PinsChanged(SocketPins& s) override {
-        bool powered = false;
-        for (int p = 1; p <= 48 && !powered; ++p)
-            if (p != kPinClk && p != kPinData && s.Millivolts(p) >= kVddMinMv) powered = true;
-        if (!powered) {
-            powered_ = false;
-            Reset(s);
+    std::uint8_t Status() const override { return reply_.empty() ? 0x00 : 0x01; }
+
+    std::uint8_t ReadRegister(SocketPins& s, std::uint32_t reg) override {
+        (void)s;
+        if (reg == kRegDeviceId) return id_;
+        if (reg != kRegFlashData || reply_.empty()) return 0x00;
+        const std::uint8_t b = reply_.front();
+        reply_.pop_front();
+        return b;
+    }
+
+    void WriteRegister(SocketPins& s, std::uint32_t reg, std::uint8_t d) override {
+        if (reg == kRegProgControl) return Key(kProgKey, d);
+        if (reg != kRegFlashData || !Unlocked(kProgKey)) return;
+        if (cmd_.empty()) {
+            cmd_.push_back(d);
+            if (d == kCmdDeviceErase || d == kCmdBlockRead || d == kCmdBlockWrite) {
+                reply_.push_back(kOk);
+                ResetKey(kEraseKey);
+            } else {
+                cmd_.clear();
+            }
             return;
         }
-        if (!powered_) {
-            powered_ = true;
+        cmd_.push_back(d);
+        const std::uint8_t c = cmd_[0];
+        if (c == kCmdDeviceErase) {
+            Key(kEraseKey, d);
+            if (Unlocked(kEraseKey)) {
+                EraseAll({DebugMemory::Flash});
+                cmd_.clear();
+                reply_.push_back(kOk);
+            } else if (KeyStep(kEraseKey) == 0) {
+                cmd_.clear();
+            }
+            return;
+        }
+        if (cmd_.size() < 4) return;
+        const std::uint32_t a = static_cast<std::uint32_t>((cmd_[1] << 8) | cmd_[2]);
+        const std::size_t len = cmd_[3] == 0 ? 256 : cmd_[3];
+        if (cmd_.size() == 4) {
+            reply_.push_back(kOk);
+            if (c == kCmdBlockRead) {
+                for (std::size_t i = 0; i < len; ++i)
+                    reply_.push_back(ReadMemory(a + static_cast<std::uint32_t>(i), &s.SocketFaults()));
+                cmd_.clear();
+            }
+            return;
+        }
+        // Block write data.
+        const std::size_t k = cmd_.size() - 5;
+        ProgramCell(a + static_cast<std::uint32_t>(k), d, &s.SocketFaults());
+        if (k + 1 == len) cmd_.clear();
+    }
+
+private:
+    std::uint8_t id_;
+    std::vector<std::uint8_t> cmd_;
+    std::deque<std::uint8_t> reply_;
+};
+
+// C2 frames on the clock and data pins: a start strobe, a two-bit
+// instruction (address write, address read, data write, data read), the
+// length field of a data frame, eight data bits least significant first,
+// wait cycles before the part is ready, and a stop strobe.
+class C2Decoder : public DebugBitDecoder {
+public:
+    void Unpowered(SocketPins& s, DebugPortTarget& t, bool wasPowered) override {
+        (void)wasPowered;
+        Idle(s);
+        t.DebugReset();
+    }
+
+    void Pins(SocketPins& s, DebugPortTarget& t, bool cameUp) override {
+        if (cameUp) {
             clk_ = s.DrivenLevel(kPinClk);
             Idle(s);
             return;
@@ -58,9 +148,10 @@ public:
             lowAt_ = now;
         } else if (clk == 1 && clk_ == 0) {
             if (now - lowAt_ > kResetLowUs) {
-                Reset(s);
+                Idle(s);
+                t.DebugReset();
             } else {
-                Edge(s, s.DrivenLevel(kPinData));
+                Edge(s, t, s.DrivenLevel(kPinData));
             }
         }
         clk_ = clk;
@@ -69,22 +160,12 @@ public:
 private:
     enum class St { Idle, Ins, Len, AddrBits, WriteBits, WriteWait, ReadOut, ReadWait, Stop };
 
-    // Power loss and the port reset end programming mode and drop any
-    // command in progress with its unread answers.
-    void Reset(SocketPins& s) {
-        Idle(s);
-        enabled_ = false;
-        ctlStep_ = 0;
-        cmd_.clear();
-        reply_.clear();
-    }
-
     void Idle(SocketPins& s) {
         st_ = St::Idle;
         s.Drive(kPinData, -1);
     }
 
-    void Edge(SocketPins& s, int host) {
+    void Edge(SocketPins& s, DebugPortTarget& t, int host) {
         switch (st_) {
             case St::Idle:  // the start strobe
                 st_ = St::Ins;
@@ -96,9 +177,14 @@ private:
                 if (++n_ == 2) {
                     n_ = 0;
                     shift_ = 0;
-                    if (ins_ == 3) st_ = St::AddrBits;                       // address write
-                    else if (ins_ == 2) { out_ = status(); BeginOut(s); }   // address read
-                    else st_ = St::Len;                                      // data read / write
+                    if (ins_ == 3) {
+                        st_ = St::AddrBits;  // address write
+                    } else if (ins_ == 2) {  // address read
+                        out_ = t.Status();
+                        BeginOut();
+                    } else {
+                        st_ = St::Len;  // data read / write
+                    }
                 }
                 break;
             case St::Len:
@@ -134,11 +220,11 @@ private:
                     s.Drive(kPinData, 1);
                 } else if (wait_ == 0) {
                     if (st_ == St::WriteWait) {  // this strobe is the stop
-                        DataWritten(s, static_cast<std::uint8_t>(shift_));
+                        t.WriteRegister(s, addr_, static_cast<std::uint8_t>(shift_));
                         Idle(s);
                     } else {
-                        out_ = DataToRead();
-                        BeginOut(s);
+                        out_ = t.ReadRegister(s, addr_);
+                        BeginOut();
                         s.Drive(kPinData, out_ & 1);
                         n_ = 1;
                     }
@@ -158,94 +244,24 @@ private:
         }
     }
 
-    void BeginOut(SocketPins& s) {
+    void BeginOut() {
         st_ = St::ReadOut;
         n_ = 0;
-        (void)s;
     }
 
-    std::uint8_t status() const {
-        std::uint8_t st = 0;
-        if (!reply_.empty()) st |= 0x01;
-        return st;
-    }
-
-    std::uint8_t DataToRead() {
-        if (addr_ == 0x00) return id_;
-        if (addr_ != 0xB4 || reply_.empty()) return 0x00;
-        const std::uint8_t b = reply_.front();
-        reply_.pop_front();
-        return b;
-    }
-
-    void DataWritten(const SocketPins& s, std::uint8_t d) {
-        if (addr_ == 0x02) {
-            ctlStep_ = (ctlStep_ == 0 && d == 0x02) ? 1 : (ctlStep_ == 1 && d == 0x01) ? 2 : 0;
-            enabled_ = ctlStep_ == 2;
-            return;
-        }
-        if (addr_ != 0xB4 || !enabled_) return;
-        if (cmd_.empty()) {
-            cmd_.push_back(d);
-            if (d == 3 || d == 6 || d == 7) {
-                reply_.push_back(kOk);
-            } else {
-                cmd_.clear();
-            }
-            return;
-        }
-        cmd_.push_back(d);
-        const std::uint8_t c = cmd_[0];
-        if (c == 3) {
-            static const std::uint8_t kKey[] = {0xDE, 0xAD, 0xA5};
-            if (cmd_[cmd_.size() - 1] != kKey[cmd_.size() - 2]) {
-                cmd_.clear();
-            } else if (cmd_.size() == 4) {
-                std::fill(array_.begin(), array_.end(), 0xFF);
-                cmd_.clear();
-                reply_.push_back(kOk);
-            }
-            return;
-        }
-        if (cmd_.size() < 4) return;
-        const std::uint32_t a = static_cast<std::uint32_t>((cmd_[1] << 8) | cmd_[2]);
-        const std::size_t len = cmd_[3] == 0 ? 256 : cmd_[3];
-        if (cmd_.size() == 4) {
-            reply_.push_back(kOk);
-            if (c == 6) {
-                for (std::size_t i = 0; i < len; ++i)
-                    reply_.push_back(Secured() || a + i >= array_.size() ? 0xFF : array_[a + i]);
-                cmd_.clear();
-            }
-            return;
-        }
-        // Block write data.
-        const std::size_t k = cmd_.size() - 5;
-        const std::size_t cell = a + k;
-        if (!Secured() && cell < array_.size()) {
-            array_[cell] &= d;
-            const Faults& f = s.SocketFaults();
-            if (f.stuckBitMask != 0 && cell == f.stuckBitAddr) array_[cell] |= f.stuckBitMask;
-        }
-        if (k + 1 == len) cmd_.clear();
-    }
-
-    bool Secured() const { return array_.size() > kLockAddr && array_[kLockAddr] != 0xFF; }
-
-    std::vector<std::uint8_t> array_;
-    std::uint8_t id_;
-    bool powered_ = false, enabled_ = false;
-    int clk_ = -1, n_ = 0, ins_ = 0, ctlStep_ = 0, wait_ = 0;
+    int clk_ = -1, n_ = 0, ins_ = 0, wait_ = 0;
     unsigned shift_ = 0;
     std::uint8_t addr_ = 0, out_ = 0;
     std::uint64_t lowAt_ = 0;
     St st_ = St::Idle;
-    std::vector<std::uint8_t> cmd_;
-    std::deque<std::uint8_t> reply_;
 };
 
-const ChipModelRegistrar kC8051F300("C8051F300", [] { return std::make_unique<C2Target>(0x2000, 0x04); });
-const ChipModelRegistrar kC8051F310("C8051F310", [] { return std::make_unique<C2Target>(0x4000, 0x08); });
+std::unique_ptr<ChipModel> MakeC2(std::uint32_t size, std::uint8_t id) {
+    return std::make_unique<DebugPortChip>(std::make_unique<C2Target>(size, id), std::make_unique<C2Decoder>());
+}
+
+const ChipModelRegistrar kC8051F300("C8051F300", [] { return MakeC2(0x2000, 0x04); });
+const ChipModelRegistrar kC8051F310("C8051F310", [] { return MakeC2(0x4000, 0x08); });
 
 }  // namespace
 }  // namespace fennick::sim

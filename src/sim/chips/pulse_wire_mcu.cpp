@@ -20,13 +20,11 @@
 // The flash is 3800h-3FFFh (2 KB) or 3800h-3BFFh plus the option row at
 // 3FC0h-3FFFh (1 KB). Operating range 1.8-5.5 V, damage above 6.0 V on VDD
 // or 13.0 V on pin 1; identifiers, limits and timings are this model's own.
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "sim/debug_wire_chip.h"
+#include "sim/chips/debug_port_target.h"
 
 namespace fennick::sim {
 namespace {
@@ -52,158 +50,127 @@ constexpr PulseWirePart kParts[] = {
     {"WIRE-FLASH-2K", 0x4000, 0x0812},
 };
 
-class PulseWireMcu : public ChipModel, public DebugWireChip {
+DebugPortKind PulseWireKind(const PulseWirePart& part) {
+    DebugPortKind k;
+    k.power.supplyPin = kPinVdd;
+    k.power.groundPin = kPinGnd;
+    k.power.minMv = kVddMinMv;
+    k.power.maxMv = kVddMaxMv;
+    k.power.damageMv = kVddDamageMv;
+    k.power.damage = std::string(part.name) + ": VDD above 6.0 V";
+    k.power.vppPin = kPinReset;
+    k.power.vppMinMv = kVppMinMv;
+    k.power.vppMaxMv = kVppMaxMv;
+    k.power.vppDamageMv = kVppDamageMv;
+    k.power.vppDamage = std::string(part.name) + ": pin 1 above 13.0 V";
+    // The programming supply on the reset pin holds it high.
+    k.power.resetPin = kPinReset;
+    k.power.vppHoldsResetHigh = true;
+    k.power.releasedResetIsHigh = true;
+    k.regions = {{.start = 0, .size = kFlashStart, .image = 0, .kind = DebugMemory::Ram},
+                 {.start = kFlashStart, .size = part.mainEnd - kFlashStart, .image = kFlashStart},
+                 {.start = kOptionRow, .size = kTop - kOptionRow, .image = kOptionRow}};
+    if (part.mainEnd == kTop) k.regions.pop_back();  // the option row lies in the main flash
+    k.imageSize = kTop;
+    k.readLock = {.taken = DebugSecurity::Taken::Reset, .at = kLockByte, .mask = 0x01, .open = 0x01, .reads = 0x00};
+    k.stuckBitOnRead = true;
+    k.probe = {8, {4}, {3}};
+    return k;
+}
+
+// The part's registers and its flash control register with the timed mass
+// erase.
+class PulseWireTarget : public DebugPortTarget {
 public:
-    explicit PulseWireMcu(const PulseWirePart& part) : part_(part), array_(kTop, 0x00) {
-        for (std::uint32_t a = kFlashStart; a < kTop; ++a)
-            if (IsFlash(a)) array_[a] = 0xFF;
-    }
+    explicit PulseWireTarget(const PulseWirePart& part) : DebugPortTarget(PulseWireKind(part)), part_(part) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {8, {4}, {3}}; }
-
-    void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(kPinVdd);
-        if (!damaged_ && (vdd > kVddDamageMv || s.Millivolts(kPinReset) > kVppDamageMv)) {
-            damaged_ = true;
-            s.Damage(std::string(part_.name) + (vdd > kVddDamageMv ? ": VDD above 6.0 V" : ": pin 1 above 13.0 V"));
-        }
-        const bool powered = s.Millivolts(kPinGnd) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv;
-        if (!powered) {
-            on_ = debug_ = false;
-            lastReset_ = -1;
-            return;
-        }
-        on_ = true;
-        const int vpp = s.Millivolts(kPinReset);
-        vppOk_ = vpp >= kVppMinMv && vpp <= kVppMaxMv;
-        // The programming supply on the reset pin holds it high.
-        const int reset = vpp > vdd ? 1 : s.DrivenLevel(kPinReset) == 0 ? 0 : 1;
-        if (reset == 1 && lastReset_ == 0) Reset(s.DrivenLevel(kPinWire) == 0);
-        if (reset == 0) debug_ = false;
-        lastReset_ = reset;
-        now_ = s.NowUs();
-    }
-
-    int WireSlot(SocketPins& s, std::span<const int> routed, int hostBit) override {
-        if (!on_ || !debug_ || std::find(routed.begin(), routed.end(), kPinWire) == routed.end()) return hostBit;
-        now_ = s.NowUs();
-        faults_ = &s.SocketFaults();
-        if (!out_.empty()) {
-            const int bit = (out_.front() >> outBit_) & 1;
-            if (outBit_-- == 0) {
-                out_.erase(out_.begin());
-                outBit_ = 7;
-            }
-            return hostBit & bit;
-        }
-        byte_ = static_cast<std::uint8_t>((byte_ << 1) | hostBit);
-        if (++bits_ == 8) {
-            bits_ = 0;
-            Byte(byte_);
-        }
-        return hostBit;
-    }
-
-private:
-    bool IsFlash(std::uint32_t a) const {
-        return (a >= kFlashStart && a < part_.mainEnd) || (a >= kOptionRow && a < kTop);
-    }
-
-    void Reset(bool debugMode) {
-        debug_ = debugMode;
-        unprotected_ = (array_[kLockByte] & 1) != 0;
+    void DebugReset() override {
+        DebugPortTarget::DebugReset();
         control_ = 0;
         page_ = 0;
-        cmd_.clear();
-        out_.clear();
-        bits_ = 0;
-        outBit_ = 7;
-        eraseLatched_ = eraseTimed_ = false;
+        eraseLatched_ = false;
+        erase_.Clear();
     }
 
-    void Byte(std::uint8_t b) {
-        cmd_.push_back(b);
-        if (cmd_[0] == 0xC0 && cmd_.size() == 4) {
-            Write(static_cast<std::uint16_t>((cmd_[1] << 8) | cmd_[2]), cmd_[3]);
-            cmd_.clear();
-        } else if (cmd_[0] == 0xE0 && cmd_.size() == 3) {
-            out_.push_back(Read(static_cast<std::uint16_t>((cmd_[1] << 8) | cmd_[2])));
-            outBit_ = 7;
-            cmd_.clear();
-        } else if (cmd_[0] != 0xC0 && cmd_[0] != 0xE0) {
-            cmd_.clear();  // no other command
-        }
-    }
-
-    std::uint8_t Read(std::uint16_t a) const {
-        const bool wrongId = faults_ && faults_->wrongId;
+    std::uint8_t Read(SocketPins& s, std::uint32_t a) override {
+        const bool wrongId = s.SocketFaults().wrongId;
         switch (a) {
-            case kRegPage: return page_;
-            case kRegSetup0: return setup0_;
-            case kRegSetup1: return setup1_;
-            case kRegIdHigh: return static_cast<std::uint8_t>(part_.id >> 8);
-            case kRegIdLow: return static_cast<std::uint8_t>(wrongId ? ~part_.id : part_.id);
-            case kRegStatus: return unprotected_ ? 0x01 : 0x00;
-            case kRegControl: return control_;
-            default: break;
+            case kRegPage:
+                return page_;
+            case kRegSetup0:
+                return setup0_;
+            case kRegSetup1:
+                return setup1_;
+            case kRegIdHigh:
+                return static_cast<std::uint8_t>(part_.id >> 8);
+            case kRegIdLow:
+                return static_cast<std::uint8_t>(wrongId ? ~part_.id : part_.id);
+            case kRegStatus:
+                return ReadProtected() ? 0x00 : 0x01;
+            case kRegControl:
+                return control_;
+            default:
+                break;
         }
-        if (a >= kTop) return 0x00;
-        if (!IsFlash(a)) return array_[a];
-        if (!unprotected_) return 0x00;
-        std::uint8_t v = array_[a];
-        if (faults_ && faults_->stuckBitMask && faults_->stuckBitAddr == a) v |= faults_->stuckBitMask;
-        return v;
+        return ReadMemory(a, &s.SocketFaults());
     }
 
-    void Write(std::uint16_t a, std::uint8_t v) {
+    void Write(SocketPins& s, std::uint32_t a, std::uint8_t v) override {
         switch (a) {
-            case kRegPage: page_ = v; return;
-            case kRegSetup0: setup0_ = v; return;
-            case kRegSetup1: setup1_ = v; return;
-            case kRegControl: Control(v); return;
-            default: break;
+            case kRegPage:
+                page_ = v;
+                return;
+            case kRegSetup0:
+                setup0_ = v;
+                return;
+            case kRegSetup1:
+                setup1_ = v;
+                return;
+            case kRegControl:
+                Control(s, v);
+                return;
+            default:
+                break;
         }
-        if (a >= kTop || !IsFlash(a)) {
-            if (a < kTop && a < kFlashStart) array_[a] = v;  // RAM and ports
+        if (!Is(a, DebugMemory::Flash)) {
+            ProgramCell(a, v, nullptr);  // RAM and ports
             return;
         }
         if (control_ & kMass) {
             eraseLatched_ = true;
             return;
         }
-        if ((control_ & (kPgm | kHven)) == (kPgm | kHven) && vppOk_ && unprotected_) array_[a] &= v;
+        if ((control_ & (kPgm | kHven)) == (kPgm | kHven) && VppInRange(s)) ProgramCell(a, v, nullptr);
     }
 
-    void Control(std::uint8_t v) {
+private:
+    void Control(SocketPins& s, std::uint8_t v) {
+        const bool vppOk = VppInRange(s);
         const bool massHv = (control_ & (kMass | kHven)) == (kMass | kHven);
-        if (massHv && !(v & kMass) && eraseTimed_ && vppOk_ && now_ - eraseFrom_ >= kMassEraseUs) {
-            for (std::uint32_t x = kFlashStart; x < kTop; ++x)
-                if (IsFlash(x)) array_[x] = 0xFF;
-        }
+        if (massHv && !(v & kMass) && erase_.Done(s.NowUs()) && vppOk) EraseAll({DebugMemory::Flash});
         if (!(v & kMass)) {
-            eraseLatched_ = eraseTimed_ = false;
-        } else if ((v & kHven) && !(control_ & kHven) && eraseLatched_ && vppOk_) {
-            eraseTimed_ = true;
-            eraseFrom_ = now_;
+            eraseLatched_ = false;
+            erase_.Clear();
+        } else if ((v & kHven) && !(control_ & kHven) && eraseLatched_ && vppOk) {
+            erase_.Start(s.NowUs(), kMassEraseUs);
         }
         control_ = v;
     }
 
     PulseWirePart part_;
-    std::vector<std::uint8_t> array_;
-    const Faults* faults_ = nullptr;
-    bool on_ = false, debug_ = false, damaged_ = false, vppOk_ = false, unprotected_ = true;
-    bool eraseLatched_ = false, eraseTimed_ = false;  // erase armed by a flash write; HVEN since eraseFrom_
-    int lastReset_ = -1;
-    std::uint8_t control_ = 0, page_ = 0, setup0_ = 0, setup1_ = 0, byte_ = 0;
-    int bits_ = 0, outBit_ = 7;
-    std::uint64_t now_ = 0, eraseFrom_ = 0;
-    std::vector<std::uint8_t> cmd_, out_;
+    bool eraseLatched_ = false;  // erase armed by a flash write; HVEN held since the timer started
+    DebugTimer erase_;
+    std::uint8_t control_ = 0, page_ = 0, setup0_ = 0, setup1_ = 0;
 };
 
-const ChipModelRegistrar k1k(kParts[0].name, [] { return std::make_unique<PulseWireMcu>(kParts[0]); });
-const ChipModelRegistrar k2k(kParts[1].name, [] { return std::make_unique<PulseWireMcu>(kParts[1]); });
+std::unique_ptr<ChipModel> MakePulseWire(const PulseWirePart& part) {
+    return std::make_unique<DebugPortChip>(
+        std::make_unique<PulseWireTarget>(part),
+        std::make_unique<SlotByteDecoder>(SlotCommands{.resetLowLeaves = true, .wirePin = kPinWire}));
+}
+
+const ChipModelRegistrar k1k(kParts[0].name, [] { return MakePulseWire(kParts[0]); });
+const ChipModelRegistrar k2k(kParts[1].name, [] { return MakePulseWire(kParts[1]); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -14,14 +14,11 @@
 // mass erase always works.
 // More than 4.0 V on VDD damages the part. The pins, the limits and the
 // answer timing are not checked against the data sheets (unconfirmed).
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "sim/chip_model.h"
-#include "sim/timed_output_chip.h"
+#include "sim/chips/debug_port_target.h"
 
 namespace fennick::sim {
 namespace {
@@ -29,47 +26,99 @@ namespace {
 constexpr int kPinDbg = 22, kPinReset = 24, kPinVdd = 44;
 constexpr int kVddMinMv = 2700, kVddMaxMv = 4000;
 constexpr std::uint8_t kFrpBit = 0x04, kFwpBit = 0x01;
+constexpr std::uint32_t kRegFlashControl = 0xFF8, kRegFreqHigh = 0xFFA, kRegFreqLow = 0xFFB;
+constexpr std::uint8_t kUnlock1 = 0x73, kUnlock2 = 0x8C, kMassErase = 0x63;
 
-class Z8fTarget : public ChipModel, public TimedOutputChip {
+DebugPortKind Z8fKind(std::uint32_t size) {
+    DebugPortKind k;
+    k.power.supplyPin = kPinVdd;
+    k.power.minMv = kVddMinMv;
+    k.power.damageMv = kVddMaxMv;
+    k.power.damage = "VDD over-voltage";
+    k.power.damageOnce = false;
+    k.power.resetPin = kPinReset;
+    k.regions = {{.start = 0, .size = size, .image = 0, .kind = DebugMemory::Flash, .blank = 0xFF}};
+    k.imageSize = size;
+    k.readLock = {.taken = DebugSecurity::Taken::PowerUp, .at = 0, .mask = kFrpBit, .open = kFrpBit, .reads = 0xFF};
+    k.writeLock = {.taken = DebugSecurity::Taken::PowerUp, .at = 0, .mask = kFwpBit, .open = kFwpBit};
+    k.keys = {{.reg = kRegFlashControl, .keys = {kUnlock1, kUnlock2}, .count = 2, .policy = DebugKey::Policy::Restart}};
+    k.probe = {8, {8}, {}};
+    return k;
+}
+
+// The flash controller's registers; the debugger reaches the program
+// memory at its 16-bit addresses, wrapping at the part's size.
+class Z8fTarget : public DebugPortTarget {
 public:
-    explicit Z8fTarget(std::size_t size) : array_(size, 0xFF) {}
+    explicit Z8fTarget(std::uint32_t size) : DebugPortTarget(Z8fKind(size)) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {8, {8}, {}}; }
+    void PowerUp() override {
+        DebugPortTarget::PowerUp();
+        freqSet_ = 0;
+    }
+    void PowerDown() override { Lock(0); }
 
-    void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(kPinVdd);
-        if (vdd > kVddMaxMv) s.Damage("VDD over-voltage");
-        if (vdd < kVddMinMv) {
-            // A character whose stop bit had passed was taken before the supply fell.
-            if (powered_ && frameStart_ != 0 && bitUs_ != 0 && s.NowUs() >= FrameEnd()) FinishFrame(s.NowUs());
-            powered_ = debug_ = unlocked_ = false;
-            edges_.clear();
-            cmd_.clear();
-            answerAt_ = 0;
-            s.Drive(kPinDbg, -1);
-            return;
+    std::uint8_t Read(SocketPins& s, std::uint32_t a) override {
+        return ReadMemory(a % static_cast<std::uint32_t>(array_.size()), &s.SocketFaults());
+    }
+    void Write(SocketPins& s, std::uint32_t a, std::uint8_t d) override {
+        if (!Unlocked(0) || freqSet_ < 2) return;
+        ProgramCell(a % static_cast<std::uint32_t>(array_.size()), d, &s.SocketFaults());
+    }
+    void WriteRegister(SocketPins& s, std::uint32_t reg, std::uint8_t v) override {
+        (void)s;
+        if (reg == kRegFreqHigh || reg == kRegFreqLow) ++freqSet_;
+        if (reg != kRegFlashControl) return;
+        // A command needs the unlock and the programming frequency set.
+        if (v == kMassErase && Unlocked(0) && freqSet_ >= 2) {
+            EraseAll({DebugMemory::Flash});
+            Lock(0);
+        } else {
+            Key(0, v);
         }
+    }
+
+private:
+    int freqSet_ = 0;
+};
+
+// Asynchronous characters on the debug line: the bit time from the
+// synchronisation character, a character taken once its last data bit has
+// passed, the answer to a read sent on the part's own bit time from the
+// moment the host releases the line.
+class AsyncCharDecoder : public DebugBitDecoder {
+public:
+    void Unpowered(SocketPins& s, DebugPortTarget& t, bool wasPowered) override {
+        // A character whose stop bit had passed was taken before the supply fell.
+        if (wasPowered && frameStart_ != 0 && bitUs_ != 0 && s.NowUs() >= FrameEnd()) FinishFrame(s, t);
+        debug_ = false;
+        edges_.clear();
+        cmd_.clear();
+        answerAt_ = 0;
+        s.Drive(kPinDbg, -1);
+    }
+
+    void Pins(SocketPins& s, DebugPortTarget& t, bool cameUp) override {
         const int line = s.DrivenLevel(kPinDbg);
         const std::uint64_t now = s.NowUs();
         // A character is taken once its last data bit has passed, under the
         // reset level it was sent in.
-        if (powered_ && frameStart_ != 0 && bitUs_ != 0 && now >= FrameEnd()) FinishFrame(now);
+        if (!cameUp && frameStart_ != 0 && bitUs_ != 0 && now >= FrameEnd()) FinishFrame(s, t);
         resetLow_ = s.DrivenLevel(kPinReset) == 0;
-        if (!powered_) {
-            powered_ = true;
-            options_ = array_[0];
-            freqSet_ = 0;
+        if (cameUp) {
             level_ = line;  // the line as it was at power-up starts no character
             return;
         }
         if (line != level_) {
             if (line < 0) {
-                FinishFrame(now);
-                if (pendingRead_) StartAnswer(now);
+                FinishFrame(s, t);
+                if (pendingRead_) {
+                    pendingRead_ = false;
+                    answerAt_ = now;
+                }
             } else {
                 if (line == 0 && level_ == 1 && (frameStart_ == 0 || now >= FrameEnd())) {
-                    FinishFrame(now);
+                    FinishFrame(s, t);
                     frameStart_ = now;
                     edges_.clear();
                 }
@@ -105,20 +154,19 @@ private:
     }
 
     // Decodes the character that began at frameStart_ from its edges.
-    void FinishFrame(std::uint64_t now) {
+    void FinishFrame(SocketPins& s, DebugPortTarget& t) {
         if (frameStart_ == 0 || edges_.empty()) return;
         // The synchronisation character: low for eight bit times.
         if (cmd_.empty() && edges_.size() >= 2 && edges_[0].level == 0 && edges_[1].level == 1 && IsSyncLength()) {
             bitUs_ = (edges_[1].t - edges_[0].t) / 8;
             if (bitUs_ == 0) bitUs_ = 1;
-            Byte(0x80);
+            Byte(s, t, 0x80);
         } else if (bitUs_ != 0) {
             std::uint8_t b = 0;
             for (int i = 0; i < 8; ++i)
                 if (LevelIn(frameStart_ + bitUs_ * static_cast<std::uint64_t>(2 * i + 3) / 2) == 1) b |= 1u << i;
-            Byte(b);
+            Byte(s, t, b);
         }
-        (void)now;
         frameStart_ = 0;
         edges_.clear();
     }
@@ -129,7 +177,9 @@ private:
         return low > bitUs_ * 7 && low < bitUs_ * 9;
     }
 
-    void Byte(std::uint8_t b) {
+    // The debugger's commands: control, register write (12-bit address,
+    // count 1, the value), program memory write and read of one byte.
+    void Byte(SocketPins& s, DebugPortTarget& t, std::uint8_t b) {
         answerAt_ = 0;
         if (b == 0x80 && cmd_.empty()) return;  // synchronisation
         cmd_.push_back(b);
@@ -147,73 +197,51 @@ private:
             cmd_.clear();
             return;
         }
+        const auto address = [this] { return static_cast<std::uint32_t>((cmd_[1] << 8) | cmd_[2]); };
         switch (cmd_[0]) {
-            case 0x04:  // debugger control
+            case 0x04:
                 if (cmd_.size() == 2) cmd_.clear();
                 break;
-            case 0x08:  // register write
-                if (cmd_.size() == 5) {  // 12-bit address, count 1, the value
-                    RegWrite(static_cast<std::uint16_t>((cmd_[1] << 8) | cmd_[2]), cmd_[4]);
-                    cmd_.clear();
-                }
-                break;
-            case 0x0A:  // program memory write, one byte
-                if (cmd_.size() == 6) {
-                    MemWrite(static_cast<std::uint32_t>((cmd_[1] << 8) | cmd_[2]), cmd_[5]);
-                    cmd_.clear();
-                }
-                break;
-            case 0x0B:  // program memory read, one byte
+            case 0x08:
                 if (cmd_.size() == 5) {
-                    const std::uint32_t a = static_cast<std::uint32_t>((cmd_[1] << 8) | cmd_[2]);
-                    answer_ = (options_ & kFrpBit) == 0 ? 0xFF : array_[a % array_.size()];
+                    t.WriteRegister(s, address(), cmd_[4]);
+                    cmd_.clear();
+                }
+                break;
+            case 0x0A:
+                if (cmd_.size() == 6) {
+                    t.Write(s, address(), cmd_[5]);
+                    cmd_.clear();
+                }
+                break;
+            case 0x0B:
+                if (cmd_.size() == 5) {
+                    answer_ = t.Read(s, address());
                     pendingRead_ = true;
                     cmd_.clear();
                 }
                 break;
-            default: cmd_.clear(); break;
+            default:
+                cmd_.clear();
+                break;
         }
     }
 
-    void StartAnswer(std::uint64_t now) {
-        pendingRead_ = false;
-        answerAt_ = now;
-    }
-
-    void RegWrite(std::uint16_t reg, std::uint8_t v) {
-        if (reg == 0xFFA || reg == 0xFFB) ++freqSet_;
-        if (reg != 0xFF8) return;
-        if (v == 0x73) {
-            unlockStep_ = 1;
-        } else if (v == 0x8C && unlockStep_ == 1) {
-            unlocked_ = true;
-            unlockStep_ = 0;
-        } else if (v == 0x63 && unlocked_ && freqSet_ >= 2) {
-            std::fill(array_.begin(), array_.end(), 0xFF);
-            unlocked_ = false;
-        } else {
-            unlocked_ = false;
-            unlockStep_ = 0;
-        }
-    }
-
-    void MemWrite(std::uint32_t a, std::uint8_t d) {
-        if (!unlocked_ || freqSet_ < 2 || (options_ & (kFwpBit | kFrpBit)) != (kFwpBit | kFrpBit)) return;
-        array_[a % array_.size()] &= d;
-    }
-
-    std::vector<std::uint8_t> array_;
-    bool powered_ = false, debug_ = false, unlocked_ = false, resetLow_ = false, pendingRead_ = false;
-    int unlockStep_ = 0, freqSet_ = 0, level_ = -1;
-    std::uint8_t options_ = 0xFF, answer_ = 0xFF;
+    bool debug_ = false, resetLow_ = false, pendingRead_ = false;
+    int level_ = -1;
+    std::uint8_t answer_ = 0xFF;
     std::uint64_t bitUs_ = 0, frameStart_ = 0, answerAt_ = 0;
     std::vector<Edge> edges_;
     std::vector<std::uint8_t> cmd_;
 };
 
-const ChipModelRegistrar kZ8f0213("Z8F0213", [] { return std::make_unique<Z8fTarget>(0x800); });
-const ChipModelRegistrar kZ8f0413("Z8F0413", [] { return std::make_unique<Z8fTarget>(0x1000); });
-const ChipModelRegistrar kZ8f0823("Z8F0823", [] { return std::make_unique<Z8fTarget>(0x2000); });
+std::unique_ptr<ChipModel> MakeZ8f(std::uint32_t size) {
+    return std::make_unique<DebugPortChip>(std::make_unique<Z8fTarget>(size), std::make_unique<AsyncCharDecoder>());
+}
+
+const ChipModelRegistrar kZ8f0213("Z8F0213", [] { return MakeZ8f(0x800); });
+const ChipModelRegistrar kZ8f0413("Z8F0413", [] { return MakeZ8f(0x1000); });
+const ChipModelRegistrar kZ8f0823("Z8F0823", [] { return MakeZ8f(0x2000); });
 
 }  // namespace
 }  // namespace fennick::sim
