@@ -41,9 +41,14 @@ constexpr std::uint8_t kStatusInBusy = 0x02, kStatusOutReady = 0x01;
 constexpr int kInBusyPolls = 31, kOutReadyPolls = 301;
 constexpr int kResponsePolls = 101, kFinalResponsePolls = 301, kReadWaitStrobes = 100;
 
-// The security byte and the value that locks the flash.
+// The security byte and the value that locks the flash. The byte sits just
+// below the flash's reserved last 512 bytes: 3DFFh on the 16 KB parts; an
+// 8 KB part keeps it at 1DFFh, where a write to 3DFFh would lock nothing.
 constexpr std::uint32_t kLockByteAddr = 0x3DFF;
+constexpr std::uint32_t kLockBelowEnd = 0x201;
 constexpr std::uint8_t kLockValue = 0xF0;
+
+std::uint32_t LockByteAddr() { return CurDev.Size > kLockBelowEnd ? CurDev.Size - kLockBelowEnd : kLockByteAddr; }
 
 PinSampler sampler;
 
@@ -280,7 +285,8 @@ int RdC2_415(int type) {
             for (int i = 0; i < kBlock; ++i) DataReadQueued();
             if (sampler.Collect() != 1) return kFailure;
             ReserveCmpBuf(kBlock);
-            for (int i = 0; i < kBlock; ++i) CmpBuf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(RdValueC2());
+            for (int i = 0; i < kBlock; ++i)
+                CmpBuf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(RdValueC2());
             return kSuccess;
         },
         type);
@@ -332,7 +338,8 @@ int SecC2_415() {
     ResetC2();
     ProgrammingEnable();
     // One byte at the lock address, 0xF0 whatever the buffer holds there.
-    if (!FlashCommand(kCmdBlockWrite, {Hi(kLockByteAddr), Lo(kLockByteAddr), 1})) return kFailure;
+    const std::uint32_t lock = LockByteAddr();
+    if (!FlashCommand(kCmdBlockWrite, {Hi(lock), Lo(lock), 1})) return kFailure;
     DataWrite(kLockValue);
     HwFunc.Delay(100);
     UsbFlush();

@@ -6,7 +6,8 @@
 // id; the programming control register takes 02h, 01h to enable flash
 // programming; the flash data register (B4h) runs the commands block read
 // (6), block write (7) and device erase (3, then DEh ADh A5h), each answered
-// with 0Dh. A write of a byte other than FFh to the lock byte at 3DFFh
+// with 0Dh. A write of a byte other than FFh to the lock byte (3DFFh on the
+// 16 KB parts, 1DFFh on the 8 KB ones)
 // secures the part: block reads then answer FFh and writes are refused;
 // the device erase frees it. Power loss and the reset drop a command in
 // progress and its unread answers. The busy times are not checked against the
@@ -24,7 +25,8 @@ namespace {
 constexpr int kPinClk = 20, kPinData = 21;
 constexpr int kVddMinMv = 2700;
 constexpr std::uint64_t kResetLowUs = 20;
-constexpr std::uint32_t kLockAddr = 0x3DFF;
+// The lock byte lies just below the reserved last 512 bytes of the flash.
+constexpr std::uint32_t kLockBelowEnd = 0x201;
 constexpr std::uint8_t kOk = 0x0D;
 constexpr int kWaitCycles = 2;  // wait cycles before ready in a data frame
 constexpr std::uint32_t kRegDeviceId = 0x00, kRegProgControl = 0x02, kRegFlashData = 0xB4;
@@ -40,7 +42,7 @@ DebugPortKind C2Kind(std::uint32_t size) {
     k.imageSize = size;
     k.unmappedReads = 0xFF;
     // The lock byte counts while it holds anything but FFh.
-    k.readLock = {.taken = DebugSecurity::Taken::Always, .at = kLockAddr, .reads = 0xFF};
+    k.readLock = {.taken = DebugSecurity::Taken::Always, .at = size - kLockBelowEnd, .reads = 0xFF};
     k.keys = {{.reg = kRegProgControl, .keys = {0x02, 0x01}, .count = 2, .policy = DebugKey::Policy::Strict},
               {.reg = kRegFlashData, .keys = {0xDE, 0xAD, 0xA5}, .count = 3, .policy = DebugKey::Policy::Strict}};
     k.stuckBitOnWrite = true;

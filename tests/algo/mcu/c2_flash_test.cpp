@@ -95,6 +95,19 @@ TEST_P(C2Flash, SecurityLocksUntilTheDeviceErase) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
+// The 8 KB part keeps its lock byte at 1DFFh, below its reserved last page.
+TEST_P(C2Flash, TheSmallPartIsLockedAtItsOwnLockByte) {
+    Use("C8051F300");
+    Range(0, 0x1FFF);
+    SetBufByte(0x1DFF, 0xFF);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x1DFF], 0xF0);
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part no longer reads back";
+}
+
 // An empty socket never answers the flash commands.
 TEST_P(C2Flash, NoAnswerFailsTheOperation) {
     faults->emptySocket = true;

@@ -92,11 +92,12 @@ TEST_P(DebugPortDigests, EveryOperationKeepsItsSteps) {
 }
 
 // Recorded from the separate models that the target and its decoders
-// replace.
+// replace; the C8051F300's since its lock byte moved to 1DFFh, where the
+// buffer's byte there secures it at Program.
 const DebugPortRun kRuns[] = {
     {"Z8F0213", 4, 5761575849474622142u},        {"Z8F0213", 8, 17814930247343152974u},
     {"Z8F0413", 4, 2210691303585490547u},        {"Z8F0823", 8, 5139305870400339735u},
-    {"C8051F300", 4, 11311467656285119453u},     {"C8051F310", 8, 12083475347775509633u},
+    {"C8051F300", 4, 1801004206594928741u},      {"C8051F310", 8, 12083475347775509633u},
     {"WIRE-FLASH-1K", 4, 6702670343256935816u},  {"WIRE-FLASH-1K", 8, 6909335854716129178u},
     {"WIRE-FLASH-2K", 4, 12209003710804366095u}, {"MC9S08QD4", 4, 5602722020639292723u},
     {"MC9S08QD2", 8, 2653088360708870701u},      {"MC9S08AW16", 4, 17827097872063285417u},
