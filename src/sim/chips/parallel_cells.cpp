@@ -4,8 +4,8 @@
 
 namespace fennick::sim {
 
-ParallelCellPld::ParallelCellPld(const CellPins& pins, CellKind kind, std::size_t bytes)
-    : pins_(pins), kind_(kind), array_(bytes, kind == CellKind::Erasable ? 0xFF : 0x00) {}
+ParallelCellPld::ParallelCellPld(const CellPins& pins, CellKind kind, std::size_t bytes, SecurityCell security)
+    : pins_(pins), kind_(kind), security_(security), array_(bytes, kind == CellKind::Erasable ? 0xFF : 0x00) {}
 
 int ParallelCellPld::PulsesGiven(std::uint32_t cell) const {
     const auto it = given_.find(cell);
@@ -13,6 +13,7 @@ int ParallelCellPld::PulsesGiven(std::uint32_t cell) const {
 }
 
 bool ParallelCellPld::Secured() const {
+    if (security_ == SecurityCell::InArray) return false;
     return kind_ == CellKind::Erasable ? array_.back() != 0xFF : array_.back() != 0;
 }
 

@@ -8,7 +8,8 @@
 // bits, and only the part's erase sets them again. A test may ask a cell bit
 // to need several pulses; the socket's stuck-bit fault marks a bit that never
 // programs (each kind says how the fault's address names it). The last byte
-// of the image is the security cell.
+// of the image is the security cell, unless the kind keeps its security in a
+// cell of the array.
 //
 // The decoder reads the socket through a layout row: package or socket
 // pins, the level at which a pin counts as high voltage (an address pin there
@@ -49,16 +50,19 @@ struct CellPins {
 };
 
 enum class CellKind { OneTime, Erasable };
+enum class SecurityCell { LastByte, InArray };
 
 class ParallelCellPld : public ChipModel, public PalCellsChip {
 public:
-    ParallelCellPld(const CellPins& pins, CellKind kind, std::size_t bytes);
+    ParallelCellPld(const CellPins& pins, CellKind kind, std::size_t bytes,
+                    SecurityCell security = SecurityCell::LastByte);
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {pins_.pins, {pins_.gnd}, {pins_.vcc}}; }
     void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
     int PulsesGiven(std::uint32_t cell) const override;
     // One-time kinds: the security byte set; erasable kinds: cleared from FFh.
+    // Kinds with the security in the array say themselves.
     bool Secured() const override;
 
 protected:
@@ -89,7 +93,8 @@ protected:
     void Erase(std::size_t bytes);
     std::uint8_t& Security() { return array_.back(); }
     std::uint8_t Security() const { return array_.back(); }
-    std::size_t Cells() const { return array_.size() - 1; }
+    // The bytes of the array proper.
+    std::size_t Cells() const { return array_.size() - (security_ == SecurityCell::LastByte ? 1 : 0); }
 
     // Logic: the fuse of the JEDEC map (1 disconnected) that PldLogic asks for.
     void SetLogic(PldLogicKind kind, std::function<bool(int)> fuse = {});
@@ -100,6 +105,7 @@ protected:
 
     CellPins pins_;
     CellKind kind_;
+    SecurityCell security_;
     std::vector<std::uint8_t> array_;
 
 private:
