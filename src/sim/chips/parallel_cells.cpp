@@ -71,11 +71,19 @@ bool ParallelCellPld::Programmed(std::uint32_t bit) const {
     return kind_ == CellKind::Erasable ? !set : set;
 }
 
+bool ParallelCellPld::Takes(std::uint32_t cell) {
+    const int n = ++given_[cell];
+    const auto it = needed_.find(cell);
+    return n >= (it == needed_.end() ? 1 : it->second);
+}
+
+void ParallelCellPld::SetBits(std::size_t byte, std::uint8_t mask) {
+    if (byte < array_.size()) array_[byte] = static_cast<std::uint8_t>(array_[byte] | mask);
+}
+
 void ParallelCellPld::Pulse(std::uint32_t bit, bool stuck) {
-    const int n = ++given_[bit];
-    if (stuck) return;
-    const auto it = needed_.find(bit);
-    if (n < (it == needed_.end() ? 1 : it->second)) return;
+    const bool takes = Takes(bit);
+    if (stuck || !takes) return;
     const std::size_t at = bit / 8;
     if (at >= Cells()) return;
     const auto m = static_cast<std::uint8_t>(1u << (bit % 8));

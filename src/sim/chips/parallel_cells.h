@@ -88,6 +88,11 @@ protected:
     // A programming pulse on a bit: it takes at the pulse it needs (the
     // first, unless a test asked for more), never while `stuck`.
     void Pulse(std::uint32_t bit, bool stuck);
+    // Kinds that count pulses by cell rather than by bit: one more pulse for
+    // the cell, true once it has had the pulses it needs.
+    bool Takes(std::uint32_t cell);
+    // One-time kinds: the bits of `mask` programmed at a byte.
+    void SetBits(std::size_t byte, std::uint8_t mask);
     // Erasable kinds: the bits of `mask` cleared at a byte, and the erase.
     void ClearBits(std::size_t byte, std::uint8_t mask);
     void Erase(std::size_t bytes);
