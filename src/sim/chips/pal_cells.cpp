@@ -157,11 +157,12 @@ const Layout k16L8Word{"TIBPAL16L8",
                        Protocol::WordPulse,
                        true};
 
-// The pins of a layout as the decoder reads them.
-CellPins PinsOf(const char* prefix, int pins, int vcc, int gnd, int vccMaxMv, int vccHarmMv) {
+// The pins of a layout as the decoder reads them: powered up to the VCC
+// limit, harmed above it.
+CellPins PinsOf(const char* prefix, int pins, int vcc, int gnd, int vccMaxMv) {
     CellPins p{prefix, pins, vcc, gnd};
     p.vccMaxMv = vccMaxMv;
-    p.vccHarmMv = vccHarmMv;
+    p.vccHarmMv = vccMaxMv;
     return p;
 }
 
@@ -190,7 +191,7 @@ protected:
 class PalCells : public FuseCells {
 public:
     explicit PalCells(const Layout& l)
-        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVccMaxMv, kVccMaxMv), l.fuses), l_(l) {
+        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVccMaxMv), l.fuses), l_(l) {
         if (l.logic16L8) SetLogic(PldLogicKind::Cells16L8);
     }
 
@@ -436,7 +437,7 @@ const OutputLayout kOut22V10{"PAL22V10",
 class OutputPulseCells : public FuseCells {
 public:
     explicit OutputPulseCells(const OutputLayout& l)
-        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kRaisedVccMaxMv, kRaisedVccMaxMv), l.fuses), l_(l) {
+        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kRaisedVccMaxMv), l.fuses), l_(l) {
         SetLogic(l.logic);
     }
 
@@ -575,7 +576,7 @@ public:
 
 private:
     static CellPins Pins(const SingleLayout& l) {
-        CellPins p = PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kRaisedVccMaxMv, kRaisedVccMaxMv);
+        CellPins p = PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kRaisedVccMaxMv);
         p.groundSwitchedReadsLow = true;
         return p;
     }
@@ -618,7 +619,7 @@ const VihhLayout kVihh24{"PAL12L10",
 class VihhCells : public FuseCells {
 public:
     explicit VihhCells(const VihhLayout& l)
-        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVihhVccMaxMv, kVihhVccMaxMv), 80 * 40), l_(l) {}
+        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVihhVccMaxMv), 80 * 40), l_(l) {}
 
     // The security byte: bit 0 pin A's security pulse, bit 1 pin B's.
     bool Secured() const override { return Security() == 3; }
@@ -702,7 +703,7 @@ constexpr int kFplaPins = 28, kFplaHvMv = 9000, kFplaFuseEnableMv = 15000, kFpla
 class FplaCells : public FuseCells {
 public:
     explicit FplaCells(const FplaLayout& l)
-        : FuseCells(PinsOf(l.prefix, kFplaPins, l.vcc, l.gnd, kRaisedVccMaxMv, kRaisedVccMaxMv), 1928), l_(l) {}
+        : FuseCells(PinsOf(l.prefix, kFplaPins, l.vcc, l.gnd, kRaisedVccMaxMv), 1928), l_(l) {}
 
     bool Secured() const override { return false; }
 
