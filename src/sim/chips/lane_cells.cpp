@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -39,7 +40,18 @@ struct LaneLayout {
     int secKey = -1, secLane = 0;   // or this cell's lane, programmed
     bool readsHigh = false;         // a programmed lane reads high
     int pinMaxMv = 14500;
+    // Works as this logic while no pin is above 7 V; the store cell
+    // (LaneCellId) of fuse n of its JEDEC map.
+    PldLogicKind logic = PldLogicKind::None;
+    std::uint32_t (*logicCell)(int fuse) = nullptr;
 };
+
+// The 16L8 word array's map: fuse 256 L + 32 row + column is lane L of the
+// key row + 8 x column (row on the first three address pins).
+std::uint32_t WordArray16L8Cell(int fuse) {
+    const auto n = static_cast<std::uint32_t>(fuse);
+    return LaneCellId((n / 32) % 8 | (n % 32) << 3, static_cast<int>(n / 256));
+}
 
 // 24-pin ten-lane parts: address pins 14-23, lanes on 35 down to 26, pin 25
 // strobe and pulse, pin 13 the programming supply; pins 17 and 23 select.
@@ -122,7 +134,10 @@ public:
     explicit LaneCells(LaneLayout l)
         : LaneStore(LanePins(l.prefix, l.pins, l.vcc, l.gnd, l.pinMaxMv, kVccMaxMv),
                     std::size_t{1} << (l.address.size() + l.selects.size())),
-          l_(std::move(l)) {}
+          l_(std::move(l)) {
+        if (l_.logic != PldLogicKind::None)
+            SetLogic(l_.logic, [this](int n) { return ParallelCellPld::Programmed(l_.logicCell(n)); });
+    }
     // Parts whose pins move with the socket adapter: the layout for any
     // adapter other than 0.
     LaneCells(LaneLayout bare, LaneLayout adapted) : LaneCells(std::move(bare)) { adapted_ = std::move(adapted); }
@@ -166,6 +181,7 @@ public:
                 if ((pulseLanes_ >> k) & 1) Pulse(s, pulseKey_, static_cast<int>(k));
         pulsing_ = pulse;
 
+        if (RunLogicIfIdle(s, powered)) return;
         const bool read = powered && !Hv(s, l_.pulse) && s.DrivenLevel(l_.strobe) == 0;
         const bool secured = Secured();
         for (std::size_t k = 0; k < l_.data.size(); ++k) {
@@ -260,8 +276,13 @@ struct Registrars {
         });
         for (const char* name : {"PALC16L8", "PALC16R8"})
             RegisterChipModel(name, [name] {
-                return std::make_unique<LaneCells>(
-                    WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17));
+                LaneLayout l =
+                    WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17);
+                if (std::string_view(name) == "PALC16L8") {
+                    l.logic = PldLogicKind::Cells16L8;
+                    l.logicCell = WordArray16L8Cell;
+                }
+                return std::make_unique<LaneCells>(std::move(l));
             });
         RegisterChipModel("PALC20L8", [] {
             return std::make_unique<LaneCells>(WordArray("PALC20L8", 24, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},

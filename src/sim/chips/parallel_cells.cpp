@@ -19,8 +19,9 @@ bool ParallelCellPld::Secured() const {
 
 int ParallelCellPld::Sock(int pin) const { return pins_.socketPins ? pin : SocketPinOf(pin, pins_.pins); }
 
-int ParallelCellPld::Level(SocketPins& s, int pin) const {
-    const int sock = Sock(pin);
+int ParallelCellPld::Level(SocketPins& s, int pin) const { return SocketLevel(s, Sock(pin)); }
+
+int ParallelCellPld::SocketLevel(SocketPins& s, int sock) const {
     if (pins_.groundSwitchedReadsLow && s.GroundSwitched(sock)) return 0;
     const int mv = s.Millivolts(sock);
     if (pins_.highVoltageReadsHigh && mv >= pins_.highVoltageMv) return 1;
@@ -38,7 +39,7 @@ std::uint32_t ParallelCellPld::Bits(SocketPins& s, std::span<const int> pins) co
 
 int ParallelCellPld::Highest(SocketPins& s) const {
     int highest = 0;
-    for (int p = 1; p <= pins_.pins; ++p) highest = std::max(highest, Mv(s, p));
+    for (int p = 1; p <= pins_.pins; ++p) highest = std::max(highest, SupplyMv(s, p));
     return highest;
 }
 
@@ -107,8 +108,11 @@ bool ParallelCellPld::RunLogicIfIdle(SocketPins& s, bool powered) {
     if (ActsAsLogic() && powered && Highest(s) < pins_.logicMaxMv) {
         const PldLogic::FuseFn fuse =
             logicFuse_ ? logicFuse_ : [this](int n) { return Programmed(static_cast<std::uint32_t>(n)); };
+        // The logic's pins are those of the package.
+        const int pins = pins_.pins;
         logic_.Run(
-            fuse, [&](int pin) { return Level(s, pin); }, [&](int pin, int level) { s.Drive(Sock(pin), level); });
+            fuse, [&](int pin) { return SocketLevel(s, SocketPinOf(pin, pins)); },
+            [&](int pin, int level) { s.Drive(SocketPinOf(pin, pins), level); });
         return true;
     }
     logic_.Stop([](int, int) {});  // the kind's own outputs take over

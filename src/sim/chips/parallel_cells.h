@@ -71,11 +71,12 @@ protected:
     int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
     bool Hv(SocketPins& s, int pin) const { return Mv(s, pin) >= pins_.highVoltageMv; }
     int Level(SocketPins& s, int pin) const;
+    int SocketLevel(SocketPins& s, int socketPin) const;
     // The pins as a binary number, bit 0 first.
     std::uint32_t Bits(SocketPins& s, std::span<const int> pins) const;
-    // The highest level on any of the part's pins.
+    // The highest level on any of the part's package pins.
     int Highest(SocketPins& s) const;
-    // The level on a supply pin (vcc, gnd: package pins).
+    // The level on a package pin (vcc, gnd are package pins on every kind).
     int SupplyMv(SocketPins& s, int pin) const;
     bool Powered(SocketPins& s) const;
     // Records harm once per cause (bit of `cause`).

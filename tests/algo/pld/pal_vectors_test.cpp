@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Parts, PalVectors,
                                            VectorPart{"TIBPAL16L8", 0}, VectorPart{"TIBPAL16L8", 8},
                                            VectorPart{"DMPAL16L8", 0}, VectorPart{"DMPAL16L8", 8},
                                            VectorPart{"AMPAL16L8", 0}, VectorPart{"AMPAL16L8", 8},
-                                           VectorPart{"PAL16L8B", 0}, VectorPart{"PAL16L8B", 8}));
+                                           VectorPart{"PAL16L8B", 0}, VectorPart{"PAL16L8B", 8},
+                                           VectorPart{"PALC16L8", 0}, VectorPart{"PALC16L8", 8}));
 
 // The PAL22V10 runs the registered design: a blank part fails, the
 // programmed one passes, and a register that should have held (line 5 does
