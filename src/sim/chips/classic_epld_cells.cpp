@@ -14,8 +14,6 @@
 // (the signature too).
 #include "sim/chips/classic_epld_cells.h"
 
-#include "sim/chips/parallel_cells.h"
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -23,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {

@@ -124,8 +124,8 @@ protected:
     // needs, unless the socket's stuck bit names it.
     void Pulse(SocketPins& s, std::uint32_t key, int lane) {
         const auto& faults = s.SocketFaults();
-        ParallelCellPld::Pulse(LaneCellId(key, lane),
-                               faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1));
+        ParallelCellPld::Pulse(LaneCellId(key, lane), faults.stuckBitMask && faults.stuckBitAddr == key &&
+                                                          ((faults.stuckBitMask >> lane) & 1));
     }
 };
 

@@ -171,7 +171,8 @@ CellPins PinsOf(const char* prefix, int pins, int vcc, int gnd, int vccMaxMv) {
 // that never opens.
 class FuseCells : public ParallelCellPld {
 public:
-    FuseCells(const CellPins& pins, std::size_t fuses) : ParallelCellPld(pins, CellKind::OneTime, (fuses + 7) / 8 + 1) {}
+    FuseCells(const CellPins& pins, std::size_t fuses)
+        : ParallelCellPld(pins, CellKind::OneTime, (fuses + 7) / 8 + 1) {}
 
 protected:
     bool Blown(std::uint32_t f) const { return Programmed(f); }
@@ -190,8 +191,7 @@ protected:
 
 class PalCells : public FuseCells {
 public:
-    explicit PalCells(const Layout& l)
-        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVccMaxMv), l.fuses), l_(l) {
+    explicit PalCells(const Layout& l) : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVccMaxMv), l.fuses), l_(l) {
         if (l.logic16L8) SetLogic(PldLogicKind::Cells16L8);
     }
 
@@ -539,8 +539,9 @@ constexpr int kVppMinMv = 12000;
 
 const SingleLayout k153{"82S153", 20, 20, 10, {6, 5, 4, 3, 2, 1}, {15, 14, 13, 12, 9, 8, 7}, 16, 11, 18, 17, 0};
 const SingleLayout k173{"PLS173", 24, 24, 12, {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 14, 15}, 20, 13, 22, 0, 0};
-const SingleLayout k16L8B{"PAL16L8B", 20, 20, 10, {2, 3, 4, 5, 6, 7, 8}, {9, 12, 13, 14, 15, 16}, 18, 11, 1, 0, 2,
-                          PldLogicKind::Cells16L8, 32};
+const SingleLayout k16L8B{
+    "PAL16L8B", 20, 20, 10, {2, 3, 4, 5, 6, 7, 8}, {9, 12, 13, 14, 15, 16}, 18, 11, 1, 0, 2, PldLogicKind::Cells16L8,
+    32};
 const SingleLayout k20L8B{"PAL20L8B", 24, 24, 12, {2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 14, 15, 16}, 22, 13, 1, 0, 2};
 
 class SingleFuseCells : public FuseCells {

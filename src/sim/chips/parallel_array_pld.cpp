@@ -23,8 +23,6 @@
 // lines. A secured part shows every fuse programmed (0).
 #include "sim/chips/parallel_array_pld.h"
 
-#include "sim/chips/parallel_cells.h"
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -32,6 +30,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
@@ -60,7 +60,9 @@ public:
     bool Secured() const override = 0;
 
 protected:
-    static std::uint32_t Id(std::size_t byte, int bit) { return static_cast<std::uint32_t>(8 * byte) + static_cast<std::uint32_t>(bit); }
+    static std::uint32_t Id(std::size_t byte, int bit) {
+        return static_cast<std::uint32_t>(8 * byte) + static_cast<std::uint32_t>(bit);
+    }
     // One programming pulse on a bit, unless the stuck-bit fault names it.
     void Take(SocketPins& s, std::size_t byte, int bit) {
         const Faults& f = s.SocketFaults();

@@ -35,17 +35,17 @@ namespace fennick::sim {
 // How a kind's pins read and what harms it.
 struct CellPins {
     const char* prefix;
-    int pins, vcc, gnd;          // package pins (vcc, gnd also for the probe)
-    bool socketPins = false;     // the kind's other pins are socket pins already
-    int vccMinMv = 4500;         // powered from here ...
-    int vccMaxMv = 7000;         // ... up to here
-    int highVoltageMv = 10000;   // a pin at or above this is at the high voltage
+    int pins, vcc, gnd;                 // package pins (vcc, gnd also for the probe)
+    bool socketPins = false;            // the kind's other pins are socket pins already
+    int vccMinMv = 4500;                // powered from here ...
+    int vccMaxMv = 7000;                // ... up to here
+    int highVoltageMv = 10000;          // a pin at or above this is at the high voltage
     bool highVoltageReadsHigh = false;  // such a pin reads 1 whatever its driver holds
     bool groundSwitchedReadsLow = false;
-    bool openReadsHigh = true;   // an open input (no level) floats high
-    int pinMaxMv = 21500;        // any pin above this is harmed
-    int vccHarmMv = 7000;        // VCC above this is harmed
-    int logicMaxMv = 7000;       // below this on every pin a logic kind works as logic
+    bool openReadsHigh = true;  // an open input (no level) floats high
+    int pinMaxMv = 21500;       // any pin above this is harmed
+    int vccHarmMv = 7000;       // VCC above this is harmed
+    int logicMaxMv = 7000;      // below this on every pin a logic kind works as logic
     int inputHighMv = 2000;
 };
 

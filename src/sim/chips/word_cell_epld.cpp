@@ -15,12 +15,12 @@
 // above 13.5 V on any pin) are this model's own, not a data sheet's.
 #include "sim/chips/word_cell_epld.h"
 
-#include "sim/chips/parallel_cells.h"
-
 #include <limits>
 #include <map>
 #include <string>
 #include <tuple>
+
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
