@@ -16,12 +16,13 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
@@ -36,17 +37,30 @@ struct Window {
     int minMv, maxMv;
 };
 
-// The cells, their pulse counts and the harm record every kind shares.
-class CellStore : public ChipModel, public ClassicEpldChip {
+// Socket pins (the supplies too); an open input reads low; a pin counts as
+// at the high voltage from the read level.
+CellPins ClassicPins() {
+    CellPins p{nullptr, 48, 0, 0, true, kVccMinMv, kVccMaxMv, kReadMv};
+    p.openReadsHigh = false;
+    p.vccHarmMv = kVccHarmMv;
+    p.pinMaxMv = kPinHarmMv;
+    return p;
+}
+
+// Every kind on the parallel cell model: one byte a cell, the security bit
+// in a cell of the array, pulses counted by cell.
+class CellStore : public ParallelCellPld, public ClassicEpldChip {
 public:
     CellStore(std::string prefix, int rowBits, int columnBits, ProbePins probe)
-        : prefix_(std::move(prefix)),
+        : ParallelCellPld(ClassicPins(), CellKind::OneTime, std::size_t{1} << (rowBits + columnBits),
+                          SecurityCell::InArray),
+          prefix_(std::move(prefix)),
           rowBits_(rowBits),
           colBits_(columnBits),
-          probe_(std::move(probe)),
-          array_(std::size_t{1} << (rowBits + columnBits), 0) {}
+          probe_(std::move(probe)) {
+        pins_.prefix = prefix_.c_str();
+    }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return probe_; }
 
     std::size_t CellIndex(int row, int column) const override {
@@ -54,40 +68,25 @@ public:
         const auto c = static_cast<std::size_t>(column) & ((std::size_t{1} << colBits_) - 1);
         return (r << colBits_) | c;
     }
-    void NeedPulses(int row, int column, int n) override { needed_[CellIndex(row, column)] = n; }
-    int PulsesGiven(int row, int column) const override {
-        const auto it = given_.find(CellIndex(row, column));
-        return it == given_.end() ? 0 : it->second;
+    void NeedPulses(int row, int column, int n) override {
+        ParallelCellPld::NeedPulses(static_cast<std::uint32_t>(CellIndex(row, column)), n);
     }
+    int PulsesGiven(int row, int column) const override {
+        return ParallelCellPld::PulsesGiven(static_cast<std::uint32_t>(CellIndex(row, column)));
+    }
+    using ParallelCellPld::NeedPulses;
+    using ParallelCellPld::PulsesGiven;
+    bool Secured() const override = 0;
 
 protected:
-    static int Mv(SocketPins& s, int pin) { return s.Millivolts(pin); }
-    static int Level(SocketPins& s, int pin) {
-        const int l = s.DrivenLevel(pin);
-        if (l >= 0) return l;
-        return Mv(s, pin) >= 2000 ? 1 : 0;
-    }
-    static bool High(SocketPins& s, int pin) { return Mv(s, pin) >= kReadMv; }
-    template <typename Pins>
-    static int Bits(SocketPins& s, const Pins& pins) {
-        int v = 0;
-        for (std::size_t i = 0; i < pins.size(); ++i)
-            if (Level(s, pins[i]) == 1) v |= 1 << i;
-        return v;
-    }
+    bool High(SocketPins& s, int pin) const { return Hv(s, pin); }
     bool Powered(SocketPins& s, int vcc, int gnd) {
         const int v = Mv(s, vcc);
-        if (v > kVccHarmMv) Harm(s, "VCC above its limit");
+        Harm(s, v > kVccHarmMv, "VCC above its limit");
         return Mv(s, gnd) == 0 && v >= kVccMinMv && v <= kVccMaxMv;
     }
     void CheckPins(SocketPins& s, std::initializer_list<int> pins) {
-        for (int p : pins)
-            if (Mv(s, p) > kPinHarmMv) Harm(s, "pin " + std::to_string(p) + " above its limit");
-    }
-    void Harm(SocketPins& s, const std::string& what) {
-        if (harmed_) return;
-        harmed_ = true;
-        s.Damage(prefix_ + ": " + what);
+        for (int p : pins) Harm(s, Mv(s, p) > kPinHarmMv, "pin " + std::to_string(p) + " above its limit");
     }
     // The cell as it reads: the stuck lanes of the fault read 1.
     std::uint8_t Stored(SocketPins& s, std::size_t cell) const {
@@ -99,10 +98,7 @@ protected:
     // One programming pulse with the data lines: the lanes set once the cell
     // has had the pulses it needs.
     void Program(std::size_t cell, std::uint8_t data) {
-        const int n = ++given_[cell];
-        const auto need = needed_.find(cell);
-        if (need != needed_.end() && n < need->second) return;
-        array_[cell % array_.size()] = static_cast<std::uint8_t>(array_[cell % array_.size()] | data);
+        if (Takes(static_cast<std::uint32_t>(cell))) SetBits(cell % array_.size(), data);
     }
     void Drive(SocketPins& s, const std::vector<int>& pins, int value, bool on) {
         for (std::size_t i = 0; i < pins.size(); ++i) s.Drive(pins[i], on ? (value >> i) & 1 : -1);
@@ -111,9 +107,6 @@ protected:
     std::string prefix_;
     int rowBits_, colBits_;
     ProbePins probe_;
-    std::vector<std::uint8_t> array_;
-    std::map<std::size_t, int> needed_, given_;
-    bool harmed_ = false;
 };
 
 // Watches a strobe pin for a low pulse of logic level: the data lines as

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "sim/chip_model.h"
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
@@ -35,7 +36,6 @@ constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
 constexpr int kProgModeMv = 12000;                     // programming mode entered
 constexpr int kProgMinMv = 13500, kProgMaxMv = 16000;  // programming and erase work
 constexpr int kHarmMv = 17000;
-constexpr int kInputHighMv = 2000;
 constexpr std::uint64_t kWriteUs = 5000, kEraseUs = 50000;
 constexpr int kOpErase = 2, kOpRead = 1, kOpProgram = 3;
 
@@ -156,24 +156,53 @@ const CellRow kRows[] = {
     {"PA7140", &kPa40},
 };
 
-class EePldCells : public ChipModel {
+// An open input of these parts reads low.
+CellPins EePins(const char* prefix, int pins, int vcc, int gnd) {
+    CellPins p{prefix, pins, vcc, gnd};
+    p.openReadsHigh = false;
+    return p;
+}
+
+// The erasable cell bytes: a program clears, cell by cell, the bits that its
+// data asks for (each bit taking the pulses it needs); a secured part reads
+// 00h everywhere; a fault's stuck bits read 1 and never clear.
+class EeCells : public ParallelCellPld {
+public:
+    EeCells(const CellPins& pins, std::size_t cells) : ParallelCellPld(pins, CellKind::Erasable, cells + 1) {}
+
+protected:
+    std::size_t Index(int address) const { return static_cast<std::size_t>(address) % Cells(); }
+    void Program(int address, std::uint8_t clear) {
+        const std::size_t at = Index(address);
+        for (int b = 0; b < 8; ++b)
+            if ((clear >> b) & 1) Pulse(static_cast<std::uint32_t>(at * 8 + static_cast<std::size_t>(b)), false);
+    }
+    std::uint8_t Stored(SocketPins& s, int address) const {
+        if (Secured()) return 0;
+        std::uint8_t v = array_[Index(address)];
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && Index(address) == f.stuckBitAddr % Cells()) v |= f.stuckBitMask;
+        return v;
+    }
+};
+
+class EePldCells : public EeCells {
 public:
     explicit EePldCells(const CellRow& row)
-        : row_(row), l_(*row.layout), array_((std::size_t{1} << l_.addr.size()) + 1, 0xFF) {}
-
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+        : EeCells(EePins(row.prefix, row.layout->pins, row.layout->vcc, row.layout->gnd),
+                  std::size_t{1} << row.layout->addr.size()),
+          l_(*row.layout) {}
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, l_.vcc), vpp = Mv(s, l_.vpp);
-        Harm(s, vcc > kVccMaxMv, vccHarm_, "VCC above its limit");
-        Harm(s, vpp > kHarmMv, vppHarm_, "the programming pin above its limit");
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        Harm(s, vcc > kVccMaxMv, "VCC above its limit", 1);
+        Harm(s, vpp > kHarmMv, "the programming pin above its limit", 2);
+        const bool powered = Powered(s);
         const bool mode = powered && vpp >= kProgModeMv;
         const bool canWrite = mode && vpp >= kProgMinMv && vpp <= kProgMaxMv;
         const int latch = Level(s, l_.latch), strobe = Level(s, l_.strobe);
-        const int op = Bits(s, l_.op);
-        if (mode && latch == 1 && lastLatch_ == 0) address_ = Bits(s, l_.addr);
+        const int op = static_cast<int>(Bits(s, l_.op));
+        if (mode && latch == 1 && lastLatch_ == 0) address_ = static_cast<int>(Bits(s, l_.addr));
         if (strobe == 1 && lastStrobe_ == 0) {
             strobeFrom_ = s.NowUs();
             strobeOp_ = op;
@@ -182,13 +211,12 @@ public:
             const std::uint64_t width = s.NowUs() - strobeFrom_;
             if (canWrite && op == strobeOp_ && !s.SocketFaults().chipNeverReady) {
                 if (op == kOpProgram && latch == 1 && width >= kWriteUs) {
-                    std::uint8_t& cell = array_[Index(address_)];
-                    cell = static_cast<std::uint8_t>(cell & Bits(s, l_.data));
+                    Program(address_, static_cast<std::uint8_t>(~Bits(s, l_.data)));
                     if (static_cast<std::uint32_t>(address_) == static_cast<std::uint32_t>(l_.secAddr) &&
-                        !(cell & l_.secMask))
+                        !(array_[Index(address_)] & l_.secMask))
                         Security() = 0;
                 } else if (op == kOpErase && width >= kEraseUs) {
-                    std::fill(array_.begin(), array_.end(), 0xFF);
+                    Erase(array_.size());
                 }
             }
         }
@@ -200,45 +228,10 @@ public:
     }
 
 private:
-    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv >= kInputHighMv ? 1 : 0;
-    }
-    int Bits(SocketPins& s, const std::vector<int>& pins) const {
-        int v = 0;
-        for (std::size_t i = 0; i < pins.size(); ++i)
-            if (Level(s, pins[i]) == 1) v |= 1 << i;
-        return v;
-    }
-    std::size_t Index(int address) const { return static_cast<std::size_t>(address) % (array_.size() - 1); }
-    std::uint8_t& Security() { return array_.back(); }
-    // A secured part reads 00h everywhere; a fault's stuck bits read 1 and
-    // never clear.
-    std::uint8_t Stored(SocketPins& s, int address) {
-        if (Security() != 0xFF) return 0;
-        std::uint8_t v = array_[Index(address)];
-        const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && Index(address) == f.stuckBitAddr % (array_.size() - 1)) v |= f.stuckBitMask;
-        return v;
-    }
-    void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
-        if (over && !noted) {
-            noted = true;
-            s.Damage(std::string(row_.prefix) + ": " + what);
-        }
-    }
-
-    CellRow row_;
     CellLayout l_;
-    std::vector<std::uint8_t> array_;
     int address_ = 0;
     int lastLatch_ = 0, lastStrobe_ = 0, strobeOp_ = -1;
     std::uint64_t strobeFrom_ = 0;
-    bool vccHarm_ = false, vppHarm_ = false;
 };
 
 // The 20-pin part of 36 columns (the second protocol here). With VCC up and
@@ -264,27 +257,24 @@ private:
 //
 // The array persists as one byte per address (row code x 256 + column
 // code), then one byte for the security cell (FFh open).
-class EePld20 : public ChipModel {
+class EePld20 : public EeCells {
 public:
-    explicit EePld20(const char* prefix) : prefix_(prefix), array_(kCells + 1, 0xFF) {}
-
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {kPins, {kGnd}, {kVcc}}; }
+    explicit EePld20(const char* prefix) : EeCells(Pins(prefix), kCells) {}
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, kVcc), hv1 = Mv(s, kHv1), hv2 = Mv(s, kHv2);
         const int strobeMv = Mv(s, kStrobe), latchMv = Mv(s, kLatch);
-        Harm(s, vcc > kVccMaxMv, vccHarm_, "VCC above its limit");
-        Harm(s, std::max({hv1, hv2, strobeMv, latchMv}) > kHarmMv, hvHarm_, "a high-voltage pin above its limit");
-        const bool powered = Mv(s, kGnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        Harm(s, vcc > kVccMaxMv, "VCC above its limit", 1);
+        Harm(s, std::max({hv1, hv2, strobeMv, latchMv}) > kHarmMv, "a high-voltage pin above its limit", 2);
+        const bool powered = Powered(s);
         const bool mode = powered && hv1 >= kModeMv;
         const bool hv2On = mode && hv2 >= kProgMinMv && hv2 <= kProgMaxMv;
         const int latch = Level(s, kLatch), strobe = Level(s, kStrobe);
-        const int op = Bits(s, kOp);
+        const int op = static_cast<int>(Bits(s, kOp));
         const bool never = s.SocketFaults().chipNeverReady;
 
         if (mode && latch && !lastLatch_) {
-            address_ = Bits(s, kRow) * 256 + Bits(s, kData);
+            address_ = static_cast<int>(Bits(s, kRow) * 256 + Bits(s, kData));
             reading_ = false;
         }
         if (!latch && lastLatch_ && mode && op == kOpProgram && hv2On) {
@@ -309,71 +299,42 @@ public:
         if (!hv2On || op != kOpRead || latch) reading_ = false;
         lastLatch_ = latch;
         lastStrobe_ = strobe;
-        const std::uint8_t v = reading_ ? Stored(s) : 0;
+        const std::uint8_t v = reading_ ? Stored(s, address_) : 0;
         for (int i = 0; i < 8; ++i) s.Drive(Sock(kData[static_cast<std::size_t>(i)]), reading_ ? (v >> i) & 1 : -1);
     }
 
 private:
     static constexpr int kPins = 20, kVcc = 20, kGnd = 10, kHv1 = 1, kHv2 = 4, kStrobe = 9, kLatch = 11;
-    static constexpr std::array<int, 2> kOp = {2, 3};
-    static constexpr std::array<int, 4> kRow = {5, 6, 7, 8};
-    static constexpr std::array<int, 8> kData = {12, 13, 14, 15, 16, 17, 18, 19};
+    static constexpr int kOp[] = {2, 3};
+    static constexpr int kRow[] = {5, 6, 7, 8};
+    static constexpr int kData[] = {12, 13, 14, 15, 16, 17, 18, 19};
     static constexpr std::size_t kCells = 16 * 256;
     static constexpr int kModeMv = 11500, kControlHvMv = 12000;
     static constexpr std::uint64_t kWriteMinUs = 5000, kEraseMinUs = 50000, kOpenMinUs = 5000, kSecureMinUs = 100000;
     static constexpr int kOpOpen = 0, kOpErase = 2;
 
+    // A pin at the high voltage reads high whatever its driver holds.
+    static CellPins Pins(const char* prefix) {
+        CellPins p = EePins(prefix, kPins, kVcc, kGnd);
+        p.highVoltageMv = kControlHvMv;
+        p.highVoltageReadsHigh = true;
+        return p;
+    }
     void EndPulse(std::uint64_t now) {
         const std::uint64_t width = now - pulseFrom_;
         if (writing_ && pulseOp_ == kOpProgram && now - writeFrom_ >= kWriteMinUs) {
-            std::uint8_t& cell = array_[Index(address_)];
-            cell = static_cast<std::uint8_t>(cell & ~writeData_);
+            Program(address_, writeData_);
         } else if (pulseOp_ == kOpErase && width >= kEraseMinUs) {
-            std::fill(array_.begin(), array_.begin() + static_cast<std::ptrdiff_t>(kCells), 0xFF);
+            Erase(kCells);
         } else if (pulseOp_ == kOpOpen && pulseLatchHv_ && width >= kOpenMinUs) {
             if (std::all_of(array_.begin(), array_.begin() + static_cast<std::ptrdiff_t>(kCells),
                             [](std::uint8_t b) { return b == 0xFF; }))
-                array_.back() = 0xFF;
+                Security() = 0xFF;
         } else if (pulseOp_ == kOpProgram && pulseStrobeHv_ && width >= kSecureMinUs) {
-            array_.back() = 0x00;
-        }
-    }
-    int Sock(int pin) const { return SocketPinOf(pin, kPins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    // A pin at the high voltage reads high whatever its driver holds.
-    int Level(SocketPins& s, int pin) const {
-        const int mv = Mv(s, pin);
-        if (mv >= kControlHvMv) return 1;
-        const int driven = s.DrivenLevel(Sock(pin));
-        if (driven >= 0) return driven;
-        return mv >= kInputHighMv ? 1 : 0;
-    }
-    template <std::size_t N>
-    int Bits(SocketPins& s, const std::array<int, N>& pins) const {
-        int v = 0;
-        for (std::size_t i = 0; i < N; ++i)
-            if (Level(s, pins[i]) == 1) v |= 1 << i;
-        return v;
-    }
-    static std::size_t Index(int address) { return static_cast<std::size_t>(address) % kCells; }
-    // A secured part reads 00h everywhere; a fault's stuck bits read 1 and
-    // never clear.
-    std::uint8_t Stored(SocketPins& s) const {
-        if (array_.back() != 0xFF) return 0;
-        std::uint8_t v = array_[Index(address_)];
-        const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && Index(address_) == f.stuckBitAddr % kCells) v |= f.stuckBitMask;
-        return v;
-    }
-    void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
-        if (over && !noted) {
-            noted = true;
-            s.Damage(std::string(prefix_) + ": " + what);
+            Security() = 0x00;
         }
     }
 
-    const char* prefix_;
-    std::vector<std::uint8_t> array_;
     int address_ = 0;
     int lastLatch_ = 0, lastStrobe_ = 0;
     bool reading_ = false, writing_ = false, pulsing_ = false;
@@ -381,7 +342,6 @@ private:
     int pulseOp_ = -1;
     std::uint8_t writeData_ = 0;
     std::uint64_t writeFrom_ = 0, pulseFrom_ = 0;
-    bool vccHarm_ = false, hvHarm_ = false;
 };
 
 // Its own map and the 16V8-layout map of the same die.

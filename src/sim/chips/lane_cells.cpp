@@ -17,16 +17,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/chip_model.h"
-#include "sim/chips/pal_cells.h"
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
 
 constexpr int kVccMinMv = 4000, kVccMaxMv = 7000;
-constexpr int kInputHighMv = 2000;
 constexpr int kHighVoltageMv = 9500;       // a select, the pulse and the programming supply count from here
 constexpr std::uint64_t kMinPulseUs = 50;  // a shorter pulse programs nothing
 
@@ -40,7 +40,18 @@ struct LaneLayout {
     int secKey = -1, secLane = 0;   // or this cell's lane, programmed
     bool readsHigh = false;         // a programmed lane reads high
     int pinMaxMv = 14500;
+    // Works as this logic while no pin is above 7 V; the store cell
+    // (LaneCellId) of fuse n of its JEDEC map.
+    PldLogicKind logic = PldLogicKind::None;
+    std::uint32_t (*logicCell)(int fuse) = nullptr;
 };
+
+// The 16L8 word array's map: fuse 256 L + 32 row + column is lane L of the
+// key row + 8 x column (row on the first three address pins).
+std::uint32_t WordArray16L8Cell(int fuse) {
+    const auto n = static_cast<std::uint32_t>(fuse);
+    return LaneCellId((n / 32) % 8 | (n % 32) << 3, static_cast<int>(n / 256));
+}
 
 // 24-pin ten-lane parts: address pins 14-23, lanes on 35 down to 26, pin 25
 // strobe and pulse, pin 13 the programming supply; pins 17 and 23 select.
@@ -90,47 +101,43 @@ LaneLayout WordArray(const char* prefix, int pins, std::vector<int> address, std
     return {prefix, pins, pins, pins / 2, std::move(address), {}, std::move(data), 25, 25, hold, {secPin, 25}};
 }
 
-// The cells of a part, two bytes a key, then the security byte; the pulses
-// each lane took and those it needs.
-class LaneStore : public ChipModel, public PalCellsChip {
+// How the lane parts' pins read: socket pins, a pin at the high voltage
+// reads 1, a ground-switched one 0.
+CellPins LanePins(const char* prefix, int pins, int vcc, int gnd, int pinMaxMv, int vccHarmMv) {
+    CellPins p{prefix, pins, vcc, gnd, true, kVccMinMv, kVccMaxMv, kHighVoltageMv, true};
+    p.groundSwitchedReadsLow = true;
+    p.pinMaxMv = pinMaxMv;
+    p.vccHarmMv = vccHarmMv;
+    return p;
+}
+
+// The cells of a part, two bytes a key, then the security byte. A lane is
+// bit 16 x key + lane of the store, which is also the cell that NeedPulses
+// and PulsesGiven name (LaneCellId).
+class LaneStore : public ParallelCellPld {
 public:
-    explicit LaneStore(std::size_t keys) : keys_(keys), array_(2 * keys + 1, 0) {}
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
-    int PulsesGiven(std::uint32_t cell) const override {
-        const auto it = given_.find(cell);
-        return it == given_.end() ? 0 : it->second;
-    }
+    LaneStore(const CellPins& pins, std::size_t keys) : ParallelCellPld(pins, CellKind::OneTime, 2 * keys + 1) {}
 
 protected:
-    bool Programmed(std::uint32_t key, int lane) const {
-        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
-        return at < 2 * keys_ && ((array_[at] >> (lane % 8)) & 1);
-    }
+    bool Programmed(std::uint32_t key, int lane) const { return ParallelCellPld::Programmed(LaneCellId(key, lane)); }
     // One pulse on a lane: it programs once the lane has had the pulses it
     // needs, unless the socket's stuck bit names it.
     void Pulse(SocketPins& s, std::uint32_t key, int lane) {
-        const std::uint32_t id = LaneCellId(key, lane);
-        const int n = ++given_[id];
         const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
-        const auto it = needed_.find(id);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
-        if (at < 2 * keys_) array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
+        ParallelCellPld::Pulse(LaneCellId(key, lane), faults.stuckBitMask && faults.stuckBitAddr == key &&
+                                                          ((faults.stuckBitMask >> lane) & 1));
     }
-
-    std::size_t keys_;
-    std::vector<std::uint8_t> array_;
-
-private:
-    std::map<std::uint32_t, int> needed_, given_;
 };
 
 class LaneCells : public LaneStore {
 public:
     explicit LaneCells(LaneLayout l)
-        : LaneStore(std::size_t{1} << (l.address.size() + l.selects.size())), l_(std::move(l)) {}
+        : LaneStore(LanePins(l.prefix, l.pins, l.vcc, l.gnd, l.pinMaxMv, kVccMaxMv),
+                    std::size_t{1} << (l.address.size() + l.selects.size())),
+          l_(std::move(l)) {
+        if (l_.logic != PldLogicKind::None)
+            SetLogic(l_.logic, [this](int n) { return ParallelCellPld::Programmed(l_.logicCell(n)); });
+    }
     // Parts whose pins move with the socket adapter: the layout for any
     // adapter other than 0.
     LaneCells(LaneLayout bare, LaneLayout adapted) : LaneCells(std::move(bare)) { adapted_ = std::move(adapted); }
@@ -140,54 +147,42 @@ public:
         return true;
     }
 
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
     bool Secured() const override {
-        if (array_.back() != 0) return true;
+        if (Security() != 0) return true;
         return l_.secKey >= 0 && Programmed(static_cast<std::uint32_t>(l_.secKey), l_.secLane);
     }
 
     void PinsChanged(SocketPins& s) override {
-        if (!harmed_)
-            for (int p = 1; p <= 48; ++p)
-                if (s.Millivolts(p) > l_.pinMaxMv) {
-                    harmed_ = true;
-                    s.Damage(std::string(l_.prefix) + ": socket pin " + std::to_string(p) + " above its limit");
-                }
-        const int vcc = s.Millivolts(SocketPinOf(l_.vcc, l_.pins));
-        if (vcc > kVccMaxMv && !harmed_) {
-            harmed_ = true;
-            s.Damage(std::string(l_.prefix) + ": VCC above its limit");
-        }
-        const bool powered = s.Millivolts(SocketPinOf(l_.gnd, l_.pins)) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
-        std::uint32_t address = 0;
-        for (std::size_t i = 0; i < l_.address.size(); ++i)
-            address |= static_cast<std::uint32_t>(Level(s, l_.address[i])) << i;
+        HarmCheck(s, "socket pin ");
+        const bool powered = Powered(s);
+        const std::uint32_t address = Bits(s, l_.address);
         unsigned selects = 0;
         for (std::size_t i = 0; i < l_.selects.size(); ++i)
-            if (High(s, l_.selects[i])) selects |= 1u << i;
+            if (Hv(s, l_.selects[i])) selects |= 1u << i;
         const std::uint32_t key = LaneCellKey(address, selects, static_cast<int>(l_.address.size()));
 
         if (powered && !l_.securityPins.empty()) {
             bool all = true;
-            for (int p : l_.securityPins) all = all && High(s, p);
-            if (all) array_.back() = 1;
+            for (int p : l_.securityPins) all = all && Hv(s, p);
+            if (all) Security() = 1;
         }
         // A pulse programs the lanes driven high at its start once it has
         // lasted long enough.
-        const bool pulse = powered && High(s, l_.pulse) && (l_.vpp == 0 || High(s, l_.vpp));
+        const bool pulse = powered && Hv(s, l_.pulse) && (l_.vpp == 0 || Hv(s, l_.vpp));
         if (pulse && !pulsing_) {
             pulseKey_ = key;
             pulseStart_ = s.NowUs();
             pulseLanes_ = 0;
             for (std::size_t k = 0; k < l_.data.size(); ++k)
-                if (s.DrivenLevel(l_.data[k]) == 1 && s.Millivolts(l_.data[k]) < kHighVoltageMv) pulseLanes_ |= 1u << k;
+                if (s.DrivenLevel(l_.data[k]) == 1 && !Hv(s, l_.data[k])) pulseLanes_ |= 1u << k;
         }
         if (!pulse && pulsing_ && s.NowUs() - pulseStart_ >= kMinPulseUs)
             for (std::size_t k = 0; k < l_.data.size(); ++k)
                 if ((pulseLanes_ >> k) & 1) Pulse(s, pulseKey_, static_cast<int>(k));
         pulsing_ = pulse;
 
-        const bool read = powered && !High(s, l_.pulse) && s.DrivenLevel(l_.strobe) == 0;
+        if (RunLogicIfIdle(s, powered)) return;
+        const bool read = powered && !Hv(s, l_.pulse) && s.DrivenLevel(l_.strobe) == 0;
         const bool secured = Secured();
         for (std::size_t k = 0; k < l_.data.size(); ++k) {
             int level = -1;
@@ -200,20 +195,10 @@ public:
     }
 
 private:
-    static bool High(SocketPins& s, int pin) { return s.Millivolts(pin) >= kHighVoltageMv; }
-    static int Level(SocketPins& s, int pin) {
-        if (s.GroundSwitched(pin)) return 0;
-        const int l = s.DrivenLevel(pin);
-        if (s.Millivolts(pin) >= kHighVoltageMv) return 1;
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(pin);
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
-    }
     LaneLayout l_, adapted_;
     bool pulsing_ = false;
     std::uint32_t pulseKey_ = 0, pulseLanes_ = 0;
     std::uint64_t pulseStart_ = 0;
-    bool harmed_ = false;
 };
 
 // The bipolar array blown a fuse at a time (24 pins): field A on pins 18-23,
@@ -224,29 +209,22 @@ private:
 // security fuse is lane 1 of field A 63, field B 5 with the select; a
 // secured part shows every fuse blown.
 constexpr int kBlowMv = 14000;
+constexpr int kBitBlowPinMaxMv = 16500;
 
 class BitBlowCells : public LaneStore {
 public:
-    explicit BitBlowCells(const char* prefix) : LaneStore(kKeys), prefix_(prefix) {}
+    explicit BitBlowCells(const char* prefix) : LaneStore(Pins(prefix), kKeys) {}
 
-    ProbePins Probe() const override { return {24, {12}, {24}}; }
     bool Secured() const override { return Programmed(kSecKey, 1); }
 
     void PinsChanged(SocketPins& s) override {
-        for (int p = 1; p <= 48 && !harmed_; ++p)
-            if (s.Millivolts(p) > 16500) {
-                harmed_ = true;
-                s.Damage(std::string(prefix_) + ": socket pin " + std::to_string(p) + " above its limit");
-            }
-        const int vcc = s.Millivolts(36);
-        const bool powered = s.Millivolts(24) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
-        std::uint32_t a = 0, b = 0;
-        for (int i = 0; i < 6; ++i) a |= static_cast<std::uint32_t>(Level(s, 18 + i)) << i;
-        for (int i = 0; i < 4; ++i) b |= static_cast<std::uint32_t>(Level(s, 14 + i)) << i;
-        const bool select = s.Millivolts(17) >= kHighVoltageMv;
+        HarmCheck(s, "socket pin ");
+        const bool powered = Powered(s);
+        const std::uint32_t a = Bits(s, kFieldA), b = Bits(s, kFieldB);
+        const bool select = Hv(s, 17);
         const std::uint32_t key = a | b << 6 | (select ? 1u << 10 : 0u);
-        const bool enable = powered && s.Millivolts(25) >= kHighVoltageMv;
-        const bool clockHv = s.Millivolts(13) >= kHighVoltageMv;
+        const bool enable = powered && Hv(s, 25);
+        const bool clockHv = Hv(s, 13);
         unsigned hot = 0;
         for (int k = 0; k < 10; ++k)
             if (s.Millivolts(35 - k) >= kBlowMv) hot |= 1u << k;
@@ -263,16 +241,17 @@ private:
     static constexpr std::uint32_t kKeys = 1u << 11;
     // Field B 5 with pin 17 (its bit 3) on the select reads 13.
     static constexpr std::uint32_t kSecKey = 63 | 13u << 6 | 1u << 10;
-    static int Level(SocketPins& s, int pin) {
-        if (s.Millivolts(pin) >= kHighVoltageMv) return 1;
-        const int l = s.DrivenLevel(pin);
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(pin);
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    static constexpr int kFieldA[] = {18, 19, 20, 21, 22, 23};
+    static constexpr int kFieldB[] = {14, 15, 16, 17};
+    // Only the pins' limit harms it; VCC has none of its own. Its inputs
+    // see no ground switch.
+    static CellPins Pins(const char* prefix) {
+        CellPins p = LanePins(prefix, 24, 24, 12, kBitBlowPinMaxMv, kBitBlowPinMaxMv);
+        p.groundSwitchedReadsLow = false;
+        return p;
     }
-    const char* prefix_;
+
     unsigned blowing_ = 0;
-    bool harmed_ = false;
 };
 
 struct Registrars {
@@ -297,8 +276,13 @@ struct Registrars {
         });
         for (const char* name : {"PALC16L8", "PALC16R8"})
             RegisterChipModel(name, [name] {
-                return std::make_unique<LaneCells>(
-                    WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17));
+                LaneLayout l =
+                    WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17);
+                if (std::string_view(name) == "PALC16L8") {
+                    l.logic = PldLogicKind::Cells16L8;
+                    l.logicCell = WordArray16L8Cell;
+                }
+                return std::make_unique<LaneCells>(std::move(l));
             });
         RegisterChipModel("PALC20L8", [] {
             return std::make_unique<LaneCells>(WordArray("PALC20L8", 24, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},

@@ -9,7 +9,12 @@
 // take the programming voltage (a three-level select) count a digit of 2
 // there. Thresholds are our reading of the makers' programming sequences,
 // not checked against their data sheets (unconfirmed). With every pin below
-// 7 V the PAL16L8 and PAL22V10 work as the logic programmed into them.
+// 7 V the 16L8-type parts (whatever their programming protocol) and the
+// PAL22V10 work as the logic programmed into them.
+//
+// Every kind here is a one-time ParallelCellPld: its store, pin decoder and
+// logic come from there; what stays here is each kind's layout rows and its
+// programming protocol.
 #include "sim/chips/pal_cells.h"
 
 #include <algorithm>
@@ -18,17 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "sim/chips/parallel_cells.h"
 #include "sim/chips/pld_logic.h"
 
 namespace fennick::sim {
 namespace {
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
-constexpr int kInputHighMv = 2000;
 constexpr int kEnableMinMv = 10000;  // the read and strobe level, 10 V and up
 constexpr int kBlowMinMv = 14000;    // a fuse opens from here
-constexpr int kPinMaxMv = 21500;     // above this a pin is harmed
-constexpr int kLogicMaxMv = 7000;    // below this on every pin a part works as logic
 
 enum class Security { Pins, RowCode, WordCode };
 // GroupWord: reads with the enable at the read level and the clock high, blows
@@ -151,71 +154,50 @@ const Layout k16L8Word{"TIBPAL16L8",
                        0,
                        5,
                        20,
-                       Protocol::WordPulse};
+                       Protocol::WordPulse,
+                       true};
+
+// The pins of a layout as the decoder reads them: powered up to the VCC
+// limit, harmed above it.
+CellPins PinsOf(const char* prefix, int pins, int vcc, int gnd, int vccMaxMv) {
+    CellPins p{prefix, pins, vcc, gnd};
+    p.vccMaxMv = vccMaxMv;
+    p.vccHarmMv = vccMaxMv;
+    return p;
+}
 
 // The fuses of a one-time cell part: one bit a fuse (1 blown) with the
-// security fuse in the last byte, and the blow pulses each fuse has had and
-// needs.
-class FuseStore : public ChipModel, public PalCellsChip {
+// security fuse in the last byte. The socket's stuck-bit fault names a fuse
+// that never opens.
+class FuseCells : public ParallelCellPld {
 public:
-    explicit FuseStore(std::size_t bytes) : array_(bytes, 0) {}
-
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
-    int PulsesGiven(std::uint32_t fuse) const override {
-        const auto it = given_.find(fuse);
-        return it == given_.end() ? 0 : it->second;
-    }
-    bool Secured() const override { return array_.back() != 0; }
+    FuseCells(const CellPins& pins, std::size_t fuses)
+        : ParallelCellPld(pins, CellKind::OneTime, (fuses + 7) / 8 + 1) {}
 
 protected:
-    bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
-    // A blow pulse on fuse f: the fuse opens at the pulse it needs (the
-    // first, unless a test asked for more), never where the socket's
-    // stuck-bit fault marks it.
-    void Blow(SocketPins& s, std::uint32_t f) {
-        const int n = ++given_[f];
+    bool Blown(std::uint32_t f) const { return Programmed(f); }
+    // A blow pulse on fuse f; -2 the security fuse, other negatives none.
+    void Blow(SocketPins& s, int fuse) {
+        if (fuse == -2) {
+            Security() = 1;
+            return;
+        }
+        if (fuse < 0) return;
+        const auto f = static_cast<std::uint32_t>(fuse);
         const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;  // a fuse that never opens
-        const auto it = needed_.find(f);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+        Pulse(f, faults.stuckBitMask && faults.stuckBitAddr == f);
     }
-
-    // Out of the programming mode: the programmed part at work, a blown fuse
-    // disconnecting its array line.
-    template <typename LevelFn, typename DriveFn>
-    void RunLogic(const LevelFn& level, const DriveFn& drive) {
-        logic_.Run([this](int n) { return Blown(static_cast<std::uint32_t>(n)); }, level, drive);
-    }
-
-    std::vector<std::uint8_t> array_;
-    PldLogic logic_{PldLogicKind::None};
-
-private:
-    std::map<std::uint32_t, int> needed_, given_;
 };
 
-class PalCells : public FuseStore {
+class PalCells : public FuseCells {
 public:
-    explicit PalCells(const Layout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {
-        if (l.logic16L8) logic_ = PldLogic(PldLogicKind::Cells16L8);
+    explicit PalCells(const Layout& l) : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVccMaxMv), l.fuses), l_(l) {
+        if (l.logic16L8) SetLogic(PldLogicKind::Cells16L8);
     }
 
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-
     void PinsChanged(SocketPins& s) override {
-        const int vcc = Mv(s, l_.vcc);
-        for (int p = 1; p <= l_.pins; ++p)
-            if (Mv(s, p) > kPinMaxMv && !harmed_) {
-                harmed_ = true;
-                s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
-            }
-        if (vcc > kVccMaxMv && !harmed_) {
-            harmed_ = true;
-            s.Damage(std::string(l_.prefix) + ": VCC above its limit");
-        }
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        HarmCheck(s);
+        const bool powered = Powered(s);
         if (l_.protocol == Protocol::WordPulse) return WordPulse(s, powered);
         const bool enable = Mv(s, l_.enable) >= kEnableMinMv;
         const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
@@ -235,23 +217,12 @@ public:
         if (powered && l_.security == Security::Pins && Mv(s, l_.secHv) >= kBlowMinMv &&
             Mv(s, l_.secEn) >= kEnableMinMv)
             blow = -2;
-        if (blow != blowing_ && blow != -1) Pulse(s, blow);
+        if (blow != blowing_ && blow != -1) Blow(s, blow);
         blowing_ = blow;
 
-        int highest = 0;
-        for (int p = 1; p <= l_.pins; ++p) highest = std::max(highest, Mv(s, p));
-        if (l_.logic16L8 && powered && highest < kLogicMaxMv)
-            return RunLogic([&](int pin) { return Level(s, pin); },
-                            [&](int pin, int level) { s.Drive(Sock(pin), level); });
-        logic_.Stop([](int, int) {});  // the read below drives every output
-
+        if (RunLogicIfIdle(s, powered)) return;
         const bool read = powered && enable && !clockHv && hot < 0 && Level(s, l_.clock) == 1;
-        const bool inArray = row < l_.rows && col < l_.columns;
-        for (std::size_t k = 0; k < l_.data.size(); ++k) {
-            int level = -1;
-            if (read) level = inArray && !Secured() && !Blown(Fuse(row, col, static_cast<int>(k))) ? 1 : 0;
-            s.Drive(Sock(l_.data[k]), level);
-        }
+        ShowWord(s, read, row, col);
     }
 
 private:
@@ -260,30 +231,26 @@ private:
         const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
         const int row = Code(s, l_.row), col = Code(s, l_.column);
         const bool inArray = row < l_.rows && col < l_.columns;
-        if (powered && enable && clockHv && row == l_.secRow && col == l_.secColumn) array_.back() = 1;
+        if (powered && enable && clockHv && row == l_.secRow && col == l_.secColumn) Security() = 1;
         unsigned hot = 0;
         if (powered && enable && !clockHv && inArray)
             for (std::size_t k = 0; k < l_.data.size(); ++k)
                 if (s.DrivenLevel(Sock(l_.data[k])) == 1) hot |= 1u << k;
         for (std::size_t k = 0; k < l_.data.size(); ++k)
             if ((hot >> k) & 1 && !((hotLanes_ >> k) & 1))
-                Pulse(s, static_cast<int>(Fuse(row, col, static_cast<int>(k))));
+                Blow(s, static_cast<int>(Fuse(row, col, static_cast<int>(k))));
         hotLanes_ = hot;
-        const bool read = powered && clockHv && !enable;
+        if (RunLogicIfIdle(s, powered)) return;
+        ShowWord(s, powered && clockHv && !enable, row, col);
+    }
+    // The addressed word on the outputs: 1 for every intact fuse.
+    void ShowWord(SocketPins& s, bool read, int row, int col) {
+        const bool inArray = row < l_.rows && col < l_.columns;
         for (std::size_t k = 0; k < l_.data.size(); ++k) {
             int level = -1;
             if (read) level = inArray && !Secured() && !Blown(Fuse(row, col, static_cast<int>(k))) ? 1 : 0;
             s.Drive(Sock(l_.data[k]), level);
         }
-    }
-
-    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;  // an open TTL input floats high
     }
     // The code on address pins; a pin at the programming voltage is a digit
     // of 2 in base 3 (the two-level groups never reach it while selecting).
@@ -302,19 +269,10 @@ private:
         return static_cast<std::uint32_t>(col) + l_.fusesPerRow * static_cast<std::uint32_t>(row) +
                l_.fusesPerLane * static_cast<std::uint32_t>(lane);
     }
-    void Pulse(SocketPins& s, int fuse) {
-        if (fuse == -2) {
-            array_.back() = 1;
-            return;
-        }
-        const auto f = static_cast<std::uint32_t>(fuse);
-        Blow(s, f);
-    }
 
     Layout l_;
     int blowing_ = -1;
     unsigned hotLanes_ = 0;
-    bool harmed_ = false;
 };
 
 // Fuse PALs blown through their outputs: the select-enable pin on the
@@ -384,7 +342,13 @@ const OutputLayout kOut16L8{"DMPAL16L8",
                             256,
                             2048,
                             8,
-                            32};
+                            32,
+                            nullptr,
+                            -1,
+                            -1,
+                            -1,
+                            0,
+                            PldLogicKind::Cells16L8};
 const OutputLayout kOutAm16L8{"AMPAL16L8",
                               20,
                               20,
@@ -407,7 +371,8 @@ const OutputLayout kOutAm16L8{"AMPAL16L8",
                               -1,
                               -1,
                               -1,
-                              1};
+                              1,
+                              PldLogicKind::Cells16L8};
 const OutputLayout kOut20L8{"DMPAL20L8",
                             24,
                             24,
@@ -469,23 +434,17 @@ const OutputLayout kOut22V10{"PAL22V10",
                              0,
                              PldLogicKind::Cells22V10};
 
-class OutputPulseCells : public FuseStore {
+class OutputPulseCells : public FuseCells {
 public:
-    explicit OutputPulseCells(const OutputLayout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {
-        logic_ = PldLogic(l.logic);
+    explicit OutputPulseCells(const OutputLayout& l)
+        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kRaisedVccMaxMv), l.fuses), l_(l) {
+        SetLogic(l.logic);
     }
 
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-
     void PinsChanged(SocketPins& s) override {
-        const int vcc = Mv(s, l_.vcc);
-        if (!harmed_) {
-            for (int p = 1; p <= l_.pins; ++p)
-                if (Mv(s, p) > kPinMaxMv) Harm(s, "pin " + std::to_string(p) + " above its limit");
-            if (vcc > kRaisedVccMaxMv) Harm(s, "VCC above its limit");
-        }
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kRaisedVccMaxMv;
-        const bool raised = vcc >= kRaisedVccMv;
+        HarmCheck(s);
+        const bool powered = Powered(s);
+        const bool raised = Mv(s, l_.vcc) >= kRaisedVccMv;
         const bool select = Mv(s, l_.selectEnable) >= kSelectMinMv;
         const bool program = Level(s, l_.programEnable) == 1;
         int hot = -1;
@@ -502,16 +461,10 @@ public:
             else if (hot >= 0 && (select || !l_.blowNeedsSelect))
                 blow = FuseAt(row, col, hot);
         }
-        if (blow != blowing_ && blow != -1) Pulse(s, blow);
+        if (blow != blowing_ && blow != -1) Blow(s, blow);
         blowing_ = blow;
 
-        int highest = 0;
-        for (int p = 1; p <= l_.pins; ++p) highest = std::max(highest, Mv(s, p));
-        if (l_.logic != PldLogicKind::None && powered && highest < kLogicMaxMv)
-            return RunLogic([&](int pin) { return Level(s, pin); },
-                            [&](int pin, int level) { s.Drive(Sock(pin), level); });
-        logic_.Stop([](int, int) {});  // the read below drives every output
-
+        if (RunLogicIfIdle(s, powered)) return;
         const bool read = powered && !raised && select && !program && hot < 0;
         for (std::size_t k = 0; k < l_.outputs.size(); ++k) {
             int level = -1;
@@ -524,14 +477,6 @@ public:
     }
 
 private:
-    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
-    }
     int State(SocketPins& s, int pin) const { return Mv(s, pin) >= kSelectMinMv ? 2 : Level(s, pin); }
     int Decoded(SocketPins& s, const std::vector<int>& pins, Decode d) const {
         int v = 0;
@@ -562,23 +507,9 @@ private:
         return static_cast<int>(l_.perRow * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) +
                                 l_.perLane * static_cast<std::uint32_t>(k));
     }
-    void Pulse(SocketPins& s, int fuse) {
-        if (fuse == -2) {
-            array_.back() = 1;
-            return;
-        }
-        if (fuse < 0) return;
-        const auto f = static_cast<std::uint32_t>(fuse);
-        Blow(s, f);
-    }
-    void Harm(SocketPins& s, const std::string& what) {
-        harmed_ = true;
-        s.Damage(std::string(l_.prefix) + ": " + what);
-    }
 
     OutputLayout l_;
     int blowing_ = -1;
-    bool harmed_ = false;
 };
 
 // Fuse arrays read and blown one fuse at a time: row and column codes on the
@@ -589,40 +520,45 @@ private:
 // enable high); the security fuse opens with the strobe and the programming
 // supply on its own pin. The array is kept by physical cell, row code times
 // the column codes plus column code; the stuck-bit fault's address and the
-// pulses a fuse needs count in the same cells.
+// pulses a fuse needs count in the same cells. The programmer reads and
+// blows the fuses with VCC raised (8.7 V); at the operating level, with no
+// pin above 7 V, the PAL16L8B works as its 16L8 logic instead.
 struct SingleLayout {
     const char* prefix;
     int pins, vcc, gnd;
     std::vector<int> row, column;  // bit 0 first
     int output, strobe;
     int vpp, blowEnable, securityPin;  // 0: none
+    // Works as this logic while no pin is above 7 V; fuse n of its JEDEC map
+    // is the cell at row code n / jedecColumns, column code n % jedecColumns.
+    PldLogicKind logic = PldLogicKind::None;
+    int jedecColumns = 0;
 };
 
 constexpr int kVppMinMv = 12000;
 
 const SingleLayout k153{"82S153", 20, 20, 10, {6, 5, 4, 3, 2, 1}, {15, 14, 13, 12, 9, 8, 7}, 16, 11, 18, 17, 0};
 const SingleLayout k173{"PLS173", 24, 24, 12, {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 14, 15}, 20, 13, 22, 0, 0};
-const SingleLayout k16L8B{"PAL16L8B", 20, 20, 10, {2, 3, 4, 5, 6, 7, 8}, {9, 12, 13, 14, 15, 16}, 18, 11, 1, 0, 2};
+const SingleLayout k16L8B{
+    "PAL16L8B", 20, 20, 10, {2, 3, 4, 5, 6, 7, 8}, {9, 12, 13, 14, 15, 16}, 18, 11, 1, 0, 2, PldLogicKind::Cells16L8,
+    32};
 const SingleLayout k20L8B{"PAL20L8B", 24, 24, 12, {2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 14, 15, 16}, 22, 13, 1, 0, 2};
 
-class SingleFuseCells : public FuseStore {
+class SingleFuseCells : public FuseCells {
 public:
     explicit SingleFuseCells(const SingleLayout& l)
-        : FuseStore((std::size_t{1} << (l.row.size() + l.column.size())) / 8 + 1),
-          l_(l),
-          cells_(std::size_t{1} << (l.row.size() + l.column.size())) {}
-
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+        : FuseCells(Pins(l), std::size_t{1} << (l.row.size() + l.column.size())), l_(l) {
+        if (l.logic != PldLogicKind::None)
+            SetLogic(l.logic, [this](int n) {
+                const auto row = static_cast<std::uint32_t>(n / l_.jedecColumns);
+                const auto col = static_cast<std::uint32_t>(n % l_.jedecColumns);
+                return Blown(row << l_.column.size() | col);
+            });
+    }
 
     void PinsChanged(SocketPins& s) override {
-        const int vcc = Mv(s, l_.vcc);
-        if (!harmed_)
-            for (int p = 1; p <= l_.pins; ++p)
-                if (Mv(s, p) > kPinMaxMv || (p == l_.vcc && vcc > kRaisedVccMaxMv)) {
-                    harmed_ = true;
-                    s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
-                }
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kRaisedVccMaxMv;
+        HarmCheck(s);
+        const bool powered = Powered(s);
         const bool strobe = Level(s, l_.strobe) == 0;  // low, or switched to ground
         const bool vpp = Mv(s, l_.vpp) >= kVppMinMv;
         const bool enabled = l_.blowEnable == 0 || Level(s, l_.blowEnable) == 1;
@@ -632,42 +568,23 @@ public:
             blow = -2;
         else if (powered && strobe && vpp && enabled)
             blow = static_cast<int>(cell);
-        if (blow != blowing_ && blow != -1) Pulse(s, blow);
+        if (blow != blowing_ && blow != -1) Blow(s, blow);
         blowing_ = blow;
+        if (RunLogicIfIdle(s, powered)) return;
         const bool read = powered && strobe && !vpp;
         s.Drive(Sock(l_.output), read ? (Secured() || Blown(cell) ? 1 : 0) : -1);
     }
 
 private:
-    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        if (s.GroundSwitched(Sock(pin))) return 0;
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    static CellPins Pins(const SingleLayout& l) {
+        CellPins p = PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kRaisedVccMaxMv);
+        p.groundSwitchedReadsLow = true;
+        return p;
     }
-    std::uint32_t Cell(SocketPins& s) const {
-        std::uint32_t row = 0, col = 0;
-        for (std::size_t i = 0; i < l_.row.size(); ++i) row |= static_cast<std::uint32_t>(Level(s, l_.row[i])) << i;
-        for (std::size_t i = 0; i < l_.column.size(); ++i)
-            col |= static_cast<std::uint32_t>(Level(s, l_.column[i])) << i;
-        return (row << l_.column.size()) | col;
-    }
-    void Pulse(SocketPins& s, int cell) {
-        if (cell == -2) {
-            array_.back() = 1;
-            return;
-        }
-        const auto c = static_cast<std::uint32_t>(cell);
-        Blow(s, c);
-    }
+    std::uint32_t Cell(SocketPins& s) const { return (Bits(s, l_.row) << l_.column.size()) | Bits(s, l_.column); }
 
     SingleLayout l_;
-    std::size_t cells_;
     int blowing_ = -1;
-    bool harmed_ = false;
 };
 
 // Fuse PALs with VIHH input selection (24 pins): every input but one at VIHH
@@ -700,29 +617,24 @@ const VihhLayout kVihh24{"PAL12L10",
                          14,
                          23};
 
-class VihhCells : public FuseStore {
+class VihhCells : public FuseCells {
 public:
-    explicit VihhCells(const VihhLayout& l) : FuseStore(80 * 40 / 8 + 1), l_(l) {}
+    explicit VihhCells(const VihhLayout& l)
+        : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVihhVccMaxMv), 80 * 40), l_(l) {}
 
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
     // The security byte: bit 0 pin A's security pulse, bit 1 pin B's.
-    bool Secured() const override { return array_.back() == 3; }
+    bool Secured() const override { return Security() == 3; }
 
     void PinsChanged(SocketPins& s) override {
+        HarmCheck(s);
         const int vcc = Mv(s, l_.vcc);
-        if (!harmed_)
-            for (int p = 1; p <= l_.pins; ++p)
-                if (Mv(s, p) > kPinMaxMv || (p == l_.vcc && vcc > kVihhVccMaxMv)) {
-                    harmed_ = true;
-                    s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
-                }
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kVihhVccMaxMv;
+        const bool powered = Powered(s);
         const bool raised = vcc >= kVihhMinMv;
         const int a = Mv(s, l_.a), b = Mv(s, l_.b);
         // The security pulses: one on each pin.
         if (powered && vcc >= kSecurityVccMv) {
-            if (a >= kSecurityPulseMv) array_.back() |= 1;
-            if (b >= kSecurityPulseMv) array_.back() |= 2;
+            if (a >= kSecurityPulseMv) Security() |= 1;
+            if (b >= kSecurityPulseMv) Security() |= 2;
         }
         int half = -1;
         if (a >= kVihhMinMv && a < kSecurityPulseMv && b < kVihhMinMv) half = 0;
@@ -747,7 +659,7 @@ public:
         }
         int blow = -1;
         if (selected && raised && hot >= 0) blow = Cell(half, hot, term, line);
-        if (blow != blowing_ && blow >= 0) Pulse(s, static_cast<std::uint32_t>(blow));
+        if (blow != blowing_ && blow >= 0) Blow(s, blow);
         blowing_ = blow;
         const bool read = selected && !raised && hot < 0;
         for (int p : l_.outLow) s.Drive(Sock(p), -1);
@@ -762,19 +674,9 @@ public:
 
 private:
     static int Cell(int half, int output, int term, int line) { return (40 * half + 8 * output + term) * 40 + line; }
-    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
-    }
-    void Pulse(SocketPins& s, std::uint32_t c) { Blow(s, c); }
 
     VihhLayout l_;
     int blowing_ = -1;
-    bool harmed_ = false;
 };
 
 // The field-programmable logic array (28 pins): 16 inputs, 48 terms, 8
@@ -799,21 +701,16 @@ const FplaLayout kFpla{
     14};
 constexpr int kFplaPins = 28, kFplaHvMv = 9000, kFplaFuseEnableMv = 15000, kFplaOffMv = 1000;
 
-class FplaCells : public FuseStore {
+class FplaCells : public FuseCells {
 public:
-    explicit FplaCells(const FplaLayout& l) : FuseStore(1928 / 8 + 1), l_(l) {}
+    explicit FplaCells(const FplaLayout& l)
+        : FuseCells(PinsOf(l.prefix, kFplaPins, l.vcc, l.gnd, kRaisedVccMaxMv), 1928), l_(l) {}
 
-    ProbePins Probe() const override { return {kFplaPins, {l_.gnd}, {l_.vcc}}; }
     bool Secured() const override { return false; }
 
     void PinsChanged(SocketPins& s) override {
+        HarmCheck(s);
         const int vcc = Mv(s, l_.vcc);
-        if (!harmed_)
-            for (int p = 1; p <= kFplaPins; ++p)
-                if (Mv(s, p) > kPinMaxMv || (p == l_.vcc && vcc > kRaisedVccMaxMv)) {
-                    harmed_ = true;
-                    s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
-                }
         const bool grounded = Mv(s, l_.gnd) == 0;
         const bool off = vcc < kFplaOffMv, normal = vcc >= kVccMinMv && vcc < kRaisedVccMv,
                    high = vcc >= kRaisedVccMv && vcc <= kRaisedVccMaxMv;
@@ -856,26 +753,16 @@ public:
                                    (Fuse(static_cast<std::uint32_t>(1920 + k)) ^ 1);
             }
         }
-        if (blow != blowing_ && blow >= 0) Pulse(s, static_cast<std::uint32_t>(blow));
+        if (blow != blowing_ && blow >= 0) Blow(s, blow);
         blowing_ = blow;
         for (std::size_t k = 0; k < drive.size(); ++k) s.Drive(Sock(l_.outputs[k]), hot < 0 ? drive[k] : -1);
     }
 
 private:
-    static int Sock(int pin) { return SocketPinOf(pin, kFplaPins); }
-    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(Sock(pin));
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
-    }
-    int Fuse(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
-    void Pulse(SocketPins& s, std::uint32_t f) { Blow(s, f); }
+    int Fuse(std::uint32_t f) const { return Blown(f) ? 1 : 0; }
 
     FplaLayout l_;
     int blowing_ = -1;
-    bool harmed_ = false;
 };
 
 struct Registrars {

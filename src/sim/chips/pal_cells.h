@@ -2,7 +2,9 @@
 // cell, its lanes are read on data pins and each lane's fuse is blown by a
 // pulse. One-time parts keep a blown fuse for good. Tests may ask a fuse to
 // need several pulses; a stuck bit of the socket faults (stuckBitAddr, a fuse
-// number) marks a fuse that never blows.
+// number) marks a fuse that never blows. Every parallel cell model
+// (ParallelCellPld) answers to this interface; a cell is named as its kind
+// says (a fuse, a lane, an image bit).
 #pragma once
 
 #include <cstdint>

@@ -31,83 +31,67 @@
 #include <utility>
 #include <vector>
 
+#include "sim/chips/parallel_cells.h"
+
 namespace fennick::sim {
 namespace {
 
 constexpr int kVccMinMv = 4000, kVccMaxMv = 6000, kVccHarmMv = 7000;
 constexpr int kLogicHarmMv = 7000;
-constexpr int kInputHighMv = 2000;
 
-// Cells, pulse counts and the harm record both kinds share.
-class ArrayStore : public ChipModel, public ParallelArrayChip {
+// Socket pins; an open input floats high, a ground-switched one reads 0.
+CellPins ArrayPins(const char* prefix, int pins, int vcc, int gnd) {
+    CellPins p{prefix, pins, vcc, gnd, true, kVccMinMv, kVccMaxMv};
+    p.groundSwitchedReadsLow = true;
+    p.vccHarmMv = kVccHarmMv;
+    return p;
+}
+
+// Both kinds on the parallel cell model: the image bit 8 x byte + bit is
+// the cell that the pulse counts name.
+class ArrayStore : public ParallelCellPld, public ParallelArrayChip {
 public:
-    ArrayStore(const char* prefix, std::size_t bytes, std::uint8_t fill) : prefix_(prefix), array_(bytes, fill) {}
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    void NeedPulses(std::size_t byte, int bit, int n) override { needed_[Id(byte, bit)] = n; }
-    int PulsesGiven(std::size_t byte, int bit) const override {
-        const auto it = given_.find(Id(byte, bit));
-        return it == given_.end() ? 0 : it->second;
-    }
+    ArrayStore(const CellPins& pins, CellKind kind, std::size_t bytes, SecurityCell security)
+        : ParallelCellPld(pins, kind, bytes, security) {}
+    void NeedPulses(std::size_t byte, int bit, int n) override { ParallelCellPld::NeedPulses(Id(byte, bit), n); }
+    int PulsesGiven(std::size_t byte, int bit) const override { return ParallelCellPld::PulsesGiven(Id(byte, bit)); }
+    using ParallelCellPld::NeedPulses;
+    using ParallelCellPld::PulsesGiven;
+    bool Secured() const override = 0;
 
 protected:
-    static std::size_t Id(std::size_t byte, int bit) { return 8 * byte + static_cast<std::size_t>(bit); }
-    // One programming pulse on a bit: true once it has had the pulses it
-    // needs, unless the stuck-bit fault names it.
-    bool Takes(SocketPins& s, std::size_t byte, int bit) {
-        const int n = ++given_[Id(byte, bit)];
+    static std::uint32_t Id(std::size_t byte, int bit) {
+        return static_cast<std::uint32_t>(8 * byte) + static_cast<std::uint32_t>(bit);
+    }
+    // One programming pulse on a bit, unless the stuck-bit fault names it.
+    void Take(SocketPins& s, std::size_t byte, int bit) {
         const Faults& f = s.SocketFaults();
-        if (f.stuckBitMask && f.stuckBitAddr == byte && ((f.stuckBitMask >> bit) & 1)) return false;
-        const auto it = needed_.find(Id(byte, bit));
-        return n >= (it == needed_.end() ? 1 : it->second);
+        Pulse(Id(byte, bit), f.stuckBitMask && f.stuckBitAddr == byte && ((f.stuckBitMask >> bit) & 1));
     }
-    void Harm(SocketPins& s, const std::string& what) {
-        if (harmed_) return;
-        harmed_ = true;
-        s.Damage(std::string(prefix_) + ": " + what);
-    }
-    // Harm checks; true when the part is powered.
-    bool Powered(SocketPins& s, int vcc, int gnd, int vpp, int vppHarmMv) {
-        const int v = s.Millivolts(vcc);
-        if (v > kVccHarmMv) Harm(s, "VCC above its limit");
+    // Harm checks (VCC; every other socket pin against its limit); true when
+    // the part is powered.
+    bool PoweredChecked(SocketPins& s, int vpp, int vppHarmMv) {
+        const int vcc = SupplyMv(s, pins_.vcc);
+        Harm(s, vcc > kVccHarmMv, "VCC above its limit");
         for (int p = 1; p <= 48; ++p)
-            if (s.Millivolts(p) > (p == vpp ? vppHarmMv : kLogicHarmMv) && p != vcc)
-                Harm(s, "socket pin " + std::to_string(p) + " above its limit");
-        return s.Millivolts(gnd) == 0 && v >= kVccMinMv && v <= kVccMaxMv;
+            Harm(s, s.Millivolts(p) > (p == vpp ? vppHarmMv : kLogicHarmMv) && p != SocketPinOf(pins_.vcc, pins_.pins),
+                 "socket pin " + std::to_string(p) + " above its limit");
+        return Powered(s);
     }
-    static int Level(SocketPins& s, int pin) {
-        if (s.GroundSwitched(pin)) return 0;
-        const int l = s.DrivenLevel(pin);
-        if (l >= 0) return l;
-        const int mv = s.Millivolts(pin);
-        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
-    }
-    template <std::size_t N>
-    static unsigned Code(SocketPins& s, const std::array<int, N>& pins) {
-        unsigned v = 0;
-        for (std::size_t i = 0; i < N; ++i) v |= static_cast<unsigned>(Level(s, pins[i])) << i;
-        return v;
-    }
-
-    const char* prefix_;
-    std::vector<std::uint8_t> array_;
-
-private:
-    std::map<std::size_t, int> needed_, given_;
-    bool harmed_ = false;
 };
 
 // ---- The one-time 4-bit kind, socket pins of its DIP24 ----
 class FourBitArray : public ArrayStore {
 public:
-    explicit FourBitArray(const char* prefix) : ArrayStore(prefix, 32 * 64, 0) {}
+    explicit FourBitArray(const char* prefix)
+        : ArrayStore(ArrayPins(prefix, 24, 24, 12), CellKind::OneTime, 32 * 64, SecurityCell::InArray) {}
 
-    ProbePins Probe() const override { return {24, {12}, {24}}; }
     bool Secured() const override { return (array_[ParArrayByte4(25, 47)] >> 3) & 1; }
 
     void PinsChanged(SocketPins& s) override {
-        const bool powered = Powered(s, kVcc, kGnd, kVpp, 14000);
+        const bool powered = PoweredChecked(s, kVpp, 14000);
         const bool vpp = s.Millivolts(kVpp) >= 11500;
-        const std::size_t key = ParArrayByte4(Code(s, kRow), Code(s, kColumn));
+        const std::size_t key = ParArrayByte4(Bits(s, kRow), Bits(s, kColumn));
         const bool strobeLow = s.DrivenLevel(kStrobe) == 0;
         if (powered && vpp && strobeLow && !pulsing_) {
             pulsing_ = true;
@@ -121,8 +105,7 @@ public:
             pulsing_ = false;
             if (powered && s.NowUs() - pulseStart_ >= kPulseMinUs)
                 for (int k = 0; k < 4; ++k)
-                    if ((pulseLanes_ >> k) & 1 && Takes(s, pulseKey_, k))
-                        array_[pulseKey_] = static_cast<std::uint8_t>(array_[pulseKey_] | (1u << k));
+                    if ((pulseLanes_ >> k) & 1) Take(s, pulseKey_, k);
         }
         const bool read = powered && s.DrivenLevel(kOutputEnable) == 0 && !strobeLow;
         const bool secured = Secured();
@@ -131,7 +114,7 @@ public:
     }
 
 private:
-    static constexpr int kVcc = 36, kGnd = 24, kVpp = 15, kStrobe = 16, kOutputEnable = 17;
+    static constexpr int kVpp = 15, kStrobe = 16, kOutputEnable = 17;
     static constexpr std::array<int, 4> kData = {26, 27, 28, 29};
     static constexpr std::array<int, 6> kColumn = {23, 22, 21, 20, 19, 18};
     static constexpr std::array<int, 5> kRow = {25, 30, 31, 32, 33};
@@ -159,34 +142,39 @@ constexpr std::array<Wiring20, 2> kWirings20 = {{
 
 class TwentyBitArray : public ArrayStore {
 public:
-    explicit TwentyBitArray(const char* prefix) : ArrayStore(prefix, kCells * 4 + 1, 0xFF) { array_.back() = 0; }
+    // The security byte: 0 open, 1 secured.
+    explicit TwentyBitArray(const char* prefix)
+        : ArrayStore(ArrayPins(prefix, 48, kWirings20[0].vcc, kGnd), CellKind::Erasable, kCells * 4 + 1,
+                     SecurityCell::LastByte) {
+        Security() = 0;
+    }
 
     bool SeatOn(int adapter) override {
         for (const Wiring20& w : kWirings20)
             if (w.adapter == adapter) {
                 w_ = w;
+                pins_.vcc = w.vcc;
                 return true;
             }
         return false;
     }
-    ProbePins Probe() const override { return {48, {kGnd}, {w_.vcc}}; }
-    bool Secured() const override { return array_.back() != 0; }
+    bool Secured() const override { return Security() != 0; }
 
     void PinsChanged(SocketPins& s) override {
-        const bool powered = Powered(s, w_.vcc, kGnd, kVpp, 13000);
+        const bool powered = PoweredChecked(s, kVpp, 13000);
         const bool vpp = s.Millivolts(kVpp) >= 8500;
         const int strobe = s.DrivenLevel(w_.strobe);
-        const unsigned mode = Code(s, w_.mode);
+        const unsigned mode = Bits(s, w_.mode);
         if (!powered) loaded_ = 0;
         if (powered && strobe == 1 && !high_) {
             high_ = true;
             riseUs_ = s.NowUs();
             riseMode_ = mode;
             if (mode == kLatch) {
-                row_ = Code(s, w_.row);
-                column_ = Code(s, w_.column);
+                row_ = Bits(s, w_.row);
+                column_ = Bits(s, w_.column);
             } else if (mode == kLoad && row_ < 8) {
-                words_[row_] = Code(s, w_.data);
+                words_[row_] = Bits(s, w_.data);
                 loaded_ |= 1u << row_;
             }
         }
@@ -223,16 +211,15 @@ private:
                 for (int bit = 0; bit < 20; ++bit) {
                     const std::size_t byte = at + static_cast<std::size_t>(bit / 8);
                     if ((words_[r] >> bit) & 1 || !((array_[byte] >> (bit % 8)) & 1)) continue;
-                    if (Takes(s, byte, bit % 8))
-                        array_[byte] = static_cast<std::uint8_t>(array_[byte] & ~(1u << (bit % 8)));
+                    Take(s, byte, bit % 8);
                 }
             }
             loaded_ = 0;
         } else if (riseMode_ == kSecure && us >= kLongMinUs) {
-            array_.back() = 1;
+            Security() = 1;
         } else if (riseMode_ == kErase && us >= kLongMinUs) {
-            std::fill(array_.begin(), array_.end() - 1, 0xFF);
-            array_.back() = 0;
+            Erase(Cells());
+            Security() = 0;
             loaded_ = 0;
         }
     }

@@ -15,12 +15,14 @@
 // sheet checked).
 //
 // The array persists as one byte a cell, row x 64 + column (16 rows).
-#include <algorithm>
 #include <array>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "sim/chip_model.h"
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
@@ -43,34 +45,43 @@ struct RowArrayPackage {
 constexpr RowArrayPackage kDip20{20, 20, 10, 1, 4, 6, {2, 3}, {7, 8, 9, 11}, {12, 13, 14, 15, 16, 17, 18, 19}};
 constexpr RowArrayPackage kDip24{24, 24, 12, 1, 4, 6, {2, 3}, {9, 10, 11, 14}, {15, 17, 18, 19, 20, 21, 22, 23}};
 
-class RowArrayPld : public ChipModel {
-public:
-    explicit RowArrayPld(const RowArrayPackage& p) : p_(p), array_(kRows * kColumns, 0xFF) {}
+// Its pins read what the programmer drives on them (an open pin reads 0);
+// only the pins' own limits harm it.
+CellPins RowArrayPins(const RowArrayPackage& p) {
+    CellPins pins{"row-array PLD", p.pins, p.vcc, p.gnd};
+    pins.vccMaxMv = std::numeric_limits<int>::max();
+    pins.vccHarmMv = std::numeric_limits<int>::max();
+    pins.openReadsHigh = false;
+    pins.inputHighMv = std::numeric_limits<int>::max();
+    return pins;
+}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {p_.pins, {p_.gnd}, {p_.vcc}}; }
+class RowArrayPld : public ParallelCellPld {
+public:
+    explicit RowArrayPld(const RowArrayPackage& p)
+        : ParallelCellPld(RowArrayPins(p), CellKind::Erasable, kRows * kColumns, SecurityCell::InArray), p_(p) {}
+
+    bool Secured() const override { return (array_[kSecurityCell] & kSecurityBits) != kSecurityBits; }
 
     void PinsChanged(SocketPins& s) override {
         CheckLimits(s);
-        const bool powered = s.Millivolts(Sock(p_.gnd)) == 0 && s.Millivolts(Sock(p_.vcc)) >= kVccMinMv &&
-                             s.Millivolts(Sock(p_.supply)) >= kModeMinMv;
-        const int strobeMv = s.Millivolts(Sock(p_.strobe));
-        const bool strobe = powered && High(s, p_.strobe) && strobeMv <= kLogicMaxMv;
+        const bool powered = Powered(s) && Mv(s, p_.supply) >= kModeMinMv;
+        const int strobeMv = Mv(s, p_.strobe);
+        const bool strobe = powered && Level(s, p_.strobe) && strobeMv <= kLogicMaxMv;
         const bool strobeHv = powered && strobeMv >= kPulseMinMv;
-        const bool pulse = powered && s.Millivolts(Sock(p_.pulse)) >= kPulseMinMv;
-        const int mode = High(s, p_.mode[0]) | (High(s, p_.mode[1]) << 1);
+        const bool pulse = powered && Mv(s, p_.pulse) >= kPulseMinMv;
+        const auto mode = Bits(s, p_.mode);
 
         if (strobe && !lastStrobe_) {
-            int row = 0, column = 0;
-            for (int i = 0; i < 4; ++i) row |= High(s, p_.row[U(i)]) << i;
-            for (int i = 1; i <= 6; ++i) column |= High(s, p_.data[U(i)]) << (i - 1);
-            cell_ = row * kColumns + column;
+            const auto row = Bits(s, p_.row);
+            const auto column = Bits(s, std::span<const int>(p_.data).subspan(1, 6));
+            cell_ = static_cast<int>(row) * kColumns + static_cast<int>(column);
         }
         if (!powered) cell_ = -1;
         if (pulse && !lastPulse_) pulseFromUs_ = s.NowUs();
         if (!pulse && lastPulse_) {
             const std::uint64_t held = s.NowUs() - pulseFromUs_;
-            if (mode == 0 && strobeHv && held >= kEraseUs) std::fill(array_.begin(), array_.end(), 0xFF);
+            if (mode == 0 && strobeHv && held >= kEraseUs) Erase(array_.size());
             if (mode == 3 && strobe && held >= kWriteUs) Write(s);
         }
         lastStrobe_ = strobe;
@@ -88,9 +99,6 @@ public:
 
 private:
     static std::size_t U(int i) { return static_cast<std::size_t>(i); }
-    int Sock(int pin) const { return SocketPinOf(pin, p_.pins); }
-    int High(SocketPins& s, int pin) const { return s.DrivenLevel(Sock(pin)) == 1 ? 1 : 0; }
-    bool Secured() const { return (array_[kSecurityCell] & kSecurityBits) != kSecurityBits; }
 
     // A stuck bit (socket faults: cell index and mask) stays 1.
     std::uint8_t StuckMask(SocketPins& s, int cell) const {
@@ -101,11 +109,13 @@ private:
         return static_cast<std::uint8_t>(array_[U(cell)] | StuckMask(s, cell));
     }
 
+    // The write clears the cell's bits whose data lines are low.
     void Write(SocketPins& s) {
         if (cell_ < 0 || Secured()) return;
-        std::uint8_t word = 0;
-        for (int i = 0; i < 8; ++i) word |= static_cast<std::uint8_t>(High(s, p_.data[U(i)]) << i);
-        array_[U(cell_)] &= static_cast<std::uint8_t>(word | StuckMask(s, cell_));
+        const auto word = static_cast<std::uint8_t>(Bits(s, p_.data));
+        const std::uint8_t stuck = StuckMask(s, cell_);
+        for (int b = 0; b < 8; ++b)
+            if (!((word >> b) & 1)) Pulse(static_cast<std::uint32_t>(cell_ * 8 + b), (stuck >> b) & 1);
     }
 
     void CheckLimits(SocketPins& s) {
@@ -113,17 +123,13 @@ private:
             const int limit = pin == p_.supply                      ? kSupplyMaxMv
                               : pin == p_.pulse || pin == p_.strobe ? kPulseMaxMv
                                                                     : kLogicMaxMv;
-            if (s.Millivolts(Sock(pin)) > limit && !harmed_) {
-                harmed_ = true;
-                s.Damage("row-array PLD: pin " + std::to_string(pin) + " above its limit");
-            }
+            Harm(s, Mv(s, pin) > limit, "pin " + std::to_string(pin) + " above its limit");
         }
     }
 
     RowArrayPackage p_;
-    std::vector<std::uint8_t> array_;
     int cell_ = -1;
-    bool lastStrobe_ = false, lastPulse_ = false, driving_ = false, harmed_ = false;
+    bool lastStrobe_ = false, lastPulse_ = false, driving_ = false;
     std::uint64_t pulseFromUs_ = 0;
 };
 

@@ -15,9 +15,12 @@
 // above 13.5 V on any pin) are this model's own, not a data sheet's.
 #include "sim/chips/word_cell_epld.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
+
+#include "sim/chips/parallel_cells.h"
 
 namespace fennick::sim {
 namespace {
@@ -28,20 +31,31 @@ constexpr int kVccMinMv = 4500, kVccMaxMv = 7000, kHighMv = 11000, kPinMaxMv = 1
 constexpr std::uint64_t kPulseMinUs = 100;
 constexpr int kRows = 16, kColumns = 64;
 
-class WordCellEpld : public WordCellChip {
-public:
-    WordCellEpld() : array_(2 * kRows * kColumns * 2, 0) {}
+// Socket pins that read only what the programmer drives (an open pin reads
+// 0); VCC has no upper window, only its harm limit.
+CellPins WordPins() {
+    CellPins p{"PWORD-EPLD-22V10", 24, 24, 12, true};
+    p.vccMaxMv = std::numeric_limits<int>::max();
+    p.openReadsHigh = false;
+    p.inputHighMv = std::numeric_limits<int>::max();
+    return p;
+}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {24, {12}, {24}}; }
+// On the parallel cell model: bit b of the cell at byte i is image bit
+// 8 i + b, which is also what the pulse counts name. The security cell is
+// not kept in the image.
+class WordCellEpld : public ParallelCellPld, public WordCellChip {
+public:
+    WordCellEpld() : ParallelCellPld(WordPins(), CellKind::OneTime, 2 * kRows * kColumns * 2, SecurityCell::InArray) {}
 
     std::uint32_t Word(int plane, int row, int column) const override {
         const std::size_t i = Index(plane, row, column);
         return static_cast<std::uint32_t>(array_[i] | (array_[i + 1] << 8)) & 0x3FF;
     }
     void NeedPulses(int plane, int row, int column, int bit, int n) override {
-        need_[{Index(plane, row, column), bit}] = n;
+        ParallelCellPld::NeedPulses(Bit(Index(plane, row, column), bit), n);
     }
+    using ParallelCellPld::NeedPulses;
     std::vector<std::uint64_t> Pulses(int plane, int row, int column) const override {
         const auto it = widths_.find(Index(plane, row, column));
         return it == widths_.end() ? std::vector<std::uint64_t>{} : it->second;
@@ -50,10 +64,9 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(kVcc);
-        if (vcc > kVccMaxMv) Harm(s, "VCC above 7.0 V");
-        for (int p = 13; p <= 35; ++p)
-            if (s.Millivolts(p) > kPinMaxMv) Harm(s, "a pin above 13.5 V");
-        const bool powered = s.Millivolts(kGnd) == 0 && vcc >= kVccMinMv;
+        Harm(s, vcc > kVccMaxMv, "VCC above 7.0 V");
+        for (int p = 13; p <= 35; ++p) Harm(s, s.Millivolts(p) > kPinMaxMv, "a pin above 13.5 V");
+        const bool powered = Powered(s);
         if (!powered) {
             Release(s);
             strobeHigh_ = false;
@@ -80,9 +93,8 @@ private:
     static std::size_t Index(int plane, int row, int column) {
         return static_cast<std::size_t>((((plane & 1) * kRows + (row & 15)) * kColumns + (column & 63)) * 2);
     }
-    static int Level(SocketPins& s, int pin) {
-        const int l = s.DrivenLevel(pin);
-        return l < 0 ? 0 : l;
+    static std::uint32_t Bit(std::size_t index, int bit) {
+        return static_cast<std::uint32_t>(8 * index) + static_cast<std::uint32_t>(bit);
     }
     std::tuple<int, int, int> Address(SocketPins& s) const {
         int a = 0;
@@ -107,26 +119,14 @@ private:
         std::uint32_t stuck = 0;
         if (f.stuckBitMask && f.stuckBitAddr == i) stuck |= f.stuckBitMask;
         if (f.stuckBitMask && f.stuckBitAddr == i + 1) stuck |= static_cast<std::uint32_t>(f.stuckBitMask) << 8;
-        std::uint32_t w = Word(plane, row, column);
         for (int b = 0; b < 10; ++b) {
             if (s.DrivenLevel(kData0 + b) != 1 || ((stuck >> b) & 1u)) continue;
-            const int n = ++given_[{i, b}];
-            const auto it = need_.find({i, b});
-            if (n >= (it == need_.end() ? 1 : it->second)) w |= 1u << b;
+            ParallelCellPld::Pulse(Bit(i, b), false);
         }
-        array_[i] = static_cast<std::uint8_t>(w & 0xFF);
-        array_[i + 1] = static_cast<std::uint8_t>(w >> 8);
-    }
-    void Harm(SocketPins& s, const char* what) {
-        if (harmed_) return;
-        harmed_ = true;
-        s.Damage(std::string("PWORD-EPLD-22V10: ") + what);
     }
 
-    std::vector<std::uint8_t> array_;
-    std::map<std::pair<std::size_t, int>, int> need_, given_;
     std::map<std::size_t, std::vector<std::uint64_t>> widths_;
-    bool secured_ = false, strobeHigh_ = false, harmed_ = false;
+    bool secured_ = false, strobeHigh_ = false;
     std::uint64_t roseUs_ = 0;
 };
 

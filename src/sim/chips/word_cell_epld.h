@@ -10,8 +10,9 @@
 
 namespace fennick::sim {
 
-class WordCellChip : public ChipModel {
+class WordCellChip {
 public:
+    virtual ~WordCellChip() = default;
     // The cell word at (plane, row, column): bit b set where programmed;
     // plane 1 is the cells reached with the extra select at high voltage.
     virtual std::uint32_t Word(int plane, int row, int column) const = 0;

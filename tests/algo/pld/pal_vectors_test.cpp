@@ -1,4 +1,4 @@
-// A JEDEC file's test vectors run on a simulated PAL16L8 or PAL22V10
+// A JEDEC file's test vectors run on a simulated 16L8-type part or PAL22V10
 // programmed from the same file, on a parallel-port and a USB programmer.
 #include <gmock/gmock.h>
 
@@ -64,14 +64,19 @@ std::string Jedec(const std::vector<std::string>& vectors) {
     return t.str();
 }
 
-class PalVectors : public FamilyBench, public ::testing::WithParamInterface<int> {
+struct VectorPart {
+    const char* device;
+    int model;
+};
+void PrintTo(const VectorPart& p, std::ostream* os) { *os << p.device << " on model " << p.model; }
+
+class PalVectorBench : public FamilyBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
+    void Attach(const char* device, int model) {
         VectorBuf.clear();
-        const DeviceEntry* dev = FindDevice("PAL16L8");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        const DeviceEntry* dev = FindDevice(device);
+        ASSERT_NE(dev, nullptr) << device;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
         svBlankBeforePgm.Set(0);
         svVectorVcc.Set(50);
         svVectorZ.Set(0);
@@ -94,6 +99,16 @@ protected:
     }
 };
 
+// Every one-time 16L8-type part, whatever its programming protocol, works as
+// the 16L8 logic programmed into it.
+class PalVectors : public PalVectorBench, public ::testing::WithParamInterface<VectorPart> {
+protected:
+    void SetUp() override {
+        PalVectorBench::SetUp();
+        Attach(GetParam().device, GetParam().model);
+    }
+};
+
 TEST_P(PalVectors, TheProgrammedPartPassesItsVectorsAndAWrongLineFails) {
     auto v = Vectors();
     Load(v);
@@ -109,24 +124,22 @@ TEST_P(PalVectors, TheProgrammedPartPassesItsVectorsAndAWrongLineFails) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PalVectors, ::testing::Values(0, 8));
+INSTANTIATE_TEST_SUITE_P(Parts, PalVectors,
+                         ::testing::Values(VectorPart{"PAL16L8", 0}, VectorPart{"PAL16L8", 8},
+                                           VectorPart{"TIBPAL16L8", 0}, VectorPart{"TIBPAL16L8", 8},
+                                           VectorPart{"DMPAL16L8", 0}, VectorPart{"DMPAL16L8", 8},
+                                           VectorPart{"AMPAL16L8", 0}, VectorPart{"AMPAL16L8", 8},
+                                           VectorPart{"PAL16L8B", 0}, VectorPart{"PAL16L8B", 8},
+                                           VectorPart{"PALC16L8", 0}, VectorPart{"PALC16L8", 8}));
 
 // The PAL22V10 runs the registered design: a blank part fails, the
 // programmed one passes, and a register that should have held (line 5 does
 // not clock) fails on its line.
-class Pal22V10Vectors : public PalVectors {
+class Pal22V10Vectors : public PalVectorBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        VectorBuf.clear();
-        const DeviceEntry* dev = FindDevice("PAL22V10");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
-        svBlankBeforePgm.Set(0);
-        svVectorVcc.Set(50);
-        svVectorZ.Set(0);
-        svVectorPull.Set(0);
-        svVectorDelay.Set(0);
+        PalVectorBench::SetUp();
+        Attach("PAL22V10", GetParam());
         design = gal_design::RegisteredDesign(gal_design::Cells::V22V10, 5828);  // the device row's map
     }
     void LoadDesign(const std::vector<std::string>& vectors) {
