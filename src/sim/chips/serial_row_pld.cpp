@@ -1,22 +1,26 @@
-// Electrically erasable simple PLDs in their edit mode. With the edit supply
-// on the edit pin and the part powered, a row address (on six pins, or
-// shifted in behind the row's data) selects a row and a shift register
-// reaches it: a rising clock edge moves the register one bit towards data
-// out and takes data in at its far end; a strobe pulse with program/verify
-// low loads the addressed row into the register, with program/verify high it
-// writes the row from the bits clocked in (cells only go from 1 to 0; the
-// pulse must be long enough and the supplies high enough). Row 58 holds the
+// Electrically erasable simple PLDs (and the ATF1500 CPLD) in their edit
+// mode. With the edit supply on the edit pin and the part powered, a row
+// address (on pins, shifted in behind the row's data, or taken from the
+// register's own contents) selects a row and a shift register reaches it: a
+// rising clock edge moves the register one bit towards data out and takes
+// data in at its far end; a strobe pulse with program/verify low loads the
+// addressed row into the register, with program/verify high it writes the
+// row from the bits clocked in (cells only go from 1 to 0; the pulse must be
+// long enough and the supplies high enough). On most kinds row 58 holds the
 // electronic signature (read only), row 61 is the security cell and row 63
 // (or the architecture strobe with the mode pins at 58) the bulk erase,
-// which clears every cell and the security cell with it. A secured part
-// reads its AND array as all ones. Too much voltage on VCC or on the edit
+// which clears every cell and the security cell with it; the kind's row
+// moves them. A secured part reads its AND array as all ones (or, where its
+// kind says so, every row as zeros). Too much voltage on VCC or on the edit
 // pin damages it.
 //
 // Powered without the edit supply, a part works as the logic its fuse map
 // describes, where its kind names one.
 //
 // The image keeps the cells in the map's numbering (fuse n is bit n % 8 of
-// byte n / 8), then one byte for the security cell (0xFF open).
+// byte n / 8), then one byte for the security cell (0xFF open) unless the
+// cell is among the others, then a stored signature where the kind keeps
+// one.
 #include "sim/chips/serial_row_pld.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The serial-row PLD model: one model for the electrically erasable simple
-// PLDs programmed a row at a time through a shift register, its behaviour
+// PLDs (and the ATF1500 CPLD in its parallel mode) programmed a row at a
+// time through a shift register, its behaviour
 // chosen by a row per kind (SerialRowKind): the pins, how the row address is
 // taken, where the architecture row lives, the rows and the fuse of each of
 // their bits, the electronic signature (coded bits or text) and the supplies
