@@ -138,7 +138,7 @@ struct SerialRowKind {
     std::array<int, 3> moreVcc{}, moreGnd{};  // further supply and ground pins (0: none)
     int highVoltagePin = 0;          // another pin held to the edit pin's limit (a high-voltage entry on it)
     int bulkEraseRow = 63;           // the row whose write is the bulk erase where there is no select
-    int registerBits = 0;            // the register's stages (0: as many as the longest row)
+    int registerBits = 0;            // the register's stages (0: the longest row of any kind, 416)
     bool writesStageInputs = false;  // a write takes each stage's input: the next stage, the last from data in
     int securityFuse = -1;           // the security cell is this cell of the image (-1: a byte of its own)
     bool securedReadsZeros = false;  // a secured part loads every row but the signature as zeros
