@@ -1,35 +1,12 @@
-// What the serial-row GAL models share at each change of their pins: one
-// damage report a supply, the first time it passes its limit, and the low
-// pulse of the strobe, which writes the addressed row when program/verify is
-// high from its fall to its rise and loads the row into the register when
-// program/verify was low at the fall.
+// The strobe of the serial-row PLD models (the GAL and ATF kinds alike): its
+// low pulse writes the addressed row when program/verify (or program
+// enable) is high from its fall to its rise, and loads the row into the
+// register when it was low at the fall.
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-#include "sim/chip_model.h"
 
 namespace fennick::sim {
-
-class SupplyGuard {
-public:
-    static constexpr int kVccMaxMv = 7000;
-
-    void Check(SocketPins& s, const char* part, int vccMv, int vppMv, int vppMaxMv) {
-        if (vccMv > kVccMaxMv && !vccHarmed_) {
-            vccHarmed_ = true;
-            s.Damage(std::string(part) + ": VCC above 7 V");
-        }
-        if (vppMv > vppMaxMv && !vppHarmed_) {
-            vppHarmed_ = true;
-            s.Damage(std::string(part) + ": VPP above its limit");
-        }
-    }
-
-private:
-    bool vccHarmed_ = false, vppHarmed_ = false;
-};
 
 class RowStrobe {
 public:

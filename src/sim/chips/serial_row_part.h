@@ -49,8 +49,11 @@ protected:
         return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
                ((f.stuckBitMask >> (fuse % 8)) & 1);
     }
+    // Where the security cell is one of the image's cells rather than a
+    // byte of its own.
+    void SetSecurityFuse(int fuse) { securityFuse_ = fuse; }
     std::uint8_t& Security() { return array_[securityByte_]; }
-    bool Secured() { return Security() != 0xFF; }
+    bool Secured() { return securityFuse_ >= 0 ? !Fuse(securityFuse_) : Security() != 0xFF; }
 
     // Works as logic when on (and the part has logic) and says whether it
     // does; otherwise releases the logic's outputs.
@@ -76,6 +79,7 @@ private:
 
     int pinCount_;
     std::size_t securityByte_;
+    int securityFuse_ = -1;
     PldLogic logic_;
     int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
     int gangDataOut_ = 0, gangOwn_ = 0;

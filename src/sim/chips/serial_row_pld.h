@@ -1,5 +1,6 @@
 // The serial-row PLD model: one model for the electrically erasable simple
-// PLDs programmed a row at a time through a shift register, its behaviour
+// PLDs (and the ATF1500 CPLD in its parallel mode) programmed a row at a
+// time through a shift register, its behaviour
 // chosen by a row per kind (SerialRowKind): the pins, how the row address is
 // taken, where the architecture row lives, the rows and the fuse of each of
 // their bits, the electronic signature (coded bits or text) and the supplies
@@ -17,11 +18,23 @@
 
 namespace fennick::sim {
 
-// How the part takes its row address: on six pins, or shifted in through
-// data in and clock after the row's data (the last six bits clocked in, the
-// first of them bit 0; or bits 5 .. 1 clocked in with bit 0 standing on
-// data in).
-enum class SerialRowAddressing { Pins, ShiftedLsbFirst, ShiftedMsbFirstDataInLsb };
+// How the part takes its row address: on six pins (eight where the kind
+// has more), or shifted in through data in and clock after the row's data
+// (the last six bits clocked in, the first of them bit 0; or bits 5 .. 1
+// clocked in with bit 0 standing on data in), or from the register's own
+// contents (SerialRowSelfAddress).
+enum class SerialRowAddressing { Pins, ShiftedLsbFirst, ShiftedMsbFirstDataInLsb, RegisterContents };
+
+// The register that addresses itself: position `flag` at 1 takes a row
+// address from the `addressBits` positions after it (least significant
+// first); at 0, a single 0 among the `columns` positions from `columnFirst`
+// selects that array column, as row `columnRow` + its index. A load leaves
+// the positions without a cell as they were, and a write takes each cell
+// from its own position.
+struct SerialRowSelfAddress {
+    int flag = -1, addressBits = 0;
+    int columnFirst = 0, columns = 0, columnRow = 0;
+};
 
 // Package pins of the programming functions (0: the part has none).
 struct SerialRowPins {
@@ -68,6 +81,7 @@ struct SerialRowSignature {
     int bits = 64;  // bits the signature row loads (the text or the fields fill the first ones)
     int algorithm = 0, device = 0, maker = 0, verify = 0, erase = 0, program = 0, programVoltage = 0,
         readVoltage = 0;
+    int eraseCount = 0;  // bits 0 .. 6 of the coded fields
 };
 
 struct SerialRowKind {
@@ -116,6 +130,28 @@ struct SerialRowKind {
     bool erasePinsNeedSelect = false;  // the erase pins count only on an architecture write
     bool eraseTakesDataIn = false;     // the bulk erase by row 63 takes data in high
     int gangOwnPin = -1;               // the own line on the eight-socket board (-1: the select or address bit 4)
+    // The CPLD kind in its parallel programming mode: eight address pins,
+    // several supply and ground pins, a register of its own length that a
+    // write takes through the stages' inputs, the security cell among the
+    // array's cells, and a secured part that reads zeros.
+    std::array<int, 2> moreRowPins{};         // address bits 6 and 7 (0: none)
+    std::array<int, 3> moreVcc{}, moreGnd{};  // further supply and ground pins (0: none)
+    int highVoltagePin = 0;          // another pin held to the edit pin's limit (a high-voltage entry on it)
+    int bulkEraseRow = 63;           // the row whose write is the bulk erase where there is no select
+    int registerBits = 0;            // the register's stages (0: the longest row of any kind, 416)
+    bool writesStageInputs = false;  // a write takes each stage's input: the next stage, the last from data in
+    int securityFuse = -1;           // the security cell is this cell of the image (-1: a byte of its own)
+    bool securedReadsZeros = false;  // a secured part loads every row but the signature as zeros
+    char wrongIdFirst = '0';         // the first character of a wrong chip's text (unless wrongIdFlipsBit)
+    // The self-addressing GAL kind (the GAL6001/6002): the addressing by the
+    // register's contents, a fifth erase pin, and a coded signature the part
+    // keeps in the image behind the security byte, shown from a register
+    // position on, rewritten as a whole by a write to the signature row
+    // (secured or not) and kept by the bulk erase.
+    SerialRowSelfAddress selfAddress{};
+    std::array<int, 2> moreErasePins{};  // further erase pins (0: none)
+    int storedSignatureBits = 0;         // 0: the signature is fixed
+    int signatureFirst = 0;              // the register position of a stored signature's bit 0
 };
 
 std::unique_ptr<ChipModel> MakeSerialRowPld(const SerialRowKind& kind);

@@ -304,6 +304,38 @@ const WordRowLayout k29MA16 = Layout29M16(
 const WordRowLayout k16V8Rows = LayoutRow64(32, true);
 const WordRowLayout k20V8Rows = LayoutRow64(40, false);
 
+// The same die in a 28-pin carrier leaves package pins 1, 8, 15 and 22
+// unused: DIP pin n is carrier pin n + 1, and one more from DIP pins 7, 13
+// and 19 on.
+constexpr int CarrierPin(int pin) { return pin ? pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19) : 0; }
+template <std::size_t N>
+constexpr std::array<int, N> CarrierPins(std::array<int, N> pins) {
+    for (int& pin : pins) pin = CarrierPin(pin);
+    return pins;
+}
+constexpr WordRowPackage InCarrier(const WordRowPackage& dip) {
+    WordRowPackage p = dip;
+    p.pinCount = 28;
+    for (int* pin : {&p.vcc, &p.gnd, &p.clock, &p.data, &p.editSupply, &p.progSupply, &p.strobe, &p.writeSelect,
+                     &p.idPin, &p.readEnable, &p.addrStrobe, &p.latch, &p.enable, &p.readSelect, &p.shiftEnable,
+                     &p.rowMode})
+        *pin = CarrierPin(*pin);
+    p.eraseSelects = CarrierPins(p.eraseSelects);
+    p.rowPins = CarrierPins(p.rowPins);
+    p.mode = CarrierPins(p.mode);
+    p.outputs = CarrierPins(p.outputs);
+    return p;
+}
+
+// The latched-address packages share their first six pins: the clock, data,
+// the edit and programming supplies, the latch and the address enable.
+constexpr WordRowPackage Latched(int pinCount, int vcc, int gnd, int strobe, std::array<int, 2> eraseSelects,
+                                 int readSelect, std::array<int, 16> outputs) {
+    return {.pinCount = pinCount, .vcc = vcc, .gnd = gnd, .clock = 1, .data = 2, .editSupply = 3, .progSupply = 4,
+            .strobe = strobe, .eraseSelects = eraseSelects, .latch = 5, .enable = 6, .readSelect = readSelect,
+            .outputs = outputs};
+}
+
 // Packages in package pins (DIP24: socket pin less 12; 28 pins: less 10).
 constexpr WordRowPackage kStrobedDip24{.pinCount = 24,
                                        .vcc = 24,
@@ -335,71 +367,12 @@ constexpr WordRowPackage kStrobedPlcc28{.pinCount = 28,
                                         .addrStrobe = 27,
                                         .rowPins = {21, 22, 23, 24, 25, 26},
                                         .outputs = {4, 5, 6, 7, 8, 9, 10, 12, 18, 20, 21, 22, 23, 24, 25, 26}};
-constexpr WordRowPackage k22V10Dip24{.pinCount = 24,
-                                     .vcc = 24,
-                                     .gnd = 12,
-                                     .clock = 1,
-                                     .data = 2,
-                                     .editSupply = 3,
-                                     .progSupply = 4,
-                                     .strobe = 9,
-                                     .eraseSelects = {11, 7},
-                                     .latch = 5,
-                                     .enable = 6,
-                                     .readSelect = 10,
-                                     .outputs = {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}};
-constexpr WordRowPackage k22V10Plcc28{.pinCount = 28,
-                                      .vcc = 28,
-                                      .gnd = 14,
-                                      .clock = 2,
-                                      .data = 3,
-                                      .editSupply = 4,
-                                      .progSupply = 5,
-                                      .strobe = 11,
-                                      .eraseSelects = {13, 9},
-                                      .latch = 6,
-                                      .enable = 7,
-                                      .readSelect = 12,
-                                      .outputs = {17, 18, 19, 20, 21, 23, 24, 25, 26, 27}};
-constexpr WordRowPackage k26V12Dip28{.pinCount = 28,
-                                     .vcc = 7,
-                                     .gnd = 21,
-                                     .clock = 1,
-                                     .data = 2,
-                                     .editSupply = 3,
-                                     .progSupply = 4,
-                                     .strobe = 11,
-                                     .eraseSelects = {13, 8},
-                                     .latch = 5,
-                                     .enable = 6,
-                                     .readSelect = 12,
-                                     .outputs = {15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27}};
-constexpr WordRowPackage k20RA10Dip24{.pinCount = 24,
-                                      .vcc = 24,
-                                      .gnd = 12,
-                                      .clock = 1,
-                                      .data = 2,
-                                      .editSupply = 3,
-                                      .progSupply = 4,
-                                      .strobe = 9,
-                                      .eraseSelects = {7, 0},
-                                      .latch = 5,
-                                      .enable = 6,
-                                      .readSelect = 10,
-                                      .outputs = {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}};
-constexpr WordRowPackage k20RA10Plcc28{.pinCount = 28,
-                                       .vcc = 28,
-                                       .gnd = 14,
-                                       .clock = 2,
-                                       .data = 3,
-                                       .editSupply = 4,
-                                       .progSupply = 5,
-                                       .strobe = 11,
-                                       .eraseSelects = {9, 0},
-                                       .latch = 6,
-                                       .enable = 7,
-                                       .readSelect = 12,
-                                       .outputs = {27, 26, 25, 24, 23, 21, 20, 19, 18, 17}};
+constexpr WordRowPackage k22V10Dip24 = Latched(24, 24, 12, 9, {11, 7}, 10, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
+constexpr WordRowPackage k22V10Plcc28 = InCarrier(k22V10Dip24);
+constexpr WordRowPackage k26V12Dip28 =
+    Latched(28, 7, 21, 11, {13, 8}, 12, {15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27});
+constexpr WordRowPackage k20RA10Dip24 = Latched(24, 24, 12, 9, {7, 0}, 10, {23, 22, 21, 20, 19, 18, 17, 16, 15, 14});
+constexpr WordRowPackage k20RA10Plcc28 = InCarrier(k20RA10Dip24);
 constexpr WordRowPackage k29M16Dip24{.pinCount = 24,
                                      .vcc = 24,
                                      .gnd = 12,
@@ -412,18 +385,7 @@ constexpr WordRowPackage k29M16Dip24{.pinCount = 24,
                                      .shiftEnable = 2,
                                      .rowMode = 14,
                                      .outputs = {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}};
-constexpr WordRowPackage k29M16Plcc28{.pinCount = 28,
-                                      .vcc = 28,
-                                      .gnd = 14,
-                                      .clock = 2,
-                                      .data = 25,
-                                      .editSupply = 13,
-                                      .progSupply = 27,
-                                      .strobe = 11,
-                                      .eraseSelects = {5, 10},
-                                      .shiftEnable = 3,
-                                      .rowMode = 17,
-                                      .outputs = {4, 5, 6, 7, 9, 10, 11, 12, 18, 19, 20, 21, 23, 24, 25, 26}};
+constexpr WordRowPackage k29M16Plcc28 = InCarrier(k29M16Dip24);
 constexpr WordRowPackage kRow64Dip20{.pinCount = 20,
                                      .vcc = 20,
                                      .gnd = 10,
@@ -445,17 +407,8 @@ constexpr WordRowPackage kRow64Dip24{.pinCount = 24,
                                      .idPin = 2,
                                      .mode = {4, 5, 6, 7},
                                      .outputs = {15, 16, 17, 18, 19, 20, 21, 22}};
-constexpr WordRowPackage kRow64Plcc28{.pinCount = 28,
-                                      .vcc = 28,
-                                      .gnd = 14,
-                                      .clock = 2,
-                                      .data = 3,
-                                      .editSupply = 4,
-                                      .progSupply = 4,
-                                      .strobe = 10,
-                                      .idPin = 3,
-                                      .mode = {5, 6, 7, 9},
-                                      .outputs = {18, 19, 20, 21, 23, 24, 25, 26}};
+constexpr WordRowPackage kRow64Plcc28 = InCarrier(kRow64Dip24);
+
 
 // Values chosen for the simulator (identifications, supply windows and
 // erase times are not from the parts' data sheets).
@@ -785,9 +738,7 @@ private:
         return true;                                                 // the user signature takes no part in the logic
     }
     // A pin of the DIP pinout on this package.
-    int LogicPin(int pin) const {
-        return row_.package->pinCount != 28 ? pin : pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19);
-    }
+    int LogicPin(int pin) const { return row_.package->pinCount != 28 ? pin : CarrierPin(pin); }
 
     WordRowChipRow row_;
     std::vector<std::uint8_t> array_;
