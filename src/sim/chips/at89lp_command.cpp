@@ -353,17 +353,22 @@ private:
         }
         if (Level(s, pins_.ss) != 0 || !rise) return;
         if (rdEn == 0 && HeaderDone()) {
-            const std::uint8_t v = ReadByte(s, header_[2], BwAddress(), readIndex_++);
-            for (int i = 0; i < 8; ++i) s.Drive(pins_.bus[static_cast<std::size_t>(i)], (v >> i) & 1);
-            busOut_ = true;
+            DriveBus(s, ReadByte(s, header_[2], BwAddress(), readIndex_++));
             return;
         }
+        TakeBusByte(s, HeaderDone());
+    }
+
+    void DriveBus(SocketPins& s, std::uint8_t v) {
+        for (int i = 0; i < 8; ++i) s.Drive(pins_.bus[static_cast<std::size_t>(i)], (v >> i) & 1);
+        busOut_ = true;
+    }
+    // A byte the programmer drives: to the header until it is whole, then
+    // to the data written.
+    void TakeBusByte(SocketPins& s, bool headerDone) {
         int v = 0;
         for (int i = 0; i < 8; ++i) v |= Level(s, pins_.bus[static_cast<std::size_t>(i)]) << i;
-        if (!HeaderDone())
-            header_.push_back(static_cast<std::uint8_t>(v));
-        else
-            written_.push_back(static_cast<std::uint8_t>(v));
+        (headerDone ? written_ : header_).push_back(static_cast<std::uint8_t>(v));
     }
 
     // Byte-wide header: AAh 55h, the command, and (but for the erases) the
@@ -427,18 +432,9 @@ private:
                 ++readIndex_;
                 return;
             }
-            int v = 0;
-            for (int i = 0; i < 8; ++i) v |= Level(s, pins_.bus[static_cast<std::size_t>(i)]) << i;
-            if (!HeaderDone20())
-                header_.push_back(static_cast<std::uint8_t>(v));
-            else
-                written_.push_back(static_cast<std::uint8_t>(v));
+            TakeBusByte(s, HeaderDone20());
         }
-        if (fall && reading) {
-            const std::uint8_t v = ReadByte(s, header_[1], Address20(), readIndex_);
-            for (int i = 0; i < 8; ++i) s.Drive(pins_.bus[static_cast<std::size_t>(i)], (v >> i) & 1);
-            busOut_ = true;
-        }
+        if (fall && reading) DriveBus(s, ReadByte(s, header_[1], Address20(), readIndex_));
     }
     // Header: AAh, the command and (but for the erase) the address.
     bool HeaderDone20() const {
