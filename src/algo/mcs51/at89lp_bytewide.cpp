@@ -301,8 +301,8 @@ void InitAT89LP_416(int type) {
     // a shorter range lie code cells the user did not choose.
     const bool toCodeEnd = ChipEnd + 1 == CurDev.Size;
     if (Wide())
-        LpEndAddr_416 = static_cast<int>(
-            LpFuseData_416[kFuseUserSig] == 0x00 && toCodeEnd ? ChipEnd + kUserSigSpan : ChipEnd);
+        LpEndAddr_416 =
+            static_cast<int>(LpFuseData_416[kFuseUserSig] == 0x00 && toCodeEnd ? ChipEnd + kUserSigSpan : ChipEnd);
     else
         LpEndAddr_416 =
             static_cast<int>((svAT89LPx05xFuses.Get() & kUserRowOff) || !toCodeEnd ? ChipEnd : ChipEnd + kPage);

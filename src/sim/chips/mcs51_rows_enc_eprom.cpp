@@ -116,20 +116,19 @@ constexpr Mcs51Pins kMuxPins = [] {
     return p;
 }();
 
-const Mcs51PartRegistrar kRegMux24("EPROM8051-24P",
-                                   Mcs51Part{
-                                       .bytes = 0x0800,
-                                       .signature = {},
-                                       .modes = kMuxModes,
-                                       .pins = kMuxPins,
-                                       .lockBits = 2,
-                                       .lockStopsProgram = 0x03,
-                                       .lockStopsRead = 0x02,
-                                       .lockReadBit = {7, 6, -1, -1},
-                                       .vppMinMv = 12000,
-                                       .vppMaxMv = 13500,
-                                       .probe = {24, {12}, {24}},
-                                   });
+const Mcs51PartRegistrar kRegMux24("EPROM8051-24P", Mcs51Part{
+                                                        .bytes = 0x0800,
+                                                        .signature = {},
+                                                        .modes = kMuxModes,
+                                                        .pins = kMuxPins,
+                                                        .lockBits = 2,
+                                                        .lockStopsProgram = 0x03,
+                                                        .lockStopsRead = 0x02,
+                                                        .lockReadBit = {7, 6, -1, -1},
+                                                        .vppMinMv = 12000,
+                                                        .vppMaxMv = 13500,
+                                                        .probe = {24, {12}, {24}},
+                                                    });
 const Mcs51PartRegistrar kRegInv("EPROM8051-INV-8K",
                                  Mcs51Part{
                                      .bytes = 0x2000,
