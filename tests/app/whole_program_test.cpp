@@ -961,6 +961,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The EPROM whose code reads back complemented, with the pulse count
     // that selecting it presets.
     {4, "EPROM8051-INV-8K", 0x2000, false, 0, 0, false, 0, true},
+    // The 24-pin EPROM 8051 on its multiplexed port, the 28-pin flash part
+    // with command cycles on a multiplexed bus (its security byte lies in
+    // the array) and a 20-pin AT89LP part, each Auto without Security.
+    {.model = 0, .device = "EPROM8051-24P-2K", .size = 0x800, .erasable = false, .autoOff = 0x0040},
+    {.model = 4, .device = "FLASH51-MUX28", .size = 0x4000, .erasable = true, .autoOff = 0x0040},
+    {.model = 8, .device = "AT89LP4052", .size = 0x1000, .erasable = true, .autoOff = 0x0040},
     // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
     // adapter, the PIC24FxxKA with its data EEPROM.
     {4, "dsPIC33FJ64GP206", 0x15800, true, 0, 0, false, 0, false, true},

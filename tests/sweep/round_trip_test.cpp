@@ -582,6 +582,20 @@ constexpr TripRow kRows[] = {
     {"AT89LP51RD2", 4, 0x2000, 21},
     {"AT89LP51RC2", 4, 0x2000, 56},
     {"AT89LP51ED2", 4, 0x2000, 21},
+    // The 20-pin parts: 12 V on RST, the busy line, one page of user row.
+    {"AT89LP2052", 0, 0},
+    {"AT89LP4052", 4, 0},
+    {"AT89LP4052", 8, 0},
+    // The 24-pin EPROM 8051 whose mode is taken as its programming pin
+    // rises, the address multiplexed on one port; the 28-pin flash part on
+    // its multiplexed command bus.
+    {"EPROM8051-24P-2K", 0, 0},
+    {"EPROM8051-24P-2K", 4, 0},
+    {"EPROM8051-24P-2K", 8, 0},
+    {"FLASH51-MUX28", 0, 0x1000},
+    {"FLASH51-MUX28", 1, 0x1000},
+    {"FLASH51-MUX28", 4, 0x1000},
+    {"FLASH51-MUX28", 5, 0x1000},
     // Single-socket parts: the 12 V AT89S5x, the watchdog flash, the 99C5x
     // parts and the MX10 kind. The EPROM whose code reads back complemented
     // (blank 00h as the program sees it) has its stuck bit in its family test.

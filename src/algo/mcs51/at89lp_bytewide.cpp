@@ -170,13 +170,22 @@ int PollStatus_416() {
     return kFailure;
 }
 
+// The busy line's poll of a 20-pin part. The queued models wait for the
+// line in the programmer and tell a time-out only when the queue runs, so a
+// write without a read-back after it takes its result from there.
+int PollBusy20(std::uint32_t delayUs, int count) {
+    const int r = PollPin(LpPinBusy_416, 1, delayUs, count);
+    if (r != kSuccess || LptDirect) return r;
+    return UsbFlush() == 1 && USB_PollingErrCheck() == 1 ? kSuccess : kFailure;
+}
+
 int WriteLP20_416(std::uint8_t command, std::uint8_t value) {
     Select(kLvLow);
     CmdFrame_416(command, 0);
     BusByte_416(value);
     Select(kLvHigh);
     HwFunc.DelayMs(4);
-    return PollPin(LpPinBusy_416, 1, 10, 1000);
+    return PollBusy20(10, 1000);
 }
 
 int WriteAt_416(std::uint8_t command, std::uint8_t value, std::uint8_t number) {
@@ -288,10 +297,15 @@ void InitAT89LP_416(int type) {
     }
     // The user signature (row) lies past the code when its programming is on.
     // A fuse 0Ah neither programmed nor unprogrammed ends at the code's end.
+    // The walk reaches it only from a range that ends at the code's end: past
+    // a shorter range lie code cells the user did not choose.
+    const bool toCodeEnd = ChipEnd + 1 == CurDev.Size;
     if (Wide())
-        LpEndAddr_416 = static_cast<int>(LpFuseData_416[kFuseUserSig] == 0x00 ? ChipEnd + kUserSigSpan : ChipEnd);
+        LpEndAddr_416 =
+            static_cast<int>(LpFuseData_416[kFuseUserSig] == 0x00 && toCodeEnd ? ChipEnd + kUserSigSpan : ChipEnd);
     else
-        LpEndAddr_416 = static_cast<int>((svAT89LPx05xFuses.Get() & kUserRowOff) ? ChipEnd : ChipEnd + kPage);
+        LpEndAddr_416 =
+            static_cast<int>((svAT89LPx05xFuses.Get() & kUserRowOff) || !toCodeEnd ? ChipEnd : ChipEnd + kPage);
     if (type != kTypeErase && type != kTypeId) LogLockState();
 }
 
@@ -458,7 +472,7 @@ int EraAT89LP_416() {
         BusByte_416(kChipErase);
         Select(kLvHigh);
         HwFunc.DelayMs(4);
-        return PollPin(LpPinBusy_416, 1, 20, 1000);
+        return PollBusy20(20, 1000);
     }
     // The chip erase, then (in the same power-up, entered afresh) the user
     // signature's when its programming is on; a chip erase that never gets

@@ -29,6 +29,20 @@
 // stay), 72h the user-signature erase, F1h a first write that changes nothing.
 // Fuses take any value; lock bytes only lose bits.
 //
+// The 20-pin parts (AT89LP2052/4052 kind, DIP20 in socket pins 15 to 34):
+// the byte-wide interface on P1 (package pins 12-19), entered with 12 V on
+// RST and the framed sequence AAh ACh 53h. A frame runs while P3.2 (select)
+// is low; each rising edge of XTAL1 takes a byte from the bus: AAh, the
+// command, the address high and low bytes (8Ah alone after AAh), then the
+// data written; after the header of a read the part drives each byte from
+// the falling edge on, the next rising edge moving to the following one.
+// P3.1 is low while a write runs. One fuse byte (61h/E1h: bits 0-3 ISP
+// enable, oscillator bypass, user-row programming, clock out, 0 = enabled)
+// and one lock byte (64h/E4h: bit 0 clear stops writes, bit 1 clear makes
+// code reads give FFh); a user row of one page (32h/52h), written only with
+// its fuse bit clear; the chip erase (8Ah) clears code and locks, and the
+// user row too while its programming is enabled.
+//
 // The meaning of the locks and the timing are this model's own: lock byte 0
 // at 00h refuses writes of code, data and user signature, lock byte 1 at 00h
 // makes them read FFh. A user-signature write needs its fuse at 00h. A page
@@ -60,6 +74,7 @@ struct LpPart {
     int fuses;
     int userSigFuse;  // the fuse that enables user-signature writes
     std::array<std::uint8_t, 3> id;
+    bool twentyPin = false;  // the AT89LPx052 interface below
 };
 
 // Serial parts: ten fuses, 06h the user signature; byte-wide 40/44-pin
@@ -71,6 +86,9 @@ constexpr LpPart kParts[] = {
     {"AT89LP51RC2", 0x8000, 256, 512, 32, 19, 0x0A, {0x1E, 0x62}},
     {"AT89LP51RD2", 0x10000, 256, 512, 32, 19, 0x0A, {0x1E, 0x63}},
     {"AT89LP51ED2", 0x10000, 0x1000, 512, 32, 19, 0x0A, {0x1E, 0x64}},
+    // 20-pin parts: one fuse byte (user row: bit 2), a 32-byte user row.
+    {"AT89LP2052", 0x800, 0, 32, 32, 1, 2, {0x1E, 0x25}, true},
+    {"AT89LP4052", 0x1000, 0, 32, 32, 1, 2, {0x1E, 0x45}, true},
 };
 
 struct LpPins {
@@ -79,6 +97,10 @@ struct LpPins {
 };
 constexpr LpPins kDip40{44, 24, 13, 12, 10, 11, 9, {43, 42, 41, 40, 39, 38, 37, 36}};
 constexpr LpPins kPin44{46, 24, 12, 11, 9, 10, 8, {45, 44, 43, 42, 41, 40, 39, 38}};
+// 20-pin parts: sck is the byte clock (XTAL1), ss the select (P3.2), miso
+// the ready/busy line (P3.1); mosi unused.
+constexpr LpPins kDip20{34, 24, 15, 19, 0, 17, 20, {26, 27, 28, 29, 30, 31, 32, 33}};
+constexpr int kRstVppMinMv = 11500, kRstVppMaxMv = 13500;
 constexpr int kAdapterPlcc = 3, kAdapterQfp = 500;
 
 class AT89LPCommand : public ChipModel {
@@ -89,6 +111,7 @@ public:
           data_(part.data, 0xFF),
           sig_(part.sig, 0xFF),
           fuses_(static_cast<std::size_t>(part.fuses), 0xFF) {
+        if (part.twentyPin) pins_ = kDip20;
         row_.fill(0xFF);
         for (std::size_t i = 0; i < part.id.size(); ++i) row_[i] = part.id[i];
         if (part.fuses == 10) fuses_[7] = 0x00;  // as shipped
@@ -96,9 +119,11 @@ public:
 
     std::vector<std::uint8_t>& Array() override { return code_; }
     ProbePins Probe() const override {
+        if (part_.twentyPin) return ProbePins{20, {10}, {20}};
         return pins_.vdd == kDip40.vdd ? ProbePins{40, {20}, {40}} : ProbePins{44, {22}, {44}};
     }
     bool SeatOn(int adapter) override {
+        if (part_.twentyPin) return adapter == 0;
         pins_ = adapter == kAdapterPlcc || adapter == kAdapterQfp ? kPin44 : kDip40;
         return true;
     }
@@ -109,10 +134,18 @@ public:
             damaged_ = true;
             s.Damage(std::string(part_.name) + ": VDD above 6.5 V");
         }
+        if (part_.twentyPin && s.Millivolts(pins_.rst) > kRstVppMaxMv && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(part_.name) + ": RST above its programming voltage");
+        }
         const bool powered = vdd >= kVddMinMv && s.Millivolts(pins_.gnd) == 0;
         if (!powered) {
             if (mode_ != Mode::Off) Release(s);
             mode_ = Mode::Off;
+            return;
+        }
+        if (part_.twentyPin) {
+            TwentyPin(s);
             return;
         }
         if (mode_ == Mode::Off) {
@@ -170,8 +203,12 @@ private:
     std::uint8_t Status(SocketPins& s) const {
         return static_cast<std::uint8_t>((Busy(s) ? 0 : kReady) | (taken_ ? kTaken : 0));
     }
-    bool ReadLocked() const { return locks_[1] == 0x00; }
-    bool WriteLocked() const { return locks_[0] == 0x00; }
+    bool ReadLocked() const { return part_.twentyPin ? (locks_[0] & 0x02) == 0 : locks_[1] == 0x00; }
+    bool WriteLocked() const { return part_.twentyPin ? (locks_[0] & 0x01) == 0 : locks_[0] == 0x00; }
+    bool UserRowLocked() const {
+        const std::uint8_t fuse = fuses_[static_cast<std::size_t>(part_.twentyPin ? 0 : part_.userSigFuse)];
+        return part_.twentyPin ? (fuse & (1u << part_.userSigFuse)) != 0 : fuse != 0x00;
+    }
 
     std::uint32_t Address() const {
         return header_.size() >= 3 ? static_cast<std::uint32_t>(header_[1]) << 8 | header_[2] : 0;
@@ -196,7 +233,7 @@ private:
                 return v;
             }
             case 0xB0:
-                return ReadLocked() ? 0xFF : data_[at % part_.data];
+                return ReadLocked() || data_.empty() ? 0xFF : data_[at % part_.data];
             case 0x32:
                 return sig_[at % part_.sig];
             case 0x31:
@@ -316,17 +353,22 @@ private:
         }
         if (Level(s, pins_.ss) != 0 || !rise) return;
         if (rdEn == 0 && HeaderDone()) {
-            const std::uint8_t v = ReadByte(s, header_[2], BwAddress(), readIndex_++);
-            for (int i = 0; i < 8; ++i) s.Drive(pins_.bus[static_cast<std::size_t>(i)], (v >> i) & 1);
-            busOut_ = true;
+            DriveBus(s, ReadByte(s, header_[2], BwAddress(), readIndex_++));
             return;
         }
+        TakeBusByte(s, HeaderDone());
+    }
+
+    void DriveBus(SocketPins& s, std::uint8_t v) {
+        for (int i = 0; i < 8; ++i) s.Drive(pins_.bus[static_cast<std::size_t>(i)], (v >> i) & 1);
+        busOut_ = true;
+    }
+    // A byte the programmer drives: to the header until it is whole, then
+    // to the data written.
+    void TakeBusByte(SocketPins& s, bool headerDone) {
         int v = 0;
         for (int i = 0; i < 8; ++i) v |= Level(s, pins_.bus[static_cast<std::size_t>(i)]) << i;
-        if (!HeaderDone())
-            header_.push_back(static_cast<std::uint8_t>(v));
-        else
-            written_.push_back(static_cast<std::uint8_t>(v));
+        (headerDone ? written_ : header_).push_back(static_cast<std::uint8_t>(v));
     }
 
     // Byte-wide header: AAh 55h, the command, and (but for the erases) the
@@ -354,6 +396,69 @@ private:
         for (int p : pins_.bus) s.Drive(p, -1);
         busOut_ = false;
         ResetFrame();
+    }
+
+    // ---- 20-pin parts ----
+    void TwentyPin(SocketPins& s) {
+        const bool vpp = s.Millivolts(pins_.rst) >= kRstVppMinMv;
+        if (mode_ == Mode::Off || !vpp) {
+            if (mode_ == Mode::ByteWide) Release(s);
+            mode_ = Mode::Idle;
+            entrySteps_ = 0;
+            if (!vpp) {
+                ResetFrame();
+                lastSck_ = Level(s, pins_.sck);
+                lastSs_ = 1;
+                return;
+            }
+        }
+        const int sck = Level(s, pins_.sck);
+        const bool rise = sck == 1 && lastSck_ == 0, fall = sck == 0 && lastSck_ == 1;
+        lastSck_ = sck;
+        const int ssDriven = s.DrivenLevel(pins_.ss);
+        const int ss = ssDriven < 0 ? 1 : ssDriven;
+        const bool ssFall = ss == 0 && lastSs_ == 1, ssRise = ss == 1 && lastSs_ == 0;
+        lastSs_ = ss;
+        if (mode_ == Mode::ByteWide) s.Drive(pins_.miso, Busy(s) ? 0 : 1);
+        if (ssFall) ResetFrame();
+        if (ssRise) {
+            EndTwentyPin(s);
+            return;
+        }
+        if (ss != 0) return;
+        const bool reading = mode_ == Mode::ByteWide && HeaderDone20() && IsRead(header_[1]);
+        if (rise) {
+            if (reading) {
+                ++readIndex_;
+                return;
+            }
+            TakeBusByte(s, HeaderDone20());
+        }
+        if (fall && reading) DriveBus(s, ReadByte(s, header_[1], Address20(), readIndex_));
+    }
+    // Header: AAh, the command and (but for the erase) the address.
+    bool HeaderDone20() const {
+        if (header_.size() < 2) return false;
+        return header_[1] == 0x8A || header_.size() >= 4;
+    }
+    std::uint32_t Address20() const {
+        return header_.size() >= 4 ? static_cast<std::uint32_t>(header_[2]) << 8 | header_[3] : 0;
+    }
+    void EndTwentyPin(SocketPins& s) {
+        const bool aa = !header_.empty() && header_[0] == 0xAA;
+        if (mode_ == Mode::Idle) {
+            if (aa && header_.size() == 3 && header_[1] == 0xAC && header_[2] == 0x53) mode_ = Mode::ByteWide;
+        } else if (aa && HeaderDone20()) {
+            const std::uint8_t op = header_[1];
+            if (op == 0x8A)
+                Write(s, op, 0, {});
+            else if (!IsRead(op) && !written_.empty())
+                Write(s, op, Address20(), written_);
+        }
+        for (int p : pins_.bus) s.Drive(p, -1);
+        busOut_ = false;
+        ResetFrame();
+        if (mode_ == Mode::ByteWide) s.Drive(pins_.miso, Busy(s) ? 0 : 1);
     }
 
     // ---- Writes ----
@@ -384,14 +489,14 @@ private:
                 Program(code_, addr, bytes);
                 break;
             case 0xD0:
-                if (WriteLocked()) {
+                if (WriteLocked() || data_.empty()) {
                     taken_ = false;
                     break;
                 }
                 Program(data_, addr, bytes);
                 break;
             case 0x52:
-                if (WriteLocked() || fuses_[static_cast<std::size_t>(part_.userSigFuse)] != 0x00) {
+                if (WriteLocked() || UserRowLocked()) {
                     taken_ = false;
                     break;
                 }
@@ -416,6 +521,7 @@ private:
                 break;
             case 0xAC:  // chip erase (serial, address 8000h)
             case 0x8A:
+                if (part_.twentyPin && !UserRowLocked()) std::fill(sig_.begin(), sig_.end(), 0xFF);
                 std::fill(code_.begin(), code_.end(), 0xFF);
                 std::fill(data_.begin(), data_.end(), 0xFF);
                 locks_.fill(0xFF);

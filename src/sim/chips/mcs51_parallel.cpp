@@ -87,6 +87,11 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         Voltages(s);
+        if (pins_.modeLatchPin) {
+            const bool held = s.Millivolts(pins_.modeLatchPin) >= pins_.modeLatchMinMv;
+            if (held && !modeHeld_) heldMode_ = Lines(s, pins_.mode);
+            modeHeld_ = held;
+        }
         if (!Powered(s) || !Entered(s)) {
             Release(s);
             inMode_ = false;
@@ -234,7 +239,7 @@ private:
             for (std::size_t i = 0; i < pins_.mode.size() && pins_.mode[i]; ++i)
                 if (s.Millivolts(pins_.mode[i]) >= pins_.modeMinMv) code |= 1u << i;
         } else {
-            code = Lines(s, pins_.mode);
+            code = modeHeld_ ? heldMode_ : Lines(s, pins_.mode);
         }
         if (hasCommand_) code |= command_ << Count(pins_.mode);
         return code;
@@ -544,6 +549,9 @@ private:
     bool pulseVpp_ = false;
     int erasePulses_ = 0;
     bool vccDamage_ = false, vppDamage_ = false;
+    // The mode code taken as the mode-latch pin rose (modeLatchPin).
+    bool modeHeld_ = false;
+    std::uint32_t heldMode_ = 0;
 };
 
 }  // namespace

@@ -229,6 +229,12 @@ struct Mcs51Pins {
     // selects the mode): a line counts as 1 only while at least this high;
     // 0 takes their logic levels.
     int modeMinMv = 0;
+    // A part whose mode lines also carry the address: it takes the mode code
+    // from them as this pin (its programming pin) rises to at least
+    // modeLatchMinMv, and keeps it while the pin stays there; below, the
+    // lines give the mode as they are. 0: the lines give it at all times.
+    int modeLatchPin = 0;
+    int modeLatchMinMv = 0;
 };
 
 struct Mcs51AdapterPins {

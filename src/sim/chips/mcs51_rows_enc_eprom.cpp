@@ -9,7 +9,15 @@
 // - an MX10-type flash 8051 with CE on P3.3 and OE on P2.7 (both low), mode
 //   code on P3.0, P3.1, P3.7, lock bits reported in bits 1 to 3 of the lock
 //   status, an erase pulse that needs VCC raised to 6.2 V.
-// Neither part could be named from a data sheet: the rows, their timings,
+// - a 24-pin EPROM 8051 (package pin n on socket pin n + 12) whose address
+//   is multiplexed on one port: A0..A7 on the port lines, the high byte
+//   latched from them on the rising edge of pin 20; five of the port lines
+//   give the mode code, which the part takes as its programming pin (pin 18)
+//   rises and keeps while it stays up, so that the port is free for the
+//   address. Lock bits for two security levels, reported low in bits 7 and
+//   6 of the lock status; level 1 stops further programming, level 2 the
+//   reads as well.
+// None of the parts could be named from a data sheet: the rows, their timings,
 // signatures and supply windows are stand-ins.
 #include <array>
 
@@ -78,6 +86,49 @@ constexpr Mcs51Pins kMxPins = [] {
 }();
 constexpr std::array<Mcs51Byte, 2> kMxSig{{{0x00, 0xC2}, {0x01, 0x51}}};
 
+// The multiplexed 24-pin part: mode lines bit 0 to bit 4 on socket pins 16,
+// 15, 14, 34, 33. Program 30, lock bits 31 (level 1) and 7 (level 2); code
+// reads 24, signature reads 0, the lock status 16 (read with the
+// programming pin low, the lines then giving the mode as they are).
+constexpr std::array<Mcs51Mode, 6> kMuxModes{{
+    {30, 0x1F, Mcs51Act::ProgramCode, 0, true, 50},
+    {31, 0x1F, Mcs51Act::ProgramLock, 0, true, 50},
+    {7, 0x1F, Mcs51Act::ProgramLock, 1, true, 50},
+    {24, 0x1F, Mcs51Act::ReadCode},
+    {0, 0x1F, Mcs51Act::ReadSignature},
+    {16, 0x1F, Mcs51Act::ReadLocks},
+}};
+constexpr std::array<std::uint8_t, 8> kMuxPort{17, 16, 15, 14, 13, 35, 34, 33};
+constexpr Mcs51Pins kMuxPins = [] {
+    Mcs51Pins p;
+    p.address = {17, 16, 15, 14, 13, 35, 34, 33};
+    p.data = {25, 26, 27, 28, 29, 30, 31, 32};
+    p.mode = {16, 15, 14, 34, 33};
+    p.entry = {{{21, 1}}};
+    p.vcc = 36;
+    p.gnd = {24, 0};
+    p.strobe = 19;
+    p.strobeActive = 0;
+    p.vpp = 18;
+    p.latch[0] = {20, 1, Mcs51LatchTo::Address, kMuxPort, 8};
+    p.modeLatchPin = 18;
+    p.modeLatchMinMv = 4500;
+    return p;
+}();
+
+const Mcs51PartRegistrar kRegMux24("EPROM8051-24P", Mcs51Part{
+                                                        .bytes = 0x0800,
+                                                        .signature = {},
+                                                        .modes = kMuxModes,
+                                                        .pins = kMuxPins,
+                                                        .lockBits = 2,
+                                                        .lockStopsProgram = 0x03,
+                                                        .lockStopsRead = 0x02,
+                                                        .lockReadBit = {7, 6, -1, -1},
+                                                        .vppMinMv = 12000,
+                                                        .vppMaxMv = 13500,
+                                                        .probe = {24, {12}, {24}},
+                                                    });
 const Mcs51PartRegistrar kRegInv("EPROM8051-INV-8K",
                                  Mcs51Part{
                                      .bytes = 0x2000,

@@ -358,6 +358,91 @@ TEST_F(LpBench, The20PinPartsProgramTheirFuseBitsThenEachPage) {
     EXPECT_FALSE(AnySwitchOn(*trace)) << "selection 2 touches nothing";
 }
 
+// ---- 20-pin parts against their chip model, both kinds of programmer ----
+
+class Lp20 : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ASSERT_TRUE(Use(*FindDevice("AT89LP2052"), GetParam())) << ui.LogText();
+        svAT89LPx05xFuses.Set(0x0F);  // user row off
+        svLockBitsLPx05x.Set(2);
+        svBlankBeforePgm.Set(0);  // a locked part is programmed again below
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0x7FF;
+        for (std::uint32_t a = 0; a <= 0x7FF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 5 + 3));
+    }
+};
+
+// Code and, with its fuse bit clear, the user row one page past the code go
+// in and come back; the fuse bits reach the chip and a type-2 read stores
+// them, a verify against other bits fails on them.
+TEST_P(Lp20, CodeUserRowAndFuseBitsRoundTrip) {
+    svAT89LPx05xFuses.Set(0x0A);  // user row programming and the crystal bypass on
+    for (std::uint32_t a = 0; a < 32; ++a) SetBufByte(0x800 + a, static_cast<std::uint8_t>(0xC0 + a));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x123], static_cast<std::uint8_t>(0x123 * 5 + 3));
+    FillBuf(0, 0x81F, 0x00);
+    svAT89LPx05xFuses.Set(0x08);  // the user row read too
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svAT89LPx05xFuses.Get(), 0x0A) << "the chip's fuse bits";
+    EXPECT_EQ(GetBufByte(0x456), static_cast<std::uint8_t>(0x456 * 5 + 3));
+    EXPECT_EQ(GetBufByte(0x805), 0xC5);
+    svAT89LPx05xFuses.Set(0x02);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("-Error in Fuse Bits.")) << ui.LogText();
+    // A range that stops short of the code's end takes no user row: the
+    // code cells past it stay erased.
+    svAT89LPx05xFuses.Set(0x0A);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ChipEnd = BufEnd = 0x3FF;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x3FF], static_cast<std::uint8_t>(0x3FF * 5 + 3));
+    for (std::uint32_t a = 0x400; a < 0x420; ++a) ASSERT_EQ(Chip()[a], 0xFF) << a;
+}
+
+// Lock bit 1 keeps the code from further programming, lock bits 1 and 2
+// also from the reads; the set-up reports each, and the chip erase frees
+// the part.
+TEST_P(Lp20, LockBitsAsThePartAppliesThem) {
+    for (int selection : {0, 1}) {
+        SCOPED_TRACE(selection);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        svLockBitsLPx05x.Set(selection);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        ui.log.clear();
+        SetBufByte(0x10, 0x00);
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_NE(Chip()[0x10], 0x00) << "the lock keeps the byte";
+        EXPECT_TRUE(ui.LogHas(selection == 0 ? "-Device secured!(Lock bit 1)" : "-Device secured!(Lock bit 1&2)"))
+            << ui.LogText();
+        SetBufByte(0x10, static_cast<std::uint8_t>(0x10 * 5 + 3));
+        EXPECT_EQ(Run(kCmdVerify), selection == 0 ? 1 : -1) << ui.LogText();
+        svLockBitsLPx05x.Set(2);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
+// A part that never leaves busy fails the write; an abort gives 3; the
+// socket ends unpowered after each.
+TEST_P(Lp20, ATimeOutFailsAndAnAbortStops) {
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    faults->chipNeverReady = false;
+    EscOnTrace esc("SubAlgo:");
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Lp20, ::testing::Values(0, 4));
+
 // ---- In-circuit link of algorithm 464 ----
 
 constexpr int kRst = 13, kClk = 38, kData = 39;

@@ -479,25 +479,21 @@ TEST_F(SingleSocket, TheComplementedEpromReportsAStuckBitAtItsAddress) {
     }
 }
 
-// The 24-pin part with its address multiplexed on one port (no chip model:
-// its mode is taken from the port lines when VPP rises, which the table
-// model cannot express): mode entry, the latched high byte, one programmed
-// cell with its data, and the socket unpowered afterwards.
+// The 24-pin part with its address multiplexed on one port: the mode on
+// the shared lines when the programming voltage comes up, the high byte
+// latched on pin 20, one programmed cell with its data, the byte in the
+// chip, and the socket unpowered afterwards.
 TEST_F(SingleSocket, TheMultiplexedEpromLatchesItsHighByte) {
-    const DeviceEntry* dev = FindDeviceOn("EPROM8051-24P-2K", 0);
-    ASSERT_NE(dev, nullptr);
-    ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
-    RegisterMcs51Families();
+    UseDevice("EPROM8051-24P-2K", 0);
     ChipStart = BufStart = ChipEnd = BufEnd = 0x123;
     SetBufByte(0x123, 0x5A);
     trace->Clear();
-    // The verify that follows finds no chip.
-    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(board->Sock().chip->Array()[0x123], 0x5A);
+    EXPECT_FALSE(board->AnySupplyOn());
     const std::vector<int> port{17, 16, 15, 14, 13, 35, 34, 33};
     const std::vector<int> modeLines{16, 15, 14, 34, 33};
     const std::vector<int> data{25, 26, 27, 28, 29, 30, 31, 32};
-    // The mode on the shared lines when the programming voltage comes up,
-    // and the port when pin 20 latches the high byte.
     std::map<int, int> level;
     auto bits = [&](const std::vector<int>& pins) {
         int v = 0;
@@ -520,6 +516,45 @@ TEST_F(SingleSocket, TheMultiplexedEpromLatchesItsHighByte) {
     EXPECT_EQ(pulses[0].addr, 0x23u);
     EXPECT_EQ(pulses[0].data, 0x5A);
     EXPECT_NEAR(static_cast<double>(pulses[0].widthUs), 100, 20);
+}
+
+// Its two security levels as the chip applies them: level 1 stops further
+// programming and is reported by the next set-up; level 2 also stops the
+// reads. A part without either makes Security fail; nothing stays powered.
+TEST_F(SingleSocket, TheMultiplexedEpromSecurityLevels) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        for (int level : {0, 1}) {
+            SCOPED_TRACE(level);
+            UseDevice("EPROM8051-24P-2K", model);
+            auto& chip = board->Sock().chip->Array();
+            std::fill(chip.begin(), chip.end(), 0xFF);
+            svBlankBeforePgm.Set(0);
+            Range(0x7FF);
+            Fill(0x800, 3);
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            svSecMode.Set(level);
+            ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+            EXPECT_TRUE(State().LockBit(level));
+            EXPECT_FALSE(State().LockBit(1 - level));
+            EXPECT_FALSE(board->AnySupplyOn());
+            ui.log.clear();
+            // A byte that would still clear bits: the lock keeps it.
+            SetBufByte(0x10, 0x00);
+            EXPECT_EQ(Run(kCmdProgram), -1);
+            EXPECT_NE(board->Sock().chip->Array()[0x10], 0x00);
+            EXPECT_TRUE(ui.LogHas(level == 0 ? "Device secured!(Level 1)" : "Device secured!(Level 2)"))
+                << ui.LogText();
+            SetBufByte(0x10, static_cast<std::uint8_t>(0x10 * 7 + 3));
+            EXPECT_EQ(Run(kCmdVerify), level == 0 ? 1 : -1) << ui.LogText();
+            EXPECT_FALSE(board->AnySupplyOn());
+        }
+    }
+    // The lock status still reads FFh after the pulse: no chip answered.
+    UseDevice("EPROM8051-24P-2K", 0);
+    faults->emptySocket = true;
+    EXPECT_EQ(Run(kCmdSecurity), -1);
+    faults->emptySocket = false;
 }
 
 // The sdcc-built program through the complemented EPROM with an encryption

@@ -269,6 +269,35 @@ TEST_F(Plcc44Parts, Sst89RcSecondBlockByProgrammerKind) {
     }
 }
 
+// Both blocks round trip on each kind of programmer: erase, blank check,
+// program, verify, a read into a cleared buffer, and the chip's own cells
+// compared (block 0 up to 7FFFh, block 1 at F800h..FFFEh; the cells between
+// are none of the part's and stay blank).
+TEST_F(Plcc44Parts, Sst89RcRoundTripOverBothBlocks) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("SST89E58RC", model);
+        Range(0, 0xFFFF);
+        FillBuf(0, 0xFFFF, 0xFF);
+        Pattern(0, 0x7FFF, 3);
+        Pattern(0xF800, 0xFFFE, 9);
+        const std::vector<std::uint8_t> image = [&] {
+            std::vector<std::uint8_t> v(0x10000);
+            for (std::uint32_t a = 0; a < v.size(); ++a) v[a] = GetBufByte(a);
+            return v;
+        }();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a <= 0xFFFE; ++a) ASSERT_EQ(Chip()[a], image[a]) << a;
+        FillBuf(0, 0xFFFF, 0x00);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a <= 0x7FFF; ++a) ASSERT_EQ(GetBufByte(a), image[a]) << a;
+        for (std::uint32_t a = 0xF800; a <= 0xFFFE; ++a) ASSERT_EQ(GetBufByte(a), image[a]) << a;
+    }
+}
+
 // Each set flag is one write at its mode and address, in the form's order,
 // then the boot vector; with no flag the boot vector still goes. A secure
 // page stops the read until the erase.
