@@ -931,6 +931,7 @@ constexpr FamilyRun kFamilyRuns[] = {
      .fixedCell = &SpiNandMarkCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
+    {4, "K9F1G16U0B(RAW)", 0x8000000, true, 0, 0, true},  // the same on a 16-bit part (1024-word pages)
     // 8051-family microcontrollers.
     // Flash 8051 with an option byte; its lock bit (Auto's security step)
     // stops the read, so the user leaves it out to get the file back.
