@@ -512,6 +512,7 @@ const SmallPart kSmallParts[] = {
     {"K9F6408", 512, 16, 16, 1024, 2, 0xEC, 0xE6, false, k3vMin, k3vMax},  // 8 MB x8
     {"NAND128W3A", 512, 16, 32, 1024, 2, 0x20, 0x73, false, k3vMin, k3vMax},
     {"NAND256W3A", 512, 16, 32, 2048, 2, 0x20, 0x75, false, k3vMin, k3vMax},
+    {"NAND256W4A", 512, 16, 32, 2048, 2, 0x20, 0x55, true, k3vMin, k3vMax},  // 32 MB x16 (256 + 8 words)
     {"NAND512W3A", 512, 16, 32, 4096, 3, 0x20, 0x76, false, k3vMin, k3vMax},
     {"NAND01GW3A", 512, 16, 32, 8192, 3, 0x20, 0x79, false, k3vMin, k3vMax},  // 128 MB x8
     // Unconfirmed: identifier and supply of the 4 MB part, and the whole row

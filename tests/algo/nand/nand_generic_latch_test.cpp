@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/presets.h"
@@ -193,8 +195,8 @@ TEST_F(NandGenericLatch, ThirtyNineBadBlocksAreTakenFortyAreNot) {
     }
 }
 
-// A sub-algorithm without geometry and a 16-bit part are refused before any
-// supply is on; a worn block fails the program at its status.
+// A sub-algorithm without geometry is refused before any supply is on; a
+// worn block fails the program at its status.
 TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     UsePart(kParts[0]);
     for (int sub : {3, 9}) {
@@ -209,6 +211,78 @@ TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     faults->failStatusBlock = 3;
     EXPECT_EQ(Run(kCmdProgram), -1);
+}
+
+// 16-bit parts move whole words: the round trip over the bad run at the
+// start gives the image back with its high bytes (a stuck bit in a high byte
+// fails the verify), the spare words of a spare image hold the factory mark,
+// and each word goes as register 7 (high) then register 6 (low) both ways.
+constexpr Part kWideParts[] = {{"NAND256W4A2B", 16384, 6}, {"NAND256W4A2B(+SPARE)", 16896, 6}};
+
+TEST_F(NandGenericLatch, SixteenBitPartsMoveWholeWords) {
+    for (const Part& p : kWideParts) {
+        SCOPED_TRACE(p.name);
+        UsePart(p);
+        const std::uint32_t good = static_cast<std::uint32_t>(p.rangeBlocks - 2) * p.blockImage;
+        const auto image = Image(p, good);
+        ChipEnd = (ChipEnd + 1) / 2 - 1;  // the range counts words
+        svVfyAfterPgm.Set(1);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        ClearBuffer(image.size());
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(Buffer(good), std::vector<std::uint8_t>(image.begin(), image.begin() + good));
+        EXPECT_THAT(LogicErrors(), ::testing::IsEmpty());
+    }
+    // Word 5 of block 0's first page: chip byte 11 (its high byte).
+    const Part& p = kWideParts[1];
+    UsePart(p);
+    const auto image = Image(p, 2 * p.blockImage);
+    ChipEnd = (ChipEnd + 1) / 2 - 1;
+    svVfyAfterPgm.Set(0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    faults->stuckBitAddr = 11;
+    faults->stuckBitMask = static_cast<std::uint8_t>(~image[11] & (image[11] + 1));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("  Chip addr:0000005h"));
+    faults->stuckBitMask = 0;
+    // The physical read takes block 1 with its mark in the first spare word.
+    NandValues.ReadMode[0] = 1;
+    ClearBuffer(image.size());
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(p.blockImage + 512), 0x00);
+    EXPECT_EQ(GetBufByte(p.blockImage + 513), 0x00);
+    NandValues.ReadMode[0] = 0;
+
+    StepView view;
+    view.writes = {2, 6, 7};
+    view.reads = {6, 7};
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    {
+        StepRecorder rec(*trace);
+        ASSERT_EQ(CurAlgoOps.Read(kRdBlank), -1) << "the image is programmed";
+        const Steps steps = StepsOf(*trace, view);
+        // The scan's spare read of block 0: 50h, its address, the spare words.
+        const Steps spare = {"r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r2=0", "r7?", "r6?", "r7?", "r6?"};
+        EXPECT_NE(std::search(steps.begin(), steps.end(), spare.begin(), spare.end()), steps.end());
+    }
+    // The page program writes each word high byte first.
+    ASSERT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
+    StepRecorder rec(*trace);
+    ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+    const Steps words = StepsOf(*trace, view);
+    const Steps first = {"r2=1", "r6=16", "r2=0"};
+    EXPECT_NE(std::search(words.begin(), words.end(), first.begin(), first.end()), words.end());
+    const std::string high = "r7=" + std::to_string(image[1]), low = "r6=" + std::to_string(image[0]);
+    const auto at = std::find(words.begin(), words.end(), "r6=128");
+    ASSERT_NE(at, words.end());
+    const Steps word0 = {high, low};
+    EXPECT_NE(std::search(at, words.end(), word0.begin(), word0.end()), words.end());
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // Every row that reaches this record (algorithm 411 on a parallel-port
