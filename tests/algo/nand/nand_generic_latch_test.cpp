@@ -33,13 +33,18 @@ struct Part {
     const char* name;
     std::uint32_t blockImage;  // buffer bytes a good block takes
     int rangeBlocks;           // blocks 0 .. n - 1 of the range (bad: 1 and 2)
+    bool wide = false;         // 16-bit: the range counts words
 };
+// The 16-bit parts last.
 constexpr Part kParts[] = {
     {"NAND256W3A2B", 16384, 6},
     {"NAND256W3A2B(+SPARE)", 16896, 6},
     {"NAND01GW3B2B", 131072, 5},
     {"NAND01GW3A2B", 16384, 4},
+    {"NAND256W4A2B", 16384, 6, true},
+    {"NAND256W4A2B(+SPARE)", 16896, 6, true},
 };
+constexpr const Part& kWideSpare = kParts[5];
 
 class NandGenericLatch : public FamilyBench {
 protected:
@@ -58,7 +63,7 @@ protected:
     std::vector<std::uint8_t> Image(const Part& p, std::uint32_t data) {
         const std::uint32_t blockData = p.blockImage == 16896 ? 16384 : p.blockImage;
         ChipStart = 0;
-        ChipEnd = static_cast<std::uint32_t>(p.rangeBlocks) * blockData - 1;
+        ChipEnd = static_cast<std::uint32_t>(p.rangeBlocks) * blockData / (p.wide ? 2 : 1) - 1;
         const std::uint32_t bytes = static_cast<std::uint32_t>(p.rangeBlocks) * p.blockImage;
         BufStart = 0;
         BufEnd = bytes - 1;
@@ -96,7 +101,8 @@ protected:
 
 // Erase, blank check, program, verify and a read into a cleared buffer give
 // the image back: the good blocks hold it back to back, the bad run at the
-// start (and the bad last block of the small part) take none of it.
+// start (and the bad last block of the small part) take none of it. The
+// 16-bit parts give back the high bytes of their words too.
 TEST_F(NandGenericLatch, RoundTripSkipsTheBadBlocks) {
     for (const Part& p : kParts) {
         SCOPED_TRACE(p.name);
@@ -213,34 +219,15 @@ TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     EXPECT_EQ(Run(kCmdProgram), -1);
 }
 
-// 16-bit parts move whole words: the round trip over the bad run at the
-// start gives the image back with its high bytes (a stuck bit in a high byte
-// fails the verify), the spare words of a spare image hold the factory mark,
-// and each word goes as register 7 (high) then register 6 (low) both ways.
-constexpr Part kWideParts[] = {{"NAND256W4A2B", 16384, 6}, {"NAND256W4A2B(+SPARE)", 16896, 6}};
-
+// 16-bit parts move whole words: a stuck bit in a high byte fails the
+// verify at its word, the spare words of a spare image hold the factory
+// mark, and each word goes as register 7 (high) then register 6 (low) both
+// ways.
 TEST_F(NandGenericLatch, SixteenBitPartsMoveWholeWords) {
-    for (const Part& p : kWideParts) {
-        SCOPED_TRACE(p.name);
-        UsePart(p);
-        const std::uint32_t good = static_cast<std::uint32_t>(p.rangeBlocks - 2) * p.blockImage;
-        const auto image = Image(p, good);
-        ChipEnd = (ChipEnd + 1) / 2 - 1;  // the range counts words
-        svVfyAfterPgm.Set(1);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        ClearBuffer(image.size());
-        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        EXPECT_EQ(Buffer(good), std::vector<std::uint8_t>(image.begin(), image.begin() + good));
-        EXPECT_THAT(LogicErrors(), ::testing::IsEmpty());
-    }
     // Word 5 of block 0's first page: chip byte 11 (its high byte).
-    const Part& p = kWideParts[1];
+    const Part& p = kWideSpare;
     UsePart(p);
     const auto image = Image(p, 2 * p.blockImage);
-    ChipEnd = (ChipEnd + 1) / 2 - 1;
     svVfyAfterPgm.Set(0);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     faults->stuckBitAddr = 11;
@@ -271,6 +258,7 @@ TEST_F(NandGenericLatch, SixteenBitPartsMoveWholeWords) {
         EXPECT_NE(std::search(steps.begin(), steps.end(), spare.begin(), spare.end()), steps.end());
     }
     // The page program writes each word high byte first.
+    Image(p, 2 * p.blockImage);
     ASSERT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
     StepRecorder rec(*trace);
     ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();

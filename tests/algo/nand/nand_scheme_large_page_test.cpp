@@ -158,37 +158,7 @@ TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
 }
 
 // Whole-part family: erase, blank check, program, verify and read of every
-// block of a 1024-block part.
-TEST_P(NandScheme, WholePartsRoundTrip) {
-    Select("W29N01HV(RAW)");
-    constexpr std::uint32_t kBlock = 2048 * 64;
-    std::vector<std::uint8_t> image(1024 * kBlock, 0xFF);
-    for (std::uint32_t a = 0; a < 2 * kBlock; ++a) image[a] = Pattern(a);
-    for (std::uint32_t a = 0; a < kBlock; ++a) image[1000 * kBlock + a] = Pattern(a + 7);
-    auto put = [&image] {
-        for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
-        SetBufPage(0);
-    };
-    put();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    Clear(image.size());
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    EXPECT_TRUE(Buffer(image.size()) == image);
-    // A stuck bit fails the verify.
-    svVfyAfterPgm.Set(0);
-    put();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    faults->stuckBitAddr = 2112 + 5;  // page 1, byte 5 (buffer 2048 + 5)
-    const std::uint8_t p = Pattern(2048 + 5);
-    faults->stuckBitMask = static_cast<std::uint8_t>(~p & (p + 1));
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdVerify), -1);
-}
-
-// The further whole-part variants: 512 blocks of 8-bit pages, and the 16-bit
+// block, on parts of 512 and 1024 blocks of 8-bit pages and on the 16-bit
 // parts (1024-word pages) behind the logic that leads IO8-IO15. Each round
 // trip puts data at both ends of the part, and a stuck bit fails the verify
 // at its address.
@@ -198,9 +168,12 @@ struct WholePart {
     bool wide;
 };
 constexpr WholePart kWholeParts[] = {
-    {"MX30LF1208AA(RAW)", 512, false}, {"NAND512X16-2K(RAW)", 512, true}, {"K9F1G16U0B(RAW)", 1024, true}};
+    {"W29N01HV(RAW)", 1024, false},
+    {"MX30LF1208AA(RAW)", 512, false},
+    {"NAND512X16-2K(RAW)", 512, true},
+    {"K9F1G16U0B(RAW)", 1024, true}};
 
-TEST_P(NandScheme, WholePartVariantsRoundTrip) {
+TEST_P(NandScheme, WholePartsRoundTrip) {
     for (const WholePart& c : kWholeParts) {
         SCOPED_TRACE(c.name);
         Select(c.name);
