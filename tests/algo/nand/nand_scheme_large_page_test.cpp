@@ -242,12 +242,13 @@ TEST_P(NandScheme, SixteenBitPartsAreReachedOnlyWithTheirUpperDataLines) {
 }
 
 // The erase's row cycles on the wire, and on a 2048-block part the upper
-// half erased too (the third row cycle).
+// half erased too (the third row cycle), of 8-bit and of 16-bit pages (whose
+// blocks take the same buffer bytes and the same rows).
 TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
-    for (const char* name : {"W29N01HV(RAW)", "W29N02GV(RAW)"}) {
+    for (const char* name : {"W29N01HV(RAW)", "W29N02GV(RAW)", "MT29F2G16ABAEA(RAW)"}) {
         SCOPED_TRACE(name);
         Select(name);
-        const bool big = std::string(name) == "W29N02GV(RAW)";
+        const bool big = std::string(name) != "W29N01HV(RAW)";
         const std::uint32_t upper = big ? 1500 : 1000;
         constexpr std::uint32_t kBlock = 2048 * 64;
         for (std::uint32_t a = 0; a < kBlock; ++a) SetBufByte(upper * kBlock + a, Pattern(a));
@@ -260,6 +261,7 @@ TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
         EXPECT_EQ(board->Sock().chip->SaveImage().size(), 8u) << "pages left after the erase";
         const auto w = Writes();
         // Block 1: byte address 2 x 64 x 2048 = 40000h; rows A >> 12, A >> 20 (, A >> 28).
+        // 16-bit: 2 x 64 x 1024 = 20000h; rows A >> 11, A >> 19, A >> 27, the same bytes.
         std::vector<std::pair<int, int>> erase{{3, 79}, {2, 0}, {1, 0x60}, {3, 15}, {3, 47}, {1, 0x40}, {1, 0x00}};
         if (big) erase.emplace_back(1, 0x00);
         erase.insert(erase.end(), {{3, 15}, {3, 79}, {2, 0}, {1, 0xD0}, {3, 15}, {14, 0x80}, {14, 0}});
