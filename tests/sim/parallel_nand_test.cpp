@@ -12,7 +12,8 @@ namespace {
 // The parallel NAND model driven cycle by cycle, as a NAND logic hands it
 // command, address and data cycles, in the TSOP-48 socket.
 const NandWiring kX8 = {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19};
-const NandWiring kX16 = {9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19, {27, 29, 31, 33, 41, 43, 45, 47}};
+const NandWiring kX16 = {
+    9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19, {27, 29, 31, 33, 41, 43, 45, 47}};
 constexpr int kVcc = 37, kVss = 36;
 
 class ParallelNandModel : public ::testing::Test {

@@ -100,7 +100,8 @@ void PageRead(int block, int page, bool spare, int n) {
     }
     nl::Reg(nl::kRegStrobe, nl::kStrobeRead);
     nl::Reg(nl::kRegMode, nl::kModeRead);
-    for (int i = 0; i < n; ++i) op.page[static_cast<std::size_t>(i)] = op.wide ? nl::ReadPhaseWord() : nl::ReadPhaseByte();
+    for (int i = 0; i < n; ++i)
+        op.page[static_cast<std::size_t>(i)] = op.wide ? nl::ReadPhaseWord() : nl::ReadPhaseByte();
 }
 
 int PageProgram(int block, int page) {
@@ -206,8 +207,9 @@ int WalkNand411(const std::function<int(int block)>& work, const char* what) {
         if (r != kSuccess) return r;
     }
     if (!what) return kSuccess;
-    const std::uint64_t end = start + static_cast<std::uint64_t>(walked) * static_cast<std::uint64_t>(op.g.pagesPerBlock) *
-                                          static_cast<std::uint64_t>(op.transfer) * static_cast<std::uint64_t>(op.UnitBytes());
+    const std::uint64_t end =
+        start + static_cast<std::uint64_t>(walked) * static_cast<std::uint64_t>(op.g.pagesPerBlock) *
+                    static_cast<std::uint64_t>(op.transfer) * static_cast<std::uint64_t>(op.UnitBytes());
     const std::int64_t at = NandDroppedData(BufPos(), end);
     if (at < 0) return kSuccess;
     LogPrintf("-Bad blocks pushed the image data from %llXh on past the last block: they were not %s.",

@@ -566,7 +566,8 @@ const ChipModelRegistrar kRK9F1G16("K9F1G16U0", [] { return std::make_unique<Par
 const ChipModelRegistrar kRMT29F2G16("MT29F2G16AB", [] { return std::make_unique<ParallelNand>(kMT29F2G16); });
 // The generic 512-block 16-bit test part (no identifier).
 const NandChipRow kGeneric512x16 = {2048, 64, 64, 512, 2, {0x00, 0x00, 0x00, 0x00}, {}, true};
-const ChipModelRegistrar kRGeneric512x16("NAND512X16-2K", [] { return std::make_unique<ParallelNand>(kGeneric512x16); });
+const ChipModelRegistrar kRGeneric512x16("NAND512X16-2K",
+                                         [] { return std::make_unique<ParallelNand>(kGeneric512x16); });
 // 4 Gbit parts in the 63-ball package, with factory-bad blocks among the
 // first two blocks and near the end.
 const NandChipRow kMT29F4G08 = {2048, 64, 64, 4096, 3, {0x2C, 0xDC, 0x90, 0x95}, {1, 5, 3800}, false, 2700, 4100, true};

@@ -254,7 +254,8 @@ TEST_F(NandGenericLatch, SixteenBitPartsMoveWholeWords) {
         ASSERT_EQ(CurAlgoOps.Read(kRdBlank), -1) << "the image is programmed";
         const Steps steps = StepsOf(*trace, view);
         // The scan's spare read of block 0: 50h, its address, the spare words.
-        const Steps spare = {"r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r2=0", "r7?", "r6?", "r7?", "r6?"};
+        const Steps spare = {"r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0",
+                             "r6=0", "r2=0",  "r7?",  "r6?",  "r7?",  "r6?"};
         EXPECT_NE(std::search(steps.begin(), steps.end(), spare.begin(), spare.end()), steps.end());
     }
     // The page program writes each word high byte first.

@@ -71,8 +71,9 @@ struct TwoBlockPart {
     std::size_t page, blockBytes;
     int goodBlocks;
 };
-constexpr TwoBlockPart kTwoBlockParts[] = {
-    {"K9F4G08U0D", 2048, 2112u * 64, 1}, {"K9F8G08U0M", 4096, 4224u * 64, 2}, {"MT29F4G08ABADAH4", 2048, 2112u * 64, 1}};
+constexpr TwoBlockPart kTwoBlockParts[] = {{"K9F4G08U0D", 2048, 2112u * 64, 1},
+                                           {"K9F8G08U0M", 4096, 4224u * 64, 2},
+                                           {"MT29F4G08ABADAH4", 2048, 2112u * 64, 1}};
 
 TEST_P(NandScheme, TheFirstTwoBlocksRoundTripPastABadBlock) {
     for (const TwoBlockPart& c : kTwoBlockParts) {
@@ -167,11 +168,10 @@ struct WholePart {
     std::uint32_t blocks;
     bool wide;
 };
-constexpr WholePart kWholeParts[] = {
-    {"W29N01HV(RAW)", 1024, false},
-    {"MX30LF1208AA(RAW)", 512, false},
-    {"NAND512X16-2K(RAW)", 512, true},
-    {"K9F1G16U0B(RAW)", 1024, true}};
+constexpr WholePart kWholeParts[] = {{"W29N01HV(RAW)", 1024, false},
+                                     {"MX30LF1208AA(RAW)", 512, false},
+                                     {"NAND512X16-2K(RAW)", 512, true},
+                                     {"K9F1G16U0B(RAW)", 1024, true}};
 
 TEST_P(NandScheme, WholePartsRoundTrip) {
     for (const WholePart& c : kWholeParts) {
