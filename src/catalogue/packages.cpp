@@ -310,6 +310,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {841, Unchecked(Dip(8, "3", "4", "23", "24", 1))},
     // uPD78F92xx 30-pin parts on their adapter: VDD to socket pin 38, VSS to 24.
     {842, Unchecked(Socketed(Adapted(kSsop, 30), "38", "24"))},
+    // NAND in the 63-ball FBGA on the adapter of the socket-scheme NAND
+    // family: VCC on socket pin 37, VSS on 36 (our routing; not checked).
+    {843, Unchecked(Socketed(Adapted(kBga, 63), "37", "36"))},
     // 68HC11 parts on their bootstrap adapters (PLCC52, PLCC68, PLCC84,
     // PLCC44, QFP64): the adapters lead the port, mode and serial pins to
     // the socket pins of the programmer's layout for each pin count, and VDD,

@@ -19,6 +19,9 @@ struct NandWiring {
     // Socket pins the logic holds high (bit n = pin n); WP# among them lets
     // the chip program and erase.
     std::uint64_t heldHigh = 0;
+    // IO8..IO15 of a 16-bit part; all 0 where the logic leads the low byte
+    // only (a 16-bit chip is then out of reach).
+    std::array<int, 8> ioHigh{};
 };
 
 class NandBusChip {

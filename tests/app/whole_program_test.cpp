@@ -675,6 +675,11 @@ bool CodecPushedOutCell(std::size_t a) {
     return (a >= 62 * kBlock && a < 64 * kBlock) || a >= 2045 * kBlock;
 }
 
+// The generic NAND's 16-bit part: its four factory-bad blocks push the last
+// four of the file's 2048 blocks (16 KB each) out; a read leaves them as the
+// buffer had them.
+bool Generic16PushedOutCell(std::size_t a) { return a >= 2044u * 0x4000u; }
+
 // The serial NAND's file: pages of 2048 data and 128 spare bytes, 64 pages a
 // block. The first spare byte of a block's first page is its bad-block mark:
 // the file keeps it FFh (a good block), as a read gives it back.
@@ -905,6 +910,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "CMDBUS-MCU48", 0x800, false, 0, 0, false, 0x0040},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
+    // Generic NAND on a 16-bit part, whole words.
+    {.model = 0, .device = "NAND256W4A2B", .size = 0x2000000, .erasable = true, .pagesOnly = true,
+     .pushedOut = &Generic16PushedOutCell},
     // 16-bit small pages with their spare words; the blocks that the model
     // marks bad push the file's last blocks out, which stay blank.
     {0, "K9F2816U0C", 17301504, true, 0, 5 * 16896, true},
@@ -931,6 +939,7 @@ constexpr FamilyRun kFamilyRuns[] = {
      .fixedCell = &SpiNandMarkCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
+    {4, "K9F1G16U0B(RAW)", 0x8000000, true, 0, 0, true},  // the same on a 16-bit part (1024-word pages)
     // 8051-family microcontrollers.
     // Flash 8051 with an option byte; its lock bit (Auto's security step)
     // stops the read, so the user leaves it out to get the file back.

@@ -12,7 +12,8 @@ namespace {
 // The parallel NAND model driven cycle by cycle, as a NAND logic hands it
 // command, address and data cycles, in the TSOP-48 socket.
 const NandWiring kX8 = {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19};
-const NandWiring kX16 = {9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19};
+const NandWiring kX16 = {
+    9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19, {27, 29, 31, 33, 41, 43, 45, 47}};
 constexpr int kVcc = 37, kVss = 36;
 
 class ParallelNandModel : public ::testing::Test {
@@ -163,8 +164,12 @@ TEST_F(ParallelNandModel, WidePartsMoveWords) {
     Cmd(0x50);
     Addr({0x00, 0x20, 0x00});
     EXPECT_EQ(Out(1)[0], 0x0000);
-    // The x16 part does not answer on the x8 pinout.
+    // The x16 part does not answer on the x8 pinout, nor where its upper
+    // data lines are not led.
     EXPECT_FALSE(chip->Reached(board, kX8));
+    NandWiring lowOnly = kX16;
+    lowOnly.ioHigh = {};
+    EXPECT_FALSE(chip->Reached(board, lowOnly));
 }
 
 // Four address cycles reach rows above 65535; the tiny 32-byte page takes

@@ -7,9 +7,10 @@
 // back; the read mode of the option form may take every block as good.
 //
 // Large pages get their own cycles (two column, two row, and the 30h read
-// confirm), so that the upper half of the part is reached. The logic moves
-// bytes only: a 16-bit part is refused before power-up rather than given
-// its low bytes alone.
+// confirm), so that the upper half of the part is reached. A 16-bit part
+// moves whole words (register 7 the high byte, register 6 the low byte) in
+// its pages as in its spare areas, and the buffer holds its words; its
+// block addresses count words.
 #include "algo/nand/nand_generic_latch.h"
 
 #include <algorithm>
@@ -50,10 +51,17 @@ constexpr std::uint8_t kCmdReadConfirm = 0x30;  // large pages: the page into th
 // The running operation (GeomNand411 sets it up, the power-down clears it).
 struct Nand411 {
     NandLatchGeom g;
-    int transfer = 0;                // bytes a page moves
-    std::vector<std::uint8_t> page;  // one page with its spare bytes
-    std::vector<std::uint8_t> bad;   // 1 bad
+    bool wide = false;                // a 16-bit part: units are words
+    int transfer = 0;                 // units a page moves
+    std::vector<std::uint16_t> page;  // one page with its spare units
+    std::vector<std::uint8_t> bad;    // 1 bad
     int badCount = 0;
+    int UnitBytes() const { return wide ? 2 : 1; }
+    std::uint32_t BlockUnits() const { return g.BlockBytes() / static_cast<std::uint32_t>(UnitBytes()); }
+    int SpareUnits() const { return g.spare / UnitBytes(); }
+    std::uint16_t Blank() const { return wide ? 0xFFFF : 0xFF; }
+    // The buffer window's end: 64 KB of bytes or 32 K words.
+    int WindowUnits() const { return wide ? 0x8000 : 0x10000; }
 };
 Nand411 op;
 
@@ -61,13 +69,14 @@ bool ReadPhys() { return NandValues.ReadMode[0] == 1; }
 
 int GeomNand411() {
     const auto g = NandLatchGeomOf(static_cast<int>(SubAlgo));
-    if (!g || CurDev.DataWidth > 8) {
+    if (!g || (CurDev.DataWidth != 8 && CurDev.DataWidth != 16)) {
         LogPrintf("Wrong setting!");
         return kFailure;
     }
     op.g = *g;
-    op.transfer = g->TransferBytes(SubAlgo1 != 0);
-    op.page.assign(static_cast<std::size_t>(g->page + g->spare), 0xFF);
+    op.wide = CurDev.DataWidth == 16;
+    op.transfer = g->TransferBytes(SubAlgo1 != 0) / op.UnitBytes();
+    op.page.assign(static_cast<std::size_t>(g->page + g->spare), op.Blank());
     op.bad.assign(static_cast<std::size_t>(g->blocks), 0);
     op.badCount = 0;
     return kSuccess;
@@ -75,7 +84,7 @@ int GeomNand411() {
 
 // The address of a page (or of its spare area), then the ready wait.
 void Address(int block, int page, bool spare) {
-    nl::AddressCycles(NandPageCycles(op.g, block, page, spare, false));
+    nl::AddressCycles(NandPageCycles(op.g, block, page, spare, op.wide));
     nl::WaitReady(nl::kAddressPolls);
 }
 
@@ -91,14 +100,21 @@ void PageRead(int block, int page, bool spare, int n) {
     }
     nl::Reg(nl::kRegStrobe, nl::kStrobeRead);
     nl::Reg(nl::kRegMode, nl::kModeRead);
-    for (int i = 0; i < n; ++i) op.page[static_cast<std::size_t>(i)] = nl::ReadPhaseByte();
+    for (int i = 0; i < n; ++i)
+        op.page[static_cast<std::size_t>(i)] = op.wide ? nl::ReadPhaseWord() : nl::ReadPhaseByte();
 }
 
 int PageProgram(int block, int page) {
     nl::Reg(nl::kRegStrobe, nl::kStrobeIdle);
     nl::Command(nl::kNandProgram);
     Address(block, page, false);
-    for (int i = 0; i < op.transfer; ++i) nl::WriteByte(op.page[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < op.transfer; ++i) {
+        const std::uint16_t v = op.page[static_cast<std::size_t>(i)];
+        if (op.wide)
+            nl::WriteWord(v);
+        else
+            nl::WriteByte(static_cast<std::uint8_t>(v));
+    }
     nl::Command(nl::kNandProgramConfirm);
     return nl::Completion();
 }
@@ -125,14 +141,14 @@ void PowerDownNand411() {
     op.bad.clear();
 }
 
-// Every block's first page: a spare byte that is not blank marks it bad.
+// Every block's first page: a spare byte (word) that is not blank marks it bad.
 int ScanNand411() {
     op.badCount = 0;
     for (int b = 0; b < op.g.blocks; ++b) {
-        OpState.CurAddr = static_cast<std::uint32_t>(b) * op.g.BlockBytes();
-        PageRead(b, 0, true, op.g.spare);
-        const bool good =
-            std::all_of(op.page.begin(), op.page.begin() + op.g.spare, [](std::uint8_t v) { return v == 0xFF; });
+        OpState.CurAddr = static_cast<std::uint32_t>(b) * op.BlockUnits();
+        PageRead(b, 0, true, op.SpareUnits());
+        const bool good = std::all_of(op.page.begin(), op.page.begin() + op.SpareUnits(),
+                                      [](std::uint16_t v) { return v == op.Blank(); });
         op.bad[static_cast<std::size_t>(b)] = good ? 0 : 1;
         if (good) continue;
         if (op.badCount > kBadLimit) break;
@@ -147,7 +163,7 @@ int ScanNand411() {
 
 int IsGoodNand411() {
     if (ReadPhys()) return kSuccess;
-    const std::size_t b = OpState.CurAddr / op.g.BlockBytes();
+    const std::size_t b = OpState.CurAddr / op.BlockUnits();
     return b < op.bad.size() && op.bad[b] ? kFailure : kSuccess;
 }
 
@@ -170,7 +186,10 @@ int SetupNand411(int t) {
     return ScanNand411();
 }
 
-std::uint64_t BufPos() { return static_cast<std::uint64_t>(BufPage) * kBufPageSize + static_cast<std::uint64_t>(OpState.Cur); }
+std::uint64_t BufPos() {
+    return static_cast<std::uint64_t>(BufPage) * kBufPageSize +
+           static_cast<std::uint64_t>(OpState.Cur) * static_cast<std::uint64_t>(op.UnitBytes());
+}
 
 // The walk of program and read: the blocks of the range from block 0, bad
 // ones skipped without consuming buffer data. The image data that skipped
@@ -179,8 +198,8 @@ std::uint64_t BufPos() { return static_cast<std::uint64_t>(BufPage) * kBufPageSi
 int WalkNand411(const std::function<int(int block)>& work, const char* what) {
     const std::uint64_t start = BufPos();
     int walked = 0;
-    for (int b = 0; b < op.g.blocks && static_cast<std::uint64_t>(b) * op.g.BlockBytes() <= ChipEnd; ++b, ++walked) {
-        OpState.CurAddr = static_cast<std::uint32_t>(b) * op.g.BlockBytes();
+    for (int b = 0; b < op.g.blocks && static_cast<std::uint64_t>(b) * op.BlockUnits() <= ChipEnd; ++b, ++walked) {
+        OpState.CurAddr = static_cast<std::uint32_t>(b) * op.BlockUnits();
         const int check = CheckEvent(OpState.CurAddr);
         if (check != kSuccess) return check;
         if (IsGoodNand411() != kSuccess) continue;
@@ -188,8 +207,9 @@ int WalkNand411(const std::function<int(int block)>& work, const char* what) {
         if (r != kSuccess) return r;
     }
     if (!what) return kSuccess;
-    const std::uint64_t end = start + static_cast<std::uint64_t>(walked) * static_cast<std::uint64_t>(op.g.pagesPerBlock) *
-                                          static_cast<std::uint64_t>(op.transfer);
+    const std::uint64_t end =
+        start + static_cast<std::uint64_t>(walked) * static_cast<std::uint64_t>(op.g.pagesPerBlock) *
+                    static_cast<std::uint64_t>(op.transfer) * static_cast<std::uint64_t>(op.UnitBytes());
     const std::int64_t at = NandDroppedData(BufPos(), end);
     if (at < 0) return kSuccess;
     LogPrintf("-Bad blocks pushed the image data from %llXh on past the last block: they were not %s.",
@@ -207,11 +227,11 @@ int PgmNand411() {
             for (int p = 0; p < op.g.pagesPerBlock; ++p) {
                 bool blank = true;
                 for (int i = 0; i < op.transfer; ++i) {
-                    const std::uint8_t v = Buffer8[OpState.Cur];
+                    const std::uint16_t v = op.wide ? Buffer16[OpState.Cur] : Buffer8[OpState.Cur];
                     op.page[static_cast<std::size_t>(i)] = v;
-                    blank = blank && v == 0xFF;
+                    blank = blank && v == op.Blank();
                     OpState.Cur += OpState.BuffInc;
-                    if (OpState.Cur > 0xFFFF && NextBufPage() != kSuccess) return kFailure;
+                    if (OpState.Cur >= op.WindowUnits() && NextBufPage() != kSuccess) return kFailure;
                 }
                 if (!blank && PageProgram(b, p) != kSuccess) return kFailure;
             }
@@ -232,8 +252,8 @@ int ReadNand411(int type) {
                 PageRead(b, p, false, op.transfer);
                 for (int i = 0; i < op.transfer; ++i) {
                     OpState.read_d = op.page[static_cast<std::size_t>(i)];
-                    if (BlkRdVfy8(type) != kSuccess) return kFailure;
-                    if (OpState.Cur > 0xFFFF && NextBufPageIf(type) != kSuccess) return kFailure;
+                    if ((op.wide ? BlkRdVfy16(type) : BlkRdVfy8(type)) != kSuccess) return kFailure;
+                    if (OpState.Cur >= op.WindowUnits() && NextBufPageIf(type) != kSuccess) return kFailure;
                 }
             }
             return kSuccess;
@@ -246,7 +266,7 @@ int EraNand411() {
     PowerScope scope(PowerDownNand411);
     if (SetupNand411(kSetProgram) != kSuccess) return kFailure;
     for (int b = 0; b < op.g.blocks; ++b) {
-        OpState.CurAddr = static_cast<std::uint32_t>(b) * op.g.BlockBytes();
+        OpState.CurAddr = static_cast<std::uint32_t>(b) * op.BlockUnits();
         const int check = CheckEvent(OpState.CurAddr);
         if (check != kSuccess) return check;
         if (IsGoodNand411() == kSuccess && BlockErase(b) != kSuccess) return kFailure;
@@ -280,7 +300,7 @@ int ShowBadBlocksNand411() {
         r = SetupNand411(kSetRead);
         if (r == kSuccess) {
             for (int b = 0; b < op.g.blocks; ++b) {
-                OpState.CurAddr = static_cast<std::uint32_t>(b) * op.g.BlockBytes();
+                OpState.CurAddr = static_cast<std::uint32_t>(b) * op.BlockUnits();
                 if (IsGoodNand411() != kSuccess) LogPrintf("Bad block found! Block No.:%4d Address:%X", b, OpState.CurAddr);
             }
         }

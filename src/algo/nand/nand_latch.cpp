@@ -51,6 +51,16 @@ std::uint8_t ReadPhaseByte() { return static_cast<std::uint8_t>(HwFunc.RdReg(kRe
 
 void WriteByte(std::uint8_t value) { Reg(kRegData, value); }
 
+std::uint16_t ReadPhaseWord() {
+    const int high = HwFunc.RdReg(kRegDataHigh) & 0xFF;
+    return static_cast<std::uint16_t>((high << 8) | (HwFunc.RdReg(kRegData) & 0xFF));
+}
+
+void WriteWord(std::uint16_t value) {
+    Reg(kRegDataHigh, value >> 8);
+    Reg(kRegData, value);
+}
+
 int Completion() {
     bool ready = false;
     for (int n = 0; n < kCompletionRounds && !ready; ++n) {

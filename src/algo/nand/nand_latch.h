@@ -11,7 +11,9 @@
 //   register 5  transfer mode: 0 raw (mark scan), 1 read with spare, 2 write
 //               with spare, 4 idle, 5 read, 6 write
 //   register 6  the command, address or data byte; a read gives a data byte
-//   register 7  1 for the early parts of 256-byte and smaller pages
+//   register 7  1 for the early parts of 256-byte and smaller pages; on a
+//               16-bit part the upper data byte (written before register 6,
+//               read before it)
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 namespace fennick::nand_latch {
 
 constexpr int kRegLatch = 2, kRegStrobe = 4, kRegMode = 5, kRegData = 6, kRegSmallParts = 7;
+constexpr int kRegDataHigh = 7;  // 16-bit parts
 constexpr int kLatchData = 0, kLatchCommand = 1, kLatchAddress = 2, kLatchPowerUp = 8;
 constexpr int kStrobeByte = 3, kStrobeIdle = 17, kStrobeRead = 19;
 constexpr int kModeRaw = 0, kModeReadSpare = 1, kModeWriteSpare = 2, kModeIdle = 4, kModeRead = 5, kModeWrite = 6;
@@ -52,6 +55,12 @@ std::uint8_t DataByte();
 std::uint8_t ReadPhaseByte();
 // One byte to the chip in the data phase.
 void WriteByte(std::uint8_t value);
+// A 16-bit part's word in the read phase: register 7 (the data cycle, high
+// byte), then register 6 (low byte).
+std::uint16_t ReadPhaseWord();
+// A 16-bit part's word in the data phase: register 7 the high byte, register
+// 6 the low byte (the data cycle).
+void WriteWord(std::uint16_t value);
 // After a program or erase: up to 500 rounds of Delay(10) and a ready read,
 // then the status: 1, or -1 on a time-out or status bit 0.
 int Completion();

@@ -57,11 +57,13 @@ struct NandChipRow {
     std::vector<int> factoryBad;
     bool wide = false;               // x16
     int minMv = 2700, maxMv = 4100;  // operating supply, up to the absolute maximum
+    bool ballGrid = false;           // the 63-ball package: it sits on its adapters only
 };
 constexpr int kSmallPageMax = 512;  // up to this a page has one column cycle
 
 // Pinouts the chip can sit on: TSOP-48 in the socket, and the 63-ball package
-// on its adapter.
+// on the adapter of the bus-engine family's pin map and on the adapter of
+// the socket-scheme family (its balls routed as the logic's scheme 1 has them).
 struct Pinout {
     NandWiring w;
     int wp, vcc, vss;
@@ -69,11 +71,12 @@ struct Pinout {
 const Pinout kPinouts[] = {
     {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}, 19, 37, 36},
     {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}, 11, 38, 27},
+    {{5, 9, 6, 3, 10, {26, 27, 28, 29, 30, 31, 32, 33}}, 2, 37, 36},
 };
 // x16 parts in TSOP-48: the same control pins, IO0..IO7 on the even pins
-// from 26 (IO8..IO15 sit beside them on the odd ones).
+// from 26 and IO8..IO15 beside them on the odd ones.
 const Pinout kPinouts16[] = {
-    {{9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}}, 19, 37, 36},
+    {{9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 0, {27, 29, 31, 33, 41, 43, 45, 47}}, 19, 37, 36},
 };
 
 constexpr char kImageTag[8] = {'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
@@ -84,6 +87,7 @@ class ParallelNand : public ChipModel, public NandBusChip {
 public:
     explicit ParallelNand(NandChipRow row) : row_(std::move(row)) {
         if (row_.wide) pinouts_ = kPinouts16;
+        if (row_.ballGrid) pinouts_ = std::span<const Pinout>(kPinouts).subspan(1);
         page_.assign(PageBytes(), 0xFF);
         load_.assign(PageBytes(), 0xFF);
     }
@@ -133,6 +137,8 @@ public:
             const NandWiring& p = pinouts_[i].w;
             if (p.ce != w.ce || p.re != w.re || p.we != w.we || p.ale != w.ale || p.cle != w.cle || p.io != w.io)
                 continue;
+            // A 16-bit part needs its upper data lines led as well.
+            if (row_.wide && p.ioHigh != w.ioHigh) continue;
             const int open = s.SocketFaults().openPin;
             if (open == w.ce || open == w.we || open == w.re) return false;
             wpHigh_ = ((w.heldHigh >> pinouts_[i].wp) & 1) != 0 && open != pinouts_[i].wp;
@@ -454,7 +460,7 @@ private:
     Mode mode_ = Mode::Idle;
     std::uint8_t status_ = kStatusReady | kStatusWp;
     std::uint64_t busyUntil_ = 0;
-    std::array<bool, 2> powered_{};
+    std::array<bool, std::size(kPinouts)> powered_{};
     bool damaged_ = false;
     bool wpHigh_ = false;
     bool readMode_ = true;
@@ -506,6 +512,7 @@ const SmallPart kSmallParts[] = {
     {"K9F6408", 512, 16, 16, 1024, 2, 0xEC, 0xE6, false, k3vMin, k3vMax},  // 8 MB x8
     {"NAND128W3A", 512, 16, 32, 1024, 2, 0x20, 0x73, false, k3vMin, k3vMax},
     {"NAND256W3A", 512, 16, 32, 2048, 2, 0x20, 0x75, false, k3vMin, k3vMax},
+    {"NAND256W4A", 512, 16, 32, 2048, 2, 0x20, 0x55, true, k3vMin, k3vMax},  // 32 MB x16 (256 + 8 words)
     {"NAND512W3A", 512, 16, 32, 4096, 3, 0x20, 0x76, false, k3vMin, k3vMax},
     {"NAND01GW3A", 512, 16, 32, 8192, 3, 0x20, 0x79, false, k3vMin, k3vMax},  // 128 MB x8
     // Unconfirmed: identifier and supply of the 4 MB part, and the whole row
@@ -547,6 +554,26 @@ const NandChipRow kK9F8G = {4096, 128, 64, 4096, 3, {0xEC, 0xD3, 0x51, 0x95}, {3
 const ChipModelRegistrar kRK9F4G("K9F4G08U0D", [] { return std::make_unique<ParallelNand>(kK9F4G); });
 const ChipModelRegistrar kRK9F8G("K9F8G08U0M", [] { return std::make_unique<ParallelNand>(kK9F8G); });
 const ChipModelRegistrar kRW29N02("W29N02GV", [] { return std::make_unique<ParallelNand>(kW29N02); });
+// The whole-part family's other variants: a 512 Mbit x8 part of 512 blocks,
+// and 16-bit parts of 1024-word pages with 32 spare words (1 and 2 Gbit).
+// Unconfirmed: the third and fourth identifier bytes. No factory-bad blocks,
+// as the family does not handle them.
+const NandChipRow kMX30LF1208 = {2048, 64, 64, 512, 2, {0xC2, 0xF0, 0x80, 0x1D}, {}};
+const NandChipRow kK9F1G16 = {2048, 64, 64, 1024, 2, {0xEC, 0xC1, 0x80, 0x55}, {}, true};
+const NandChipRow kMT29F2G16 = {2048, 64, 64, 2048, 3, {0x2C, 0xCA, 0x90, 0xD5}, {}, true};
+const ChipModelRegistrar kRMX30LF1208("MX30LF1208", [] { return std::make_unique<ParallelNand>(kMX30LF1208); });
+const ChipModelRegistrar kRK9F1G16("K9F1G16U0", [] { return std::make_unique<ParallelNand>(kK9F1G16); });
+const ChipModelRegistrar kRMT29F2G16("MT29F2G16AB", [] { return std::make_unique<ParallelNand>(kMT29F2G16); });
+// The generic 512-block 16-bit test part (no identifier).
+const NandChipRow kGeneric512x16 = {2048, 64, 64, 512, 2, {0x00, 0x00, 0x00, 0x00}, {}, true};
+const ChipModelRegistrar kRGeneric512x16("NAND512X16-2K",
+                                         [] { return std::make_unique<ParallelNand>(kGeneric512x16); });
+// 4 Gbit parts in the 63-ball package, with factory-bad blocks among the
+// first two blocks and near the end.
+const NandChipRow kMT29F4G08 = {2048, 64, 64, 4096, 3, {0x2C, 0xDC, 0x90, 0x95}, {1, 5, 3800}, false, 2700, 4100, true};
+const NandChipRow kS34ML04G1 = {2048, 64, 64, 4096, 3, {0x01, 0xDC, 0x90, 0x95}, {1, 7, 4000}, false, 2700, 4100, true};
+const ChipModelRegistrar kRMT29F4G08("MT29F4G08ABADAH4", [] { return std::make_unique<ParallelNand>(kMT29F4G08); });
+const ChipModelRegistrar kRS34ML04G1("S34ML04G100BHI", [] { return std::make_unique<ParallelNand>(kS34ML04G1); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -12,7 +12,8 @@
 //   register 6  a write is a cycle under the latch (in the data phase a
 //               data cycle in); a read under 19 a cycle out, under 3 the
 //               latch
-//   register 7  0 or 1 (the early small-page parts)
+//   register 7  0 or 1 (the early small-page parts); configuration 78:
+//               the upper data byte (below)
 //   socket select (HwFunc.SelSocket: register 3 on models 0 and 1, 14 on
 //               model 3), active low: the chip enable of each socket
 // Any other value of these registers is an error.
@@ -23,6 +24,13 @@
 // in register 2. On model 3 every socket stays on the supplies; the socket
 // select gates the chip enables only, so that the sockets of one gang page
 // keep what each was sent while another is addressed.
+//
+// Configuration 78 is the same logic for 16-bit parts in their TSOP-48
+// (our own definition as well): IO0-IO7 on the even pins from 26, IO8-IO15
+// on the odd pins beside them. A register-7 write holds the upper byte that
+// the next register-6 data cycle drives; in the read phase a register-7 read
+// is the data cycle, giving the upper byte and keeping the lower one for the
+// register-6 read that follows. Commands and addresses use IO0-IO7 only.
 #include <string>
 
 #include "sim/latch_logic.h"
@@ -39,6 +47,8 @@ constexpr int kModeWriteSpare = 2, kModeWrite = 6;
 constexpr int kGangModel = 3;
 
 const NandWiring kTsop48 = {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19};
+const NandWiring kTsop48x16 = {
+    9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19, {27, 29, 31, 33, 41, 43, 45, 47}};
 
 bool OneOf(int v, std::initializer_list<int> values) {
     for (int x : values)
@@ -48,6 +58,7 @@ bool OneOf(int v, std::initializer_list<int> values) {
 
 class NandLatchBus : public LatchLogic {
 public:
+    explicit NandLatchBus(bool wide = false) : wide_(wide) {}
     void Loaded(Board& board, int model) override {
         model_ = model;
         if (model_ == kGangModel) board.SelectSockets((1u << board.SocketCount()) - 1);
@@ -70,13 +81,18 @@ public:
                 // The programmer's reset clears the register: the bus is let go.
                 if (!OneOf(value, {0, kStrobeIdle, kStrobeRead, kStrobeByte})) return Bad(board, reg, value);
                 strobe_ = value;
-                if (value == kStrobeByte) latched_ = DataOut(board);
+                pendingLow_ = -1;
+                if (value == kStrobeByte) latched_ = DataOut(board) & 0xFF;
                 return true;
             case kRegMode:
                 if (!OneOf(value, {0, 1, 2, 4, 5, 6})) return Bad(board, reg, value);
                 mode_ = value;
                 return true;
             case kRegSmallParts:
+                if (wide_) {
+                    high_ = value & 0xFF;
+                    return true;
+                }
                 if (!OneOf(value, {0, 1})) return Bad(board, reg, value);
                 return true;
             case kRegData:
@@ -92,9 +108,18 @@ public:
             *value = Ready(board) ? 1 : 0;
             return true;
         }
+        if (wide_ && reg == kRegSmallParts && strobe_ == kStrobeRead) {
+            const int word = DataOut(board);
+            pendingLow_ = word & 0xFF;
+            *value = word >> 8;
+            return true;
+        }
         if (reg != kRegData) return false;
-        if (strobe_ == kStrobeRead) {
-            *value = DataOut(board);
+        if (strobe_ == kStrobeRead && pendingLow_ >= 0) {
+            *value = pendingLow_;
+            pendingLow_ = -1;
+        } else if (strobe_ == kStrobeRead) {
+            *value = DataOut(board) & 0xFF;
         } else if (strobe_ == kStrobeByte) {
             *value = latched_;
         } else {
@@ -121,7 +146,7 @@ private:
             auto* chip = dynamic_cast<NandBusChip*>(board.Sock(n).chip.get());
             if (!chip) continue;
             board.ForSocket(n, [&] {
-                if (chip->Reached(board, kTsop48)) f(*chip);
+                if (chip->Reached(board, wide_ ? kTsop48x16 : kTsop48)) f(*chip);
             });
         }
     }
@@ -141,14 +166,16 @@ private:
             else if (latch_ == kLatchAddress)
                 chip.AddressCycle(board, v);
             else
-                chip.DataIn(board, v);
+                chip.DataIn(board, static_cast<std::uint16_t>(wide_ ? (high_ << 8) | v : v));
         });
     }
 
-    // The data lines of several enabled chips: a low output wins.
+    // The data lines of several enabled chips: a low output wins. A word on
+    // the 16-bit configuration.
     int DataOut(Board& board) {
-        int v = 0xFF;
-        EachChip(board, [&](NandBusChip& chip) { v &= chip.DataOut(board) & 0xFF; });
+        const int lines = wide_ ? 0xFFFF : 0xFF;
+        int v = lines;
+        EachChip(board, [&](NandBusChip& chip) { v &= chip.DataOut(board) & lines; });
         return v;
     }
 
@@ -161,12 +188,15 @@ private:
         return ready;
     }
 
+    bool wide_;
+    int high_ = 0xFF, pendingLow_ = -1;
     int model_ = 0;
     unsigned selected_ = 0;
     int latch_ = kLatchData, strobe_ = kStrobeIdle, mode_ = 4, latched_ = 0xFF;
 };
 
 const LatchLogicRegistrar kNandLatch({77}, [](int) { return std::make_unique<NandLatchBus>(); });
+const LatchLogicRegistrar kNandLatch16({78}, [](int) { return std::make_unique<NandLatchBus>(true); });
 
 }  // namespace
 }  // namespace fennick::sim

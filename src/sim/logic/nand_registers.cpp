@@ -6,7 +6,11 @@
 // which queued reads of registers 1 and 2 then answer.
 //
 // The second generation (389, 390) wires the socket by its scheme (register
-// 14: 0 TSOP-48, 2 the 63-ball adapter); register 14 with bit 7 waits for
+// 14: 0 TSOP-48, 1 the 63-ball package on the scheme adapter, 2 the 63-ball
+// adapter of the bus-engine family's pin map); configuration 391 is the same
+// logic for 16-bit parts in TSOP-48, which leads IO0-IO7 to the even pins
+// from 26 and IO8-IO15, from register 2, to the odd pins beside them (our own
+// definition: the images are not here). Register 14 with bit 7 waits for
 // R/B#, with bit 6 starts the block reader, which streams one word a data
 // cycle and reads the next row at each page end (a large-page part read
 // without bit 5, the five-cycle addressing of the next row, gives one word
@@ -40,15 +44,24 @@ constexpr int kSmallPageSpareBytes = 528;
 constexpr int kFnHigh = 1, kFnIo0 = 3, kFnCe = 19, kFnRe = 20, kFnWe = 21, kFnAle = 22, kFnCle = 23;
 constexpr std::uint64_t kSchemeWaitLimitUs = 100000;
 
+// Scheme 1 is our own routing of the 63-ball package's balls (the JEDEC
+// ball-out of x8 parts) onto the socket: WP# (C3) 2, ALE (C4) 3, CE# (C6) 5,
+// WE# (C7) 6, R/B# (C8) 7, RE# (D4) 9, CLE (D5) 10, IO0-IO7 (H4, J4, K4, K5,
+// K6, J7, K7, J8) 26-33, VCC (D3, H8, J6) 37 and VSS (C5, K3, K8) 36.
 const NandWiring kSchemes[] = {
     {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19},    // 0: TSOP-48, WP# high
-    {0, 0, 0, 0, 0, {}, 0},                                              // 1: none
+    {5, 9, 6, 3, 10, {26, 27, 28, 29, 30, 31, 32, 33}, 1ull << 2},       // 1: 63-ball package, WP# high
     {31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}, 1ull << 11},  // 2: 63-ball adapter, WP# high
 };
+// Configuration 391: 16-bit parts in TSOP-48 (scheme 0 only).
+const NandWiring kScheme16 = {
+    9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19, {27, 29, 31, 33, 41, 43, 45, 47}};
 
 class NandRegisters : public LogicConfig {
 public:
-    NandRegisters(int number, bool engine) : number_(number), engine_(engine) { func_.fill(-1); }
+    NandRegisters(int number, bool engine, bool wide = false) : number_(number), engine_(engine), wide_(wide) {
+        func_.fill(-1);
+    }
     int Number() const override { return number_; }
 
     bool Command(LogicHost& host, int command, int value) override {
@@ -58,7 +71,8 @@ public:
         const int byte = byteIdx_++;
         switch (command) {
             case kData:
-                Cycle(b, static_cast<std::uint16_t>((high_ << 8) | (value & 0xFF)));
+                // IO8-IO15 carry register 2 only where the configuration leads them.
+                Cycle(b, static_cast<std::uint16_t>(((LeadsHighByte() ? high_ : 0) << 8) | (value & 0xFF)));
                 return true;
             case kDataHigh:
                 high_ = value & 0xFF;
@@ -152,15 +166,16 @@ public:
             // Without the block reader each word is one data cycle as it comes.
             if (engine_) return;
             for (std::size_t i = 0; i < n; i += 2) {
-                out.push_back(static_cast<std::uint8_t>(chip && Selected() ? chip->DataOut(b) : 0xFF));
-                out.push_back(0);
+                const std::uint16_t v = chip && Selected() ? chip->DataOut(b) : 0xFFFF;
+                PushWord(out, v);
             }
             return;
         }
         for (std::size_t i = 0; i < n; i += 2) {
-            std::uint16_t v = 0xFF;
+            std::uint16_t v = 0xFFFF;
             if (chip && Selected()) {
-                const int page = chip->PageSpareBytes();
+                // Bus cycles of one page with its spare: words on a 16-bit part.
+                const int page = chip->PageSpareBytes() / (wide_ ? 2 : 1);
                 const bool turnWord = !(schemeBits_ & kSchemeFiveCycles) && page > kSmallPageSpareBytes;
                 if (column_ == page + (turnWord ? 1 : 0)) {
                     chip->NextRow(b);
@@ -170,8 +185,7 @@ public:
                 if (column_ < page) v = chip->DataOut(b);
                 ++column_;
             }
-            out.push_back(static_cast<std::uint8_t>(v));
-            out.push_back(0);
+            PushWord(out, v);
         }
     }
 
@@ -183,13 +197,21 @@ private:
     }
 
     bool Selected() const { return !(ctrl_ & kCeHighBit); }
+    bool LeadsHighByte() const { return wide_ || engine_; }
+    // One read-back word: the high byte is IO8-IO15 where they are led.
+    void PushWord(std::vector<std::uint8_t>& out, std::uint16_t v) const {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(wide_ ? static_cast<std::uint8_t>(v >> 8) : 0);
+    }
 
     NandWiring Wiring() const {
+        if (wide_) return scheme_ == 0 ? kScheme16 : NandWiring{};
         if (!engine_) return scheme_ >= 0 && scheme_ < 3 ? kSchemes[scheme_] : NandWiring{};
         NandWiring w;
         for (int p = 0; p < kPins; ++p) {
             const int f = func_[static_cast<std::size_t>(p)];
             if (f >= kFnIo0 && f < kFnIo0 + 8) w.io[static_cast<std::size_t>(f - kFnIo0)] = p + 1;
+            if (f >= kFnIo0 + 8 && f < kFnIo0 + 16) w.ioHigh[static_cast<std::size_t>(f - kFnIo0 - 8)] = p + 1;
             if (f == kFnCe) w.ce = p + 1;
             if (f == kFnRe) w.re = p + 1;
             if (f == kFnWe) w.we = p + 1;
@@ -241,7 +263,7 @@ private:
 
     bool SchemeCommand(LogicHost& host, int value) {
         const int scheme = value & 0x07;
-        if (scheme != 0 && scheme != 2) {
+        if (wide_ ? scheme != 0 : scheme > 2) {
             host.board.Error("NAND socket scheme " + std::to_string(value));
             return true;
         }
@@ -284,6 +306,7 @@ private:
 
     int number_;
     bool engine_;
+    bool wide_;
     bool on_ = false;
     int lastReg_ = -1, byteIdx_ = 0;
     int high_ = 0, ctrl_ = 0x1F;
@@ -301,6 +324,7 @@ private:
 };
 
 const LogicRegistrar kGen2(2, {389, 390}, [](int n) { return std::make_unique<NandRegisters>(n, false); });
+const LogicRegistrar kGen2Wide(2, {391}, [](int n) { return std::make_unique<NandRegisters>(n, false, true); });
 const LogicRegistrar kGen3(3, {299, 534}, [](int n) { return std::make_unique<NandRegisters>(n, true); });
 
 }  // namespace

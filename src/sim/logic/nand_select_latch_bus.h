@@ -21,6 +21,7 @@ inline constexpr NandWiring kComboNandWiring{15, 28, 11, 10, 9, {29, 31, 33, 35,
 inline constexpr NandWiring kLatchNandTsop48{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19};
 // The 16-bit plain NAND parts in their TSOP-48: the same control pins,
 // IO0..IO7 on the even pins from 26 and IO8..IO15 beside them.
-inline constexpr NandWiring kLatchNandTsop48x16{9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19};
+inline constexpr NandWiring kLatchNandTsop48x16{
+    9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19, {27, 29, 31, 33, 41, 43, 45, 47}};
 
 }  // namespace fennick::sim

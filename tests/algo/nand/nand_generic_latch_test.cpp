@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/presets.h"
@@ -31,13 +33,18 @@ struct Part {
     const char* name;
     std::uint32_t blockImage;  // buffer bytes a good block takes
     int rangeBlocks;           // blocks 0 .. n - 1 of the range (bad: 1 and 2)
+    bool wide = false;         // 16-bit: the range counts words
 };
+// The 16-bit parts last.
 constexpr Part kParts[] = {
     {"NAND256W3A2B", 16384, 6},
     {"NAND256W3A2B(+SPARE)", 16896, 6},
     {"NAND01GW3B2B", 131072, 5},
     {"NAND01GW3A2B", 16384, 4},
+    {"NAND256W4A2B", 16384, 6, true},
+    {"NAND256W4A2B(+SPARE)", 16896, 6, true},
 };
+constexpr const Part& kWideSpare = kParts[5];
 
 class NandGenericLatch : public FamilyBench {
 protected:
@@ -56,7 +63,7 @@ protected:
     std::vector<std::uint8_t> Image(const Part& p, std::uint32_t data) {
         const std::uint32_t blockData = p.blockImage == 16896 ? 16384 : p.blockImage;
         ChipStart = 0;
-        ChipEnd = static_cast<std::uint32_t>(p.rangeBlocks) * blockData - 1;
+        ChipEnd = static_cast<std::uint32_t>(p.rangeBlocks) * blockData / (p.wide ? 2 : 1) - 1;
         const std::uint32_t bytes = static_cast<std::uint32_t>(p.rangeBlocks) * p.blockImage;
         BufStart = 0;
         BufEnd = bytes - 1;
@@ -94,7 +101,8 @@ protected:
 
 // Erase, blank check, program, verify and a read into a cleared buffer give
 // the image back: the good blocks hold it back to back, the bad run at the
-// start (and the bad last block of the small part) take none of it.
+// start (and the bad last block of the small part) take none of it. The
+// 16-bit parts give back the high bytes of their words too.
 TEST_F(NandGenericLatch, RoundTripSkipsTheBadBlocks) {
     for (const Part& p : kParts) {
         SCOPED_TRACE(p.name);
@@ -193,8 +201,8 @@ TEST_F(NandGenericLatch, ThirtyNineBadBlocksAreTakenFortyAreNot) {
     }
 }
 
-// A sub-algorithm without geometry and a 16-bit part are refused before any
-// supply is on; a worn block fails the program at its status.
+// A sub-algorithm without geometry is refused before any supply is on; a
+// worn block fails the program at its status.
 TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     UsePart(kParts[0]);
     for (int sub : {3, 9}) {
@@ -209,6 +217,61 @@ TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     faults->failStatusBlock = 3;
     EXPECT_EQ(Run(kCmdProgram), -1);
+}
+
+// 16-bit parts move whole words: a stuck bit in a high byte fails the
+// verify at its word, the spare words of a spare image hold the factory
+// mark, and each word goes as register 7 (high) then register 6 (low) both
+// ways.
+TEST_F(NandGenericLatch, SixteenBitPartsMoveWholeWords) {
+    // Word 5 of block 0's first page: chip byte 11 (its high byte).
+    const Part& p = kWideSpare;
+    UsePart(p);
+    const auto image = Image(p, 2 * p.blockImage);
+    svVfyAfterPgm.Set(0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    faults->stuckBitAddr = 11;
+    faults->stuckBitMask = static_cast<std::uint8_t>(~image[11] & (image[11] + 1));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("  Chip addr:0000005h"));
+    faults->stuckBitMask = 0;
+    // The physical read takes block 1 with its mark in the first spare word.
+    NandValues.ReadMode[0] = 1;
+    ClearBuffer(image.size());
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(p.blockImage + 512), 0x00);
+    EXPECT_EQ(GetBufByte(p.blockImage + 513), 0x00);
+    NandValues.ReadMode[0] = 0;
+
+    StepView view;
+    view.writes = {2, 6, 7};
+    view.reads = {6, 7};
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    {
+        StepRecorder rec(*trace);
+        ASSERT_EQ(CurAlgoOps.Read(kRdBlank), -1) << "the image is programmed";
+        const Steps steps = StepsOf(*trace, view);
+        // The scan's spare read of block 0: 50h, its address, the spare words.
+        const Steps spare = {"r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0",
+                             "r6=0", "r2=0",  "r7?",  "r6?",  "r7?",  "r6?"};
+        EXPECT_NE(std::search(steps.begin(), steps.end(), spare.begin(), spare.end()), steps.end());
+    }
+    // The page program writes each word high byte first.
+    Image(p, 2 * p.blockImage);
+    ASSERT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
+    StepRecorder rec(*trace);
+    ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+    const Steps words = StepsOf(*trace, view);
+    const Steps first = {"r2=1", "r6=16", "r2=0"};
+    EXPECT_NE(std::search(words.begin(), words.end(), first.begin(), first.end()), words.end());
+    const std::string high = "r7=" + std::to_string(image[1]), low = "r6=" + std::to_string(image[0]);
+    const auto at = std::find(words.begin(), words.end(), "r6=128");
+    ASSERT_NE(at, words.end());
+    const Steps word0 = {high, low};
+    EXPECT_NE(std::search(at, words.end(), word0.begin(), word0.end()), words.end());
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // Every row that reaches this record (algorithm 411 on a parallel-port

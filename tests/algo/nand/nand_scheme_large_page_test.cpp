@@ -61,23 +61,27 @@ protected:
     }
 };
 
-// Two-block family: block 1 of the 4 Gbit model is factory-bad, so only
+// Two-block family: block 1 of the 4 Gbit models is factory-bad, so only
 // block 0 (pages with their spare areas) takes data; the 8 Gbit part with 4 KB
-// pages fills both. The image keeps each block's factory-mark column blank,
+// pages fills both. One 4 Gbit part sits in the 63-ball package (socket
+// scheme 1). The image keeps each block's factory-mark column blank,
 // and a read into a cleared buffer gives it back whole.
 struct TwoBlockPart {
     const char* name;
     std::size_t page, blockBytes;
     int goodBlocks;
 };
-constexpr TwoBlockPart kTwoBlockParts[] = {{"K9F4G08U0D", 2048, 2112u * 64, 1}, {"K9F8G08U0M", 4096, 4224u * 64, 2}};
+constexpr TwoBlockPart kTwoBlockParts[] = {{"K9F4G08U0D", 2048, 2112u * 64, 1},
+                                           {"K9F8G08U0M", 4096, 4224u * 64, 2},
+                                           {"MT29F4G08ABADAH4", 2048, 2112u * 64, 1}};
 
 TEST_P(NandScheme, TheFirstTwoBlocksRoundTripPastABadBlock) {
     for (const TwoBlockPart& c : kTwoBlockParts) {
         SCOPED_TRACE(c.name);
         Select(c.name);
         const std::size_t bytes = c.blockBytes * static_cast<std::size_t>(c.goodBlocks);
-        auto image = Image(bytes, bytes);
+        auto image = Image(2 * c.blockBytes, bytes);  // nothing of an earlier part behind the data
+        image.resize(bytes);
         // The mark column of the first two pages of each block stays blank.
         const std::size_t pageBytes = c.blockBytes / 64;
         for (int b = 0; b < c.goodBlocks; ++b)
@@ -155,43 +159,96 @@ TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
 }
 
 // Whole-part family: erase, blank check, program, verify and read of every
-// block of a 1024-block part.
+// block, on parts of 512 and 1024 blocks of 8-bit pages and on the 16-bit
+// parts (1024-word pages) behind the logic that leads IO8-IO15. Each round
+// trip puts data at both ends of the part, and a stuck bit fails the verify
+// at its address.
+struct WholePart {
+    const char* name;
+    std::uint32_t blocks;
+    bool wide;
+};
+constexpr WholePart kWholeParts[] = {{"W29N01HV(RAW)", 1024, false},
+                                     {"MX30LF1208AA(RAW)", 512, false},
+                                     {"NAND512X16-2K(RAW)", 512, true},
+                                     {"K9F1G16U0B(RAW)", 1024, true}};
+
 TEST_P(NandScheme, WholePartsRoundTrip) {
-    Select("W29N01HV(RAW)");
-    constexpr std::uint32_t kBlock = 2048 * 64;
-    std::vector<std::uint8_t> image(1024 * kBlock, 0xFF);
-    for (std::uint32_t a = 0; a < 2 * kBlock; ++a) image[a] = Pattern(a);
-    for (std::uint32_t a = 0; a < kBlock; ++a) image[1000 * kBlock + a] = Pattern(a + 7);
-    auto put = [&image] {
-        for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
-        SetBufPage(0);
-    };
-    put();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    Clear(image.size());
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    EXPECT_TRUE(Buffer(image.size()) == image);
-    // A stuck bit fails the verify.
-    svVfyAfterPgm.Set(0);
-    put();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    faults->stuckBitAddr = 2112 + 5;  // page 1, byte 5 (buffer 2048 + 5)
-    const std::uint8_t p = Pattern(2048 + 5);
-    faults->stuckBitMask = static_cast<std::uint8_t>(~p & (p + 1));
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdVerify), -1);
+    for (const WholePart& c : kWholeParts) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        constexpr std::uint32_t kBlock = 2048 * 64;  // buffer bytes a block, also of 1024-word pages
+        std::vector<std::uint8_t> image(c.blocks * kBlock, 0xFF);
+        for (std::uint32_t a = 0; a < 2 * kBlock; ++a) image[a] = Pattern(a);
+        for (std::uint32_t a = 0; a < kBlock; ++a) image[(c.blocks - 1) * kBlock + a] = Pattern(a + 7);
+        auto put = [&image] {
+            for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
+            SetBufPage(0);
+        };
+        put();
+        svVfyAfterPgm.Set(1);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        Clear(image.size());
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_TRUE(Buffer(image.size()) == image) << "the read-back differs from the image";
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << (trace->Errors().empty() ? "" : trace->Errors().front());
+        // Page 1, unit 5: a byte of the chip's page with its spare, and the
+        // buffer's unit 2048 + 5 (8-bit) or 1024 + 5 (16-bit, its low byte).
+        svVfyAfterPgm.Set(0);
+        put();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const std::uint32_t unit = (c.wide ? 1024 : 2048) + 5;
+        const std::uint32_t bufByte = c.wide ? 2 * unit : unit;
+        faults->stuckBitAddr = 2112 + (c.wide ? 10 : 5);
+        const std::uint8_t p = image[bufByte];
+        faults->stuckBitMask = static_cast<std::uint8_t>(~p & (p + 1));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), -1);
+        EXPECT_TRUE(ui.LogHas(fmt::sprintf("  Chip addr:%07Xh", unit))) << ui.LogText();
+        faults->stuckBitMask = 0;
+    }
+}
+
+// The 16-bit parts need the logic that leads their upper data lines, and a
+// part in the 63-ball package the scheme of its adapter: on the TSOP-48
+// wiring either chip is out of reach.
+TEST_P(NandScheme, SixteenBitPartsAreReachedOnlyWithTheirUpperDataLines) {
+    Select("K9F1G16U0B(RAW)");
+    CurDev.DownNo = 389;
+    ASSERT_EQ(HwFunc.DownLogic(389), 1);
+    InitOpState();
+    IdRd = IdRd2 = 0;
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    EXPECT_NE(IdRd2, 0xC1);
+    Select("K9F1G16U0B(RAW)");
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    EXPECT_EQ(IdRd, 0xEC);
+    EXPECT_EQ(IdRd2, 0xC1);
+    EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+
+    Select("MT29F4G08ABADAH4");
+    CurDev.PinStyle = 227;  // TSOP-48: scheme 0
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    IdRd = IdRd2 = 0;
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    EXPECT_NE(IdRd2, 0xDC);
+    EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
 }
 
 // The erase's row cycles on the wire, and on a 2048-block part the upper
-// half erased too (the third row cycle).
+// half erased too (the third row cycle), of 8-bit and of 16-bit pages (whose
+// blocks take the same buffer bytes and the same rows).
 TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
-    for (const char* name : {"W29N01HV(RAW)", "W29N02GV(RAW)"}) {
+    for (const char* name : {"W29N01HV(RAW)", "W29N02GV(RAW)", "MT29F2G16ABAEA(RAW)"}) {
         SCOPED_TRACE(name);
         Select(name);
-        const bool big = std::string(name) == "W29N02GV(RAW)";
+        const bool big = std::string(name) != "W29N01HV(RAW)";
         const std::uint32_t upper = big ? 1500 : 1000;
         constexpr std::uint32_t kBlock = 2048 * 64;
         for (std::uint32_t a = 0; a < kBlock; ++a) SetBufByte(upper * kBlock + a, Pattern(a));
@@ -204,6 +261,7 @@ TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
         EXPECT_EQ(board->Sock().chip->SaveImage().size(), 8u) << "pages left after the erase";
         const auto w = Writes();
         // Block 1: byte address 2 x 64 x 2048 = 40000h; rows A >> 12, A >> 20 (, A >> 28).
+        // 16-bit: 2 x 64 x 1024 = 20000h; rows A >> 11, A >> 19, A >> 27, the same bytes.
         std::vector<std::pair<int, int>> erase{{3, 79}, {2, 0}, {1, 0x60}, {3, 15}, {3, 47}, {1, 0x40}, {1, 0x00}};
         if (big) erase.emplace_back(1, 0x00);
         erase.insert(erase.end(), {{3, 15}, {3, 79}, {2, 0}, {1, 0xD0}, {3, 15}, {14, 0x80}, {14, 0}});
@@ -243,7 +301,8 @@ TEST_P(NandScheme, UnlistedVariantsAreRefusedUnpowered) {
 }
 
 TEST_P(NandScheme, TheIdentifiersComeFromTheChips) {
-    for (const auto& [name, dev] : {std::pair{"K9F8G08U0M", 0xD3}, std::pair{"W29N02GV(RAW)", 0xDA}}) {
+    for (const auto& [name, dev] : {std::pair{"K9F8G08U0M", 0xD3}, std::pair{"W29N02GV(RAW)", 0xDA},
+                                    std::pair{"MT29F2G16ABAEA(RAW)", 0xCA}, std::pair{"MT29F4G08ABADAH4", 0xDC}}) {
         Select(name);
         ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
         InitOpState();
