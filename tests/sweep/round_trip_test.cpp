@@ -982,6 +982,9 @@ constexpr TripRow kRows[] = {
     {"CMDBUS-MCU18", 0, 0x400},
     {"CMDBUS2-MCU20", 4, 0x800},
     {"CMDBUS2-MCU24", 0, 0x800},
+    // ==== 1.8 V word-wide JEDEC flash with 10 V protection methods ====
+    {"Am29SL160CB", 0, 0x8000, 0, 0, 46},
+    {"Am29SL160CB", 6, 0x8000},
     //
 };
 

@@ -54,7 +54,11 @@
 //   addresses read and program the region instead of the array (sector
 //   erase and the array's protection do not reach it), until the unlock
 //   cycles, 90h and 00h (or a reset or power-down) return to the array. The
-//   model keeps the region after the array in Array().
+//   model keeps the region after the array in Array();
+// - a protection mode under RESET# at VID that also takes 90h (in place of
+//   40h) to read the addressed group's state;
+// - an A9 unprotect whose WE# pulse comes with CE# high (A9 and OE# at VID,
+//   A6 = 1, A1 = 1: every group unprotected).
 #include "sim/chips/jedec_nor.h"
 
 #include <array>
@@ -207,6 +211,8 @@ struct JedecNorRow {
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
     std::uint32_t secSiBytes = 0;   // secured silicon region (0: none)
     std::uint32_t chipEraseUs = 0;  // a chip erase of its own time (0: a quarter sector time a sector)
+    bool protectVerify90 = false;   // in the RESET#-at-VID protection mode 90h reads the group states, as 40h
+    bool unprotectCeHigh = false;   // A9 and OE# at VID: a WE# pulse with CE# high and A6 = 1 unprotects all
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -290,6 +296,20 @@ public:
         // CE#, OE# and A9 at VID with a WE# pulse: every group unprotected.
         if (we == 1 && lastWe_ == 0 && HighVoltage(s, P().ce) && oeHigh && HighVoltage(s, A9()))
             std::fill(protected_.begin(), protected_.end(), false);
+        // The parts that take their unprotect pulse with CE# high: the address
+        // is latched at the falling edge of WE#.
+        if (row_.unprotectCeHigh) {
+            if (we == 0 && lastWe_ == 1 && ce == 1) {
+                ceHighPulse_ = true;
+                ceHighAddr_ = CellAddress(s);
+            }
+            if (we == 1 && lastWe_ == 0 && ceHighPulse_) {
+                ceHighPulse_ = false;
+                const std::uint32_t wordAddr = CellWide(s) ? ceHighAddr_ : ceHighAddr_ >> 1;
+                if (ce == 1 && oeHigh && HighVoltage(s, A9()) && (wordAddr & kA1Bit) && (wordAddr & kA6Bit))
+                    std::fill(protected_.begin(), protected_.end(), false);
+            }
+        }
         // Each read cycle (OE# or CE# falling) advances the toggle bits.
         const bool reading = ce == 0 && oe == 0 && we == 1;
         if (reading && !(lastCe_ == 0 && lastOe_ == 0)) toggle_ = !toggle_;
@@ -609,7 +629,7 @@ private:
             case State::ProtectSetup:
                 if (cmd == 0x60)
                     ProtectPulse(s, cell);
-                else if (cmd == 0x40)
+                else if (cmd == 0x40 || (cmd == 0x90 && row_.protectVerify90))
                     verifying_ = true;
                 else if (cmd == 0xF0)
                     state_ = State::Read, verifying_ = false;
@@ -826,6 +846,8 @@ private:
     std::uint16_t programData_ = 0;
     std::uint32_t writeAddr_ = 0;
     bool verifying_ = false, oeHighAtWrite_ = false, aborted_ = false;
+    bool ceHighPulse_ = false;
+    std::uint32_t ceHighAddr_ = 0;
     std::size_t bufferSector_ = 0;
     std::uint32_t bufferLeft_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
@@ -1071,6 +1093,20 @@ JedecNorRow Sst38vf6401() {
     return r;
 }
 const JedecNorRow kSst38vf6401 = Sst38vf6401();
+// A 1.8 V word-wide part of the Am29LV160 layout (bottom boot) whose
+// high-voltage methods work at 10 V: VID from 9 V, 90h as well as 40h reads
+// the group states in the RESET# protection mode, and the A9 unprotect pulse
+// is taken with CE# high (identifiers, timings and these methods not checked
+// against the data sheet).
+JedecNorRow Am29sl160cb() {
+    JedecNorRow r{
+        "Am29SL160CB", 0x200000, 0x01, 0x22E7, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {31, 0x10000}}, {}, 1650, 2200,
+        2500,          9000,     10,   700000};
+    r.protectVerify90 = true;
+    r.unprotectCeHigh = true;
+    return r;
+}
+const JedecNorRow kAm29sl160cb = Am29sl160cb();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -1112,6 +1148,7 @@ const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
 const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegSst38vf6401("SST38VF6401", Factory<kSst38vf6401>());
+const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 
