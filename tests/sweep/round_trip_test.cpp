@@ -985,6 +985,9 @@ constexpr TripRow kRows[] = {
     // ==== 1.8 V word-wide JEDEC flash with 10 V protection methods ====
     {"Am29SL160CB", 0, 0x8000, 0, 0, 46},
     {"Am29SL160CB", 6, 0x8000},
+    // ==== 5 V byte-wide JEDEC flash with the command forms of the protection ====
+    {"MX29F040", 0, 0x11000},
+    {"MX29F040", 4, 0x4000},
     //
 };
 

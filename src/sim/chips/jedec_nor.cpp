@@ -58,7 +58,15 @@
 // - a protection mode under RESET# at VID that also takes 90h (in place of
 //   40h) to read the addressed group's state;
 // - an A9 unprotect whose WE# pulse comes with CE# high (A9 and OE# at VID,
-//   A6 = 1, A1 = 1: every group unprotected).
+//   A6 = 1, A1 = 1: every group unprotected);
+// - a command form of the A9 protection: the erase set-up, 20h, then 00h at
+//   an address with A9 = 1 protects the group (A6 = 0) or unprotects every
+//   group (A6 = 1), busy with DQ6 toggling for the pulse; the part then reads
+//   its identifier codes until F0h;
+// - a protection mode entered with OE# at VID by the unlock cycles and 24h:
+//   a first 60h sets it up, each further 60h at A1 = 1 protects the group
+//   (A6 = 0) or unprotects every group (A6 = 1), 40h reads the addressed
+//   group's state, 90h then 00h leaves.
 #include "sim/chips/jedec_nor.h"
 
 #include <array>
@@ -181,6 +189,7 @@ constexpr NorPinout kDip40Word{40,
                                {11, 30}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
+constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
 
 struct SectorRun {
     int count;
@@ -213,6 +222,8 @@ struct JedecNorRow {
     std::uint32_t chipEraseUs = 0;  // a chip erase of its own time (0: a quarter sector time a sector)
     bool protectVerify90 = false;   // in the RESET#-at-VID protection mode 90h reads the group states, as 40h
     bool unprotectCeHigh = false;   // A9 and OE# at VID: a WE# pulse with CE# high and A6 = 1 unprotects all
+    bool commandProtect = false;    // the erase set-up, 20h, then 00h with A9 = 1 protects (A6 = 0) or unprotects
+    bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -289,7 +300,7 @@ public:
         if (!selected && wasSelected && (lastOe_ == 1 || oeHighAtWrite_)) {
             if (oeHighAtWrite_ && HighVoltage(s, A9()))
                 HighVoltagePulse(s);
-            else if (!oeHighAtWrite_)
+            else if (!oeHighAtWrite_ || row_.oeCommandProtect)
                 Write(s, writeAddr_, DataIn(s));
         }
         oeHighAtWrite_ = selected ? oeHigh : false;
@@ -363,7 +374,10 @@ private:
         LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
         DualWord1,      // A1h: the first word of the pair next
         DualWord2,
-        SecSiExit  // 90h in the secured silicon region: 00h next returns to the array
+        SecSiExit,  // 90h in the secured silicon region: 00h next returns to the array
+        CmdProtect,  // 20h after the erase set-up: the 00h write with A9 = 1 next
+        OeProtect,   // 24h with OE# at VID: 60h pulses, 40h verifies, 90h then 00h leaves
+        OeProtectExit
     };
     enum class Work { None, Program, Erase };
 
@@ -548,6 +562,11 @@ private:
                 state_ = IsUnlock2(s, cell, d) ? State::Unlock2 : State::Read;
                 return;
             case State::Unlock2:
+                if (cmd == 0x24 && row_.oeCommandProtect && IsCommand(s, cell) && HighVoltage(s, P().oe)) {
+                    state_ = State::OeProtect;
+                    verifying_ = oeArmed_ = false;
+                    return;
+                }
                 if (cmd == 0x25 && row_.bufferCells) {
                     bufferSector_ = SectorIndex(ByteAddress(s, cell));
                     state_ = State::BufferCount;
@@ -592,6 +611,9 @@ private:
                 else if (cmd == 0x60 && row_.idEntry60 && IsCommand(s, cell)) {
                     state_ = State::Autoselect;
                     return;
+                } else if (cmd == 0x20 && row_.commandProtect && IsCommand(s, cell)) {
+                    state_ = State::CmdProtect;
+                    return;
                 } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
                     state_ = State::LockoutSelect;
                     return;
@@ -619,6 +641,38 @@ private:
             case State::SecSiExit:
                 if (cmd == 0x00) secSi_ = false;
                 state_ = State::Read;
+                return;
+            case State::CmdProtect: {
+                // A9 = 1 in place of A9 at VID; the part then reads its
+                // identifier codes (the group's state at A1 = 1) until F0h.
+                const std::uint32_t wordAddr = CellWide(s) ? cell : cell >> 1;
+                state_ = State::Read;
+                if (cmd != 0x00 || (wordAddr & 0x200) == 0) return;
+                const bool protect = (wordAddr & kA6Bit) == 0;
+                SetProtection(ByteAddress(s, cell), protect);
+                programData_ = 0;
+                StartBusy(s, Work::Erase, protect ? kCmdProtectUs : kCmdUnprotectUs);
+                state_ = State::Autoselect;
+                return;
+            }
+            case State::OeProtect: {
+                const std::uint32_t wordAddr = CellWide(s) ? cell : cell >> 1;
+                // The first 60h sets the mode up, each further one is a pulse.
+                if (cmd == 0x60 && !oeArmed_) {
+                    oeArmed_ = true;
+                } else if (cmd == 0x60 && (wordAddr & kA1Bit)) {
+                    SetProtection(ByteAddress(s, cell), (wordAddr & kA6Bit) == 0);
+                    verifying_ = false;
+                } else if (cmd == 0x40) {
+                    verifying_ = true;
+                } else if (cmd == 0x90) {
+                    state_ = State::OeProtectExit;
+                }
+                return;
+            }
+            case State::OeProtectExit:
+                state_ = cmd == 0x00 ? State::Read : State::OeProtect;
+                verifying_ = false;
                 return;
             case State::LockoutSelect: {
                 const std::size_t g = static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)));
@@ -810,7 +864,7 @@ private:
             return set ? 0xFE : 0xFF;
         }
         // After 40h the part reads the protection of the addressed group.
-        if (state_ == State::ProtectSetup && verifying_)
+        if ((state_ == State::ProtectSetup || state_ == State::OeProtect) && verifying_)
             return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
         const std::uint32_t b = ByteAddress(s, cell);
         std::uint16_t v = Cell(b, word);
@@ -846,7 +900,7 @@ private:
     std::uint16_t programData_ = 0;
     std::uint32_t writeAddr_ = 0;
     bool verifying_ = false, oeHighAtWrite_ = false, aborted_ = false;
-    bool ceHighPulse_ = false;
+    bool ceHighPulse_ = false, oeArmed_ = false;
     std::uint32_t ceHighAddr_ = 0;
     std::size_t bufferSector_ = 0;
     std::uint32_t bufferLeft_ = 0;
@@ -916,6 +970,18 @@ const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01,  0x20, {{8, 0x4000}}, {
                              5500,        7000,    11500, 7,    1000000,       false, &kDip32};
 const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, {},    4500,
                              5500,        7000,    11500, 7,    1000000,        false, &kDip32};
+// The Macronix part of the same layout, with the command forms of the
+// sector protection as well as the A9 one (the command forms and timings
+// not checked against the data sheet).
+JedecNorRow Mx29f040() {
+    JedecNorRow r = kAm29f040b;
+    r.prefix = "MX29F040";
+    r.maker = 0xC2;
+    r.commandProtect = true;
+    r.oeCommandProtect = true;
+    return r;
+}
+const JedecNorRow kMx29f040 = Mx29f040();
 
 // Byte-wide write-buffer parts (uniform 64 KB sectors in 256 KB protection
 // groups, a 32-byte buffer page) and a word-wide part with sector lockdown
@@ -1148,6 +1214,7 @@ const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
 const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegSst38vf6401("SST38VF6401", Factory<kSst38vf6401>());
+const ChipModelRegistrar kRegMx29f040("MX29F040", Factory<kMx29f040>());
 const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
