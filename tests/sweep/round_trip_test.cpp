@@ -988,6 +988,8 @@ constexpr TripRow kRows[] = {
     // ==== 5 V byte-wide JEDEC flash with the command forms of the protection ====
     {"MX29F040", 0, 0x11000},
     {"MX29F040", 4, 0x4000},
+    // The 12 V boot-block lockout part, through its top boot block.
+    {"V29C51400T", 0, 0x11000, 0, 0x6F000},
     //
 };
 

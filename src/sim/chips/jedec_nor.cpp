@@ -66,7 +66,10 @@
 // - a protection mode entered with OE# at VID by the unlock cycles and 24h:
 //   a first 60h sets it up, each further 60h at A1 = 1 protects the group
 //   (A6 = 0) or unprotects every group (A6 = 1), 40h reads the addressed
-//   group's state, 90h then 00h leaves.
+//   group's state, 90h then 00h leaves;
+// - a boot block locked by high voltage: with A9 and OE# at VID a WE#
+//   pulse locks it, with CE# at VID as well the pulse frees it; autoselect
+//   gives its state at address 2 of any block.
 #include "sim/chips/jedec_nor.h"
 
 #include <array>
@@ -224,6 +227,7 @@ struct JedecNorRow {
     bool unprotectCeHigh = false;   // A9 and OE# at VID: a WE# pulse with CE# high and A6 = 1 unprotects all
     bool commandProtect = false;    // the erase set-up, 20h, then 00h with A9 = 1 protects (A6 = 0) or unprotects
     bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
+    bool hvBootLockout = false;     // A9 and OE# at VID: a WE# pulse locks the boot block, with CE# at VID frees it
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -617,7 +621,7 @@ private:
                 } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
                     state_ = State::LockoutSelect;
                     return;
-                } else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
+                } else if (cmd == 0x40 && row_.bootGroup >= 0 && !row_.hvBootLockout && IsCommand(s, cell))
                     protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
                 else if (cmd == 0x40 && row_.lockdown)
                     protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
@@ -805,6 +809,10 @@ private:
         verifying_ = false;
     }
     void HighVoltagePulse(SocketPins& s) {
+        if (row_.hvBootLockout) {
+            protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
+            return;
+        }
         const std::uint32_t wordAddr = CellWide(s) ? writeAddr_ : writeAddr_ >> 1;
         if ((wordAddr & kA1Bit) == 0) return;
         SetProtection(ByteAddress(s, writeAddr_), (wordAddr & kA6Bit) == 0);
@@ -836,6 +844,8 @@ private:
                 return WordMode(s) ? dev : static_cast<std::uint16_t>(dev & 0xFF);
             }
             case 2:
+                // A part with one lockable boot block gives its state at every such address.
+                if (row_.hvBootLockout) return protected_[static_cast<std::size_t>(row_.bootGroup)] ? 1 : 0;
                 return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
             default:
                 return 0;
@@ -1111,6 +1121,18 @@ JedecNorRow W29ee011() {
     return r;
 }
 const JedecNorRow kW29ee011 = W29ee011();
+// A 4 Mbit 5 V byte-wide part with a 16 KB boot block at the top that 12 V
+// locks and frees (layout, identifiers and timings not checked against the
+// data sheet).
+JedecNorRow V29c51400t() {
+    JedecNorRow r{"V29C51400T", 0x80000, 0x40, 0x63, {{7, 0x10000}, {1, 0xC000}, {1, 0x4000}}, {}, 4500, 5500, 7000,
+                  11500,        20,      1000000};
+    r.pins = &kDip32;
+    r.bootGroup = 8;
+    r.hvBootLockout = true;
+    return r;
+}
+const JedecNorRow kV29c51400t = V29c51400t();
 // A 1 Mbit word-wide part with an 8 K-word boot block at the bottom and its
 // lockout, in TSOP48 (not checked against the data sheet).
 JedecNorRow At49f1025() {
@@ -1214,6 +1236,7 @@ const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
 const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegSst38vf6401("SST38VF6401", Factory<kSst38vf6401>());
+const ChipModelRegistrar kRegV29c51400t("V29C51400T", Factory<kV29c51400t>());
 const ChipModelRegistrar kRegMx29f040("MX29F040", Factory<kMx29f040>());
 const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());

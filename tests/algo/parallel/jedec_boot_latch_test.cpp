@@ -97,9 +97,10 @@ protected:
 
 // A range that starts and ends inside a 256-byte page and crosses a 64 KB
 // bank: a JEDEC part, the lockout part below its boot block, the part with
-// software data protection (on again after each run) and the two-block part.
+// software data protection (on again after each run), the two-block part and
+// the part with the 12 V lockout.
 TEST_F(BootLatch, ByteWideRoundTrips) {
-    for (const char* name : {"SST39SF040", "AT49F002T", "SST28SF040A", "W39L040"}) {
+    for (const char* name : {"SST39SF040", "AT49F002T", "SST28SF040A", "W39L040", "V29C51400T"}) {
         SCOPED_TRACE(name);
         Use(name, 40);
         Bytes(0xFF10, 0x100E0);
@@ -259,6 +260,41 @@ TEST_F(BootLatch, TheMakersBlockRoutinesSendTheirOwnCycles) {
         read.insert(read.end(), {"r4=223", "r6?"});
         EXPECT_TRUE(HasRun(steps, read)) << std::hex << size << ": " << Join(steps);
     }
+}
+
+// The 12 V lockout on the part that has it: the lock pulse (flag 0) locks
+// the top boot block, which then refuses to program and survives the erase,
+// and the status read says so; the release pulse with CE# at 12 V (flag 1)
+// frees it. A part without the lockout stays free whatever the pulses.
+TEST_F(BootLatch, TheTwelveVoltLockoutLocksAndFreesTheBootBlock) {
+    Use("V29C51400T", 40);
+    ASSERT_EQ(Traced([] { return PgmBootBlockProt_40(0); }), 1);
+    ui.log.clear();
+    Traced(ShowBootBlockProt_40);
+    EXPECT_TRUE(ui.LogHas("Boot block protected.")) << ui.LogText();
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Bytes(0x7C000, 0x7C0FF);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Chip()[0x7C000], 0xFF);
+    Chip()[0x7C010] = 0x00;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x7C010], 0x00);
+
+    ASSERT_EQ(Traced([] { return PgmBootBlockProt_40(1); }), 1);
+    ui.log.clear();
+    Traced(ShowBootBlockProt_40);
+    EXPECT_TRUE(ui.LogHas("Boot Block protection disabled.")) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x7C001], Byte(0x7C001));
+    EXPECT_THAT(trace->Errors(), IsEmpty());
+
+    Use("AT49F002T", 40);  // its lockout is the command one
+    Traced([] { return PgmBootBlockProt_40(0); });
+    ui.log.clear();
+    Traced(ShowBootBlockProt_40);
+    EXPECT_TRUE(ui.LogHas("Boot Block protection disabled.")) << ui.LogText();
 }
 
 // An unlisted sub-algorithm is refused before any supply is on; a chip that
