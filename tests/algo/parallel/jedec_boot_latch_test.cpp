@@ -13,6 +13,7 @@
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
+#include "sim/chip_model.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -469,6 +470,26 @@ TEST_F(BootLatch, LockdownFlashRoundTripAndSteps) {
                                         "r0=33"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r6=161"), 1) << "the blank pair is skipped";
+    EXPECT_EQ(ChipWord(0x20), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x21), Pattern(0x21));
+
+    // The whole round trip in double-word mode, past a 64 K-word bank.
+    WordRange(0x0FF00, 0x10100);
+    svBlankBeforePgm.Set(1);
+    svVfyAfterPgm.Set(1);
+    svEraseBeforePgm.Set(1);
+    RoundTrip(true);
+
+    // A part without the dual-word program ignores the pairs: the verify
+    // after the program fails at the first word.
+    board->InsertChip("AT49BV6416T", sim::MakeChipModel("AT49BV160"), "", 0);
+    CurDev.DevFlags |= 0x100;
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    WordRange(0x30, 0x33);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(OpState.CurAddr, 0x30u);
+    EXPECT_EQ(ChipWord(0x30), 0xFFFF);
 }
 
 TEST_F(BootLatch, LockdownLocksOnlyTheMarkedSectors) {
