@@ -102,14 +102,17 @@ TEST_F(JedecWordFlash, TheChipErasePollsFollowSizeMakerAndSupply) {
     }
 }
 
-// Every method that the model answers: the marked groups end protected, the
-// others not, and a protected sector then refuses to program.
-class JedecWordFlashProtect : public JedecWordFlash, public ::testing::WithParamInterface<int> {};
+// Every method on a part that takes it: the marked groups end protected, the
+// others not, and a protected sector then refuses to program. The 1.8 V part
+// takes the CE#-high unprotects of 4 and 6, the 90h verify of 5 and the 10 V
+// of 6.
+class JedecWordFlashProtect : public JedecWordFlash,
+                              public ::testing::WithParamInterface<std::pair<const char*, int>> {};
 
 TEST_P(JedecWordFlashProtect, TheMarkedGroupsEndProtectedAndRefuseWork) {
-    Select("MX29LV160BTC");
-    SubAlgo1 = GetParam();
-    pg.Vpp = 1200;
+    Select(GetParam().first);
+    SubAlgo1 = static_cast<std::uint8_t>(GetParam().second);
+    if (SubAlgo1 < 4) pg.Vpp = 1200;
     Marks({1, 3});
     ASSERT_EQ(Routine("SectorProtectS29JL_46"), 1) << ui.LogText();
     Marks({});
@@ -122,7 +125,42 @@ TEST_P(JedecWordFlashProtect, TheMarkedGroupsEndProtectedAndRefuseWork) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_EQ(ChipWord(0x2000), 0xFFFF);
 }
-INSTANTIATE_TEST_SUITE_P(Methods, JedecWordFlashProtect, ::testing::Values(0, 1, 3));
+INSTANTIATE_TEST_SUITE_P(Methods, JedecWordFlashProtect,
+                         ::testing::Values(std::pair{"MX29LV160BTC", 0}, std::pair{"MX29LV160BTC", 1},
+                                           std::pair{"MX29LV160BTC", 3}, std::pair{"Am29SL160CB", 4},
+                                           std::pair{"Am29SL160CB", 5}, std::pair{"Am29SL160CB", 6}));
+
+// The record's Security operation on the 1.8 V part applies the stored
+// marks by its own 10 V method (6): the marked group then refuses to
+// program, the one below it takes its words.
+TEST_F(JedecWordFlash, SecurityAppliesTheMarksByTheTenVoltMethod) {
+    Select("Am29SL160CB");
+    ASSERT_EQ(SubAlgo1, 6);
+    Marks({2});
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    svEraseBeforePgm.Set(0);
+    svIdCheck.Set(0);
+    Range(0x3000, 0x300F);  // group 2: the third boot sector, 4 K words from 0x3000
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(ChipWord(0x3000), 0xFFFF);
+    Range(0x2000, 0x200F);  // group 1
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x2000), Pattern(0x2000));
+}
+
+// The same methods on a part that takes none of them fail, never pass: the
+// CE#-high pulse of 4 and 6 and the 90h verify of 5 leave its groups
+// protected, and 6 works at 10 V, below its VID.
+TEST_F(JedecWordFlash, AMethodThePartDoesNotTakeFails) {
+    for (int method : {4, 5, 6}) {
+        SCOPED_TRACE(method);
+        Select("MX29LV160BTC");
+        SubAlgo1 = static_cast<std::uint8_t>(method);
+        pg.Vpp = 1200;
+        Marks({1});
+        EXPECT_EQ(Routine("SectorProtectS29JL_46"), -1) << ui.LogText();
+    }
+}
 
 TEST_F(JedecWordFlash, SecurityWithoutMarksLeavesEveryGroupUnprotected) {
     Select("MX29LV160BTC");
@@ -137,9 +175,7 @@ TEST_F(JedecWordFlash, SecurityWithoutMarksLeavesEveryGroupUnprotected) {
     for (std::uint32_t w = 0; w <= 0xF; ++w) EXPECT_EQ(ChipWord(w), Pattern(w));
 }
 
-// The slow form works at 10 V whatever the supply says. (The model takes no
-// write pulse with CE# high, so the CE# forms 4 and 6 and the 90h verify of
-// form 5 do not unprotect it: their traces are the check.)
+// The slow form works at 10 V whatever the supply says.
 TEST_F(JedecWordFlash, TheSlowMethodSetsItsOwnLevel) {
     Select("MX29LV160BTC");
     SubAlgo1 = 6;

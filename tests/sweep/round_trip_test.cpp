@@ -996,6 +996,14 @@ constexpr TripRow kRows[] = {
     {"CMDBUS-MCU18", 0, 0x400},
     {"CMDBUS2-MCU20", 4, 0x800},
     {"CMDBUS2-MCU24", 0, 0x800},
+    // ==== 1.8 V word-wide JEDEC flash with 10 V protection methods ====
+    {"Am29SL160CB", 0, 0x8000, 0, 0, 46},
+    {"Am29SL160CB", 6, 0x8000},
+    // ==== 5 V byte-wide JEDEC flash with the command forms of the protection ====
+    {"MX29F040", 0, 0x11000},
+    {"MX29F040", 4, 0x4000},
+    // The 12 V boot-block lockout part, through its top boot block.
+    {"V29C51400T", 0, 0x11000, 0, 0x6F000},
     //
 };
 

@@ -1,6 +1,7 @@
 #include "algo/parallel/jedec_unlock_latch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -215,11 +216,15 @@ int ProgramWords() {
 }
 
 // Two words at a time; a pair with one blank word is still written. The
-// poll waits for bit 7 of the second word (the first on a short pair).
-int ProgramPair(std::uint32_t first, std::span<const std::uint32_t> words) {
+// chip programs nothing of a pair that lacks its second word, so the last
+// word of a range of odd length goes with FFFFh, which leaves the cell after
+// it as it is. The poll waits for bit 7 of the second word.
+int ProgramPair(std::uint32_t first, std::span<const std::uint32_t> given) {
     const auto blank = static_cast<std::uint32_t>(OpState.blankcharxx);
-    if (std::all_of(words.begin(), words.end(), [blank](std::uint32_t w) { return (w & 0xFFFF) == blank; }))
+    if (std::all_of(given.begin(), given.end(), [blank](std::uint32_t w) { return (w & 0xFFFF) == blank; }))
         return 1;
+    const std::array<std::uint32_t, 2> padded{given.front(), 0xFFFF};
+    const std::span<const std::uint32_t> words = given.size() == 1 ? std::span<const std::uint32_t>(padded) : given;
     // These three cycles leave the bank register alone.
     for (const auto& [a, d] : {std::pair{kPairCmd1, kJedecUnlockData1}, std::pair{kPairCmd2, kJedecUnlockData2},
                                std::pair{kPairCmd1, kDoubleWordProgram}}) {

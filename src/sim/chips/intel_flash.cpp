@@ -14,7 +14,8 @@
 // - boot blocks that stay locked unless WP# is high or RP# is at 12 V;
 // - in the identifier space, per block: 0 the maker, 1 the device, 2 the
 //   block's lock bit; from 80h the protection register's lock word and its
-//   eight words;
+//   eight words (on the parts that have it, C0h then a word at its address
+//   programs it: bit 1 of the lock word cleared locks the user words 85h-88h);
 // - a page program (41h, then one word for each cell of an aligned page,
 //   the page programmed once its last word is in);
 // - enhanced factory programming (30h then D0h at a block): the part leaves
@@ -97,6 +98,7 @@ struct IntelFlashRow {
     std::uint32_t factoryWordUs = 0;  // a word in either factory mode
     bool instantLocks = false;        // power-up locks set and cleared at once, without a busy time
     int pageWords = 0;                // words of a 41h page program, 0 none
+    bool protectionProgram = false;   // C0h then a word at 80h-88h programs the protection register
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -196,6 +198,7 @@ private:
         ErasePulse,
         EraseVerify,
         // The factory modes.
+        ProtectionSetup,  // C0h: the protection-register word next
         FactorySetup,
         FactoryProgram,
         FactoryVerify,
@@ -311,6 +314,7 @@ private:
             case Mode::ProgramSetup:
             case Mode::EraseSetup:
             case Mode::LockSetup:
+            case Mode::ProtectionSetup:
             case Mode::BufferData:
             case Mode::BufferConfirm:
             case Mode::PageData:
@@ -391,6 +395,10 @@ private:
                 st_.mode = Mode::Status;
                 Lock(s, BlockOf(cell), cmd);
                 return;
+            case Mode::ProtectionSetup:
+                st_.mode = Mode::Status;
+                ProgramProtection(s, cell, v);
+                return;
             case Mode::BufferCount:
                 st_.bufferLeft = cmd + 1;
                 if (st_.bufferLeft > row_.bufferWords) {
@@ -450,6 +458,10 @@ private:
             case 0x60:
                 if (row_.locks == Locks::None) goto unknown;
                 st_.mode = Mode::LockSetup;
+                break;
+            case 0xC0:
+                if (!row_.protectionProgram) goto unknown;
+                st_.mode = Mode::ProtectionSetup;
                 break;
             case 0x41:
                 if (!row_.pageWords) goto unknown;
@@ -569,6 +581,30 @@ private:
             }
         for (const auto& [cell, v] : cells) ProgramCell(cell, v);
         Busy(s, row_.programUs * cells.size());
+    }
+    // The protection register: 80h its lock word (bit 0 the factory words
+    // 81h-84h, bit 1 the user words 85h-88h), programmed like any cell; a
+    // word of a locked half, or an address outside, is a program error.
+    void ProgramProtection(SocketPins& s, std::uint32_t cell, std::uint16_t v) {
+        if (!VppOk(s)) {
+            st_.status |= kVppLow | kProgramError;
+            return;
+        }
+        const std::uint32_t offset = cell - blocks_[BlockOf(cell)];
+        std::uint16_t* word = nullptr;
+        if (offset == 0x80)
+            word = &protLock_;
+        else if (offset >= 0x81 && offset <= 0x84 && (protLock_ & 0x01))
+            word = &prot_[offset - 0x81];
+        else if (offset >= 0x85 && offset <= 0x88 && (protLock_ & 0x02))
+            word = &prot_[offset - 0x81];
+        if (!word) {
+            st_.status |= kLocked | kProgramError;
+            return;
+        }
+        if ((*word & v) != v) st_.status |= kProgramError;  // a 1 over a 0
+        *word = static_cast<std::uint16_t>(*word & v);
+        Busy(s, row_.programUs);
     }
     void Erase(SocketPins& s, std::size_t b) {
         if (!VppOk(s)) {
@@ -951,6 +987,15 @@ const IntelFlashRow k28F128J3{"28F128J3", &kTsop56, 16, 0x89,    0x0018, {{128, 
                               2700,       4000,     14, 1000000, 16,     Locks::Persistent};
 const IntelFlashRow k28F256J3{"28F256J3", &kBga64, 16, 0x89,    0x001D, {{256, 0x10000}}, 2700, 4000,
                               2700,       4000,    14, 1000000, 16,     Locks::Persistent};
+// The J3 parts program their protection register with C0h.
+IntelFlashRow WithProtectionProgram(IntelFlashRow r) {
+    r.protectionProgram = true;
+    return r;
+}
+const IntelFlashRow k28F320J3P = WithProtectionProgram(k28F320J3);
+const IntelFlashRow k28F640J3P = WithProtectionProgram(k28F640J3);
+const IntelFlashRow k28F128J3P = WithProtectionProgram(k28F128J3);
+const IntelFlashRow k28F256J3P = WithProtectionProgram(k28F256J3);
 // The 5 V predecessor (VCC 4.5-5.5 V, VPEN as VCC).
 const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89,    0x0014, {{32, 0x10000}},  4500, 5500,
                               4500,       5500,     14, 1000000, 16,     Locks::Persistent};
@@ -1210,10 +1255,10 @@ ChipModelFactory Factory() {
 
 const ChipModelRegistrar kB("28F200BX-B", Factory<k28F200B>());
 const ChipModelRegistrar kT("28F200BX-T", Factory<k28F200T>());
-const ChipModelRegistrar k320J3("28F320J3", Factory<k28F320J3>());
-const ChipModelRegistrar k640J3("28F640J3", Factory<k28F640J3>());
-const ChipModelRegistrar k128J3("28F128J3", Factory<k28F128J3>());
-const ChipModelRegistrar k256J3("28F256J3", Factory<k28F256J3>());
+const ChipModelRegistrar k320J3("28F320J3", Factory<k28F320J3P>());
+const ChipModelRegistrar k640J3("28F640J3", Factory<k28F640J3P>());
+const ChipModelRegistrar k128J3("28F128J3", Factory<k28F128J3P>());
+const ChipModelRegistrar k256J3("28F256J3", Factory<k28F256J3P>());
 const ChipModelRegistrar k320J5("28F320J5", Factory<k28F320J5>());
 const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
 const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
@@ -1248,8 +1293,8 @@ const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 // The same parts under their ordering names (plastic DIP, TSOP56).
-const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3>());
-const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3>());
+const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3P>());
+const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3P>());
 const ChipModelRegistrar kTe160C3B("TE28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar kTe160C3T("TE28F160C3T", Factory<k28F160C3T>());
 const ChipModelRegistrar kTe320C3B("TE28F320C3B", Factory<k28F320C3B>());
@@ -1258,7 +1303,7 @@ const ChipModelRegistrar kDa016SA("DA28F016SA", Factory<k28F016SA>());
 const ChipModelRegistrar kDt032SA("DT28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar kJs640P30B("JS28F640P30B", Factory<k28F640P30B>());
 const ChipModelRegistrar kJs128P30T("JS28F128P30T", Factory<k28F128P30T>());
-const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3>());
+const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3P>());
 const ChipModelRegistrar kP010("P28F010", Factory<k28F010>());
 const ChipModelRegistrar kP020("P28F020", Factory<k28F020>());
 const ChipModelRegistrar kP512("P28F512", Factory<k28F512>());

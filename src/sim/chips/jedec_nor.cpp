@@ -54,7 +54,22 @@
 //   addresses read and program the region instead of the array (sector
 //   erase and the array's protection do not reach it), until the unlock
 //   cycles, 90h and 00h (or a reset or power-down) return to the array. The
-//   model keeps the region after the array in Array().
+//   model keeps the region after the array in Array();
+// - a protection mode under RESET# at VID that also takes 90h (in place of
+//   40h) to read the addressed group's state;
+// - an A9 unprotect whose WE# pulse comes with CE# high (A9 and OE# at VID,
+//   A6 = 1, A1 = 1: every group unprotected);
+// - a command form of the A9 protection: the erase set-up, 20h, then 00h at
+//   an address with A9 = 1 protects the group (A6 = 0) or unprotects every
+//   group (A6 = 1), busy with DQ6 toggling for the pulse; the part then reads
+//   its identifier codes until F0h;
+// - a protection mode entered with OE# at VID by the unlock cycles and 24h:
+//   a first 60h sets it up, each further 60h at A1 = 1 protects the group
+//   (A6 = 0) or unprotects every group (A6 = 1), 40h reads the addressed
+//   group's state, 90h then 00h leaves;
+// - a boot block locked by high voltage: with A9 and OE# at VID a WE#
+//   pulse locks it, with CE# at VID as well the pulse frees it; autoselect
+//   gives its state at address 2 of any block.
 #include "sim/chips/jedec_nor.h"
 
 #include <array>
@@ -177,6 +192,7 @@ constexpr NorPinout kDip40Word{40,
                                {11, 30}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
+constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
 
 struct SectorRun {
     int count;
@@ -207,6 +223,11 @@ struct JedecNorRow {
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
     std::uint32_t secSiBytes = 0;   // secured silicon region (0: none)
     std::uint32_t chipEraseUs = 0;  // a chip erase of its own time (0: a quarter sector time a sector)
+    bool protectVerify90 = false;   // in the RESET#-at-VID protection mode 90h reads the group states, as 40h
+    bool unprotectCeHigh = false;   // A9 and OE# at VID: a WE# pulse with CE# high and A6 = 1 unprotects all
+    bool commandProtect = false;    // the erase set-up, 20h, then 00h with A9 = 1 protects (A6 = 0) or unprotects
+    bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
+    bool hvBootLockout = false;     // A9 and OE# at VID: a WE# pulse locks the boot block, with CE# at VID frees it
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -283,13 +304,27 @@ public:
         if (!selected && wasSelected && (lastOe_ == 1 || oeHighAtWrite_)) {
             if (oeHighAtWrite_ && HighVoltage(s, A9()))
                 HighVoltagePulse(s);
-            else if (!oeHighAtWrite_)
+            else if (!oeHighAtWrite_ || row_.oeCommandProtect)
                 Write(s, writeAddr_, DataIn(s));
         }
         oeHighAtWrite_ = selected ? oeHigh : false;
         // CE#, OE# and A9 at VID with a WE# pulse: every group unprotected.
         if (we == 1 && lastWe_ == 0 && HighVoltage(s, P().ce) && oeHigh && HighVoltage(s, A9()))
             std::fill(protected_.begin(), protected_.end(), false);
+        // The parts that take their unprotect pulse with CE# high: the address
+        // is latched at the falling edge of WE#.
+        if (row_.unprotectCeHigh) {
+            if (we == 0 && lastWe_ == 1 && ce == 1) {
+                ceHighPulse_ = true;
+                ceHighAddr_ = CellAddress(s);
+            }
+            if (we == 1 && lastWe_ == 0 && ceHighPulse_) {
+                ceHighPulse_ = false;
+                const std::uint32_t wordAddr = CellWide(s) ? ceHighAddr_ : ceHighAddr_ >> 1;
+                if (ce == 1 && oeHigh && HighVoltage(s, A9()) && (wordAddr & kA1Bit) && (wordAddr & kA6Bit))
+                    std::fill(protected_.begin(), protected_.end(), false);
+            }
+        }
         // Each read cycle (OE# or CE# falling) advances the toggle bits.
         const bool reading = ce == 0 && oe == 0 && we == 1;
         if (reading && !(lastCe_ == 0 && lastOe_ == 0)) toggle_ = !toggle_;
@@ -343,7 +378,10 @@ private:
         LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
         DualWord1,      // A1h: the first word of the pair next
         DualWord2,
-        SecSiExit  // 90h in the secured silicon region: 00h next returns to the array
+        SecSiExit,  // 90h in the secured silicon region: 00h next returns to the array
+        CmdProtect,  // 20h after the erase set-up: the 00h write with A9 = 1 next
+        OeProtect,   // 24h with OE# at VID: 60h pulses, 40h verifies, 90h then 00h leaves
+        OeProtectExit
     };
     enum class Work { None, Program, Erase };
 
@@ -528,6 +566,11 @@ private:
                 state_ = IsUnlock2(s, cell, d) ? State::Unlock2 : State::Read;
                 return;
             case State::Unlock2:
+                if (cmd == 0x24 && row_.oeCommandProtect && IsCommand(s, cell) && HighVoltage(s, P().oe)) {
+                    state_ = State::OeProtect;
+                    verifying_ = oeArmed_ = false;
+                    return;
+                }
                 if (cmd == 0x25 && row_.bufferCells) {
                     bufferSector_ = SectorIndex(ByteAddress(s, cell));
                     state_ = State::BufferCount;
@@ -572,10 +615,13 @@ private:
                 else if (cmd == 0x60 && row_.idEntry60 && IsCommand(s, cell)) {
                     state_ = State::Autoselect;
                     return;
+                } else if (cmd == 0x20 && row_.commandProtect && IsCommand(s, cell)) {
+                    state_ = State::CmdProtect;
+                    return;
                 } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
                     state_ = State::LockoutSelect;
                     return;
-                } else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
+                } else if (cmd == 0x40 && row_.bootGroup >= 0 && !row_.hvBootLockout && IsCommand(s, cell))
                     protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
                 else if (cmd == 0x40 && row_.lockdown)
                     protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
@@ -600,6 +646,38 @@ private:
                 if (cmd == 0x00) secSi_ = false;
                 state_ = State::Read;
                 return;
+            case State::CmdProtect: {
+                // A9 = 1 in place of A9 at VID; the part then reads its
+                // identifier codes (the group's state at A1 = 1) until F0h.
+                const std::uint32_t wordAddr = CellWide(s) ? cell : cell >> 1;
+                state_ = State::Read;
+                if (cmd != 0x00 || (wordAddr & 0x200) == 0) return;
+                const bool protect = (wordAddr & kA6Bit) == 0;
+                SetProtection(ByteAddress(s, cell), protect);
+                programData_ = 0;
+                StartBusy(s, Work::Erase, protect ? kCmdProtectUs : kCmdUnprotectUs);
+                state_ = State::Autoselect;
+                return;
+            }
+            case State::OeProtect: {
+                const std::uint32_t wordAddr = CellWide(s) ? cell : cell >> 1;
+                // The first 60h sets the mode up, each further one is a pulse.
+                if (cmd == 0x60 && !oeArmed_) {
+                    oeArmed_ = true;
+                } else if (cmd == 0x60 && (wordAddr & kA1Bit)) {
+                    SetProtection(ByteAddress(s, cell), (wordAddr & kA6Bit) == 0);
+                    verifying_ = false;
+                } else if (cmd == 0x40) {
+                    verifying_ = true;
+                } else if (cmd == 0x90) {
+                    state_ = State::OeProtectExit;
+                }
+                return;
+            }
+            case State::OeProtectExit:
+                state_ = cmd == 0x00 ? State::Read : State::OeProtect;
+                verifying_ = false;
+                return;
             case State::LockoutSelect: {
                 const std::size_t g = static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)));
                 if (cmd == 0x00 && (g == 0 || g + 2 == groups_.size())) protected_[g] = true;
@@ -609,7 +687,7 @@ private:
             case State::ProtectSetup:
                 if (cmd == 0x60)
                     ProtectPulse(s, cell);
-                else if (cmd == 0x40)
+                else if (cmd == 0x40 || (cmd == 0x90 && row_.protectVerify90))
                     verifying_ = true;
                 else if (cmd == 0xF0)
                     state_ = State::Read, verifying_ = false;
@@ -731,6 +809,10 @@ private:
         verifying_ = false;
     }
     void HighVoltagePulse(SocketPins& s) {
+        if (row_.hvBootLockout) {
+            protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
+            return;
+        }
         const std::uint32_t wordAddr = CellWide(s) ? writeAddr_ : writeAddr_ >> 1;
         if ((wordAddr & kA1Bit) == 0) return;
         SetProtection(ByteAddress(s, writeAddr_), (wordAddr & kA6Bit) == 0);
@@ -762,6 +844,8 @@ private:
                 return WordMode(s) ? dev : static_cast<std::uint16_t>(dev & 0xFF);
             }
             case 2:
+                // A part with one lockable boot block gives its state at every such address.
+                if (row_.hvBootLockout) return protected_[static_cast<std::size_t>(row_.bootGroup)] ? 1 : 0;
                 return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
             default:
                 return 0;
@@ -790,7 +874,7 @@ private:
             return set ? 0xFE : 0xFF;
         }
         // After 40h the part reads the protection of the addressed group.
-        if (state_ == State::ProtectSetup && verifying_)
+        if ((state_ == State::ProtectSetup || state_ == State::OeProtect) && verifying_)
             return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
         const std::uint32_t b = ByteAddress(s, cell);
         std::uint16_t v = Cell(b, word);
@@ -826,6 +910,8 @@ private:
     std::uint16_t programData_ = 0;
     std::uint32_t writeAddr_ = 0;
     bool verifying_ = false, oeHighAtWrite_ = false, aborted_ = false;
+    bool ceHighPulse_ = false, oeArmed_ = false;
+    std::uint32_t ceHighAddr_ = 0;
     std::size_t bufferSector_ = 0;
     std::uint32_t bufferLeft_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
@@ -894,6 +980,18 @@ const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01,  0x20, {{8, 0x4000}}, {
                              5500,        7000,    11500, 7,    1000000,       false, &kDip32};
 const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, {},    4500,
                              5500,        7000,    11500, 7,    1000000,        false, &kDip32};
+// The Macronix part of the same layout, with the command forms of the
+// sector protection as well as the A9 one (the command forms and timings
+// not checked against the data sheet).
+JedecNorRow Mx29f040() {
+    JedecNorRow r = kAm29f040b;
+    r.prefix = "MX29F040";
+    r.maker = 0xC2;
+    r.commandProtect = true;
+    r.oeCommandProtect = true;
+    return r;
+}
+const JedecNorRow kMx29f040 = Mx29f040();
 
 // Byte-wide write-buffer parts (uniform 64 KB sectors in 256 KB protection
 // groups, a 32-byte buffer page) and a word-wide part with sector lockdown
@@ -1023,6 +1121,18 @@ JedecNorRow W29ee011() {
     return r;
 }
 const JedecNorRow kW29ee011 = W29ee011();
+// A 4 Mbit 5 V byte-wide part with a 16 KB boot block at the top that 12 V
+// locks and frees (layout, identifiers and timings not checked against the
+// data sheet).
+JedecNorRow V29c51400t() {
+    JedecNorRow r{"V29C51400T", 0x80000, 0x40, 0x63, {{7, 0x10000}, {1, 0xC000}, {1, 0x4000}}, {}, 4500, 5500, 7000,
+                  11500,        20,      1000000};
+    r.pins = &kDip32;
+    r.bootGroup = 8;
+    r.hvBootLockout = true;
+    return r;
+}
+const JedecNorRow kV29c51400t = V29c51400t();
 // A 1 Mbit word-wide part with an 8 K-word boot block at the bottom and its
 // lockout, in TSOP48 (not checked against the data sheet).
 JedecNorRow At49f1025() {
@@ -1071,6 +1181,20 @@ JedecNorRow Sst38vf6401() {
     return r;
 }
 const JedecNorRow kSst38vf6401 = Sst38vf6401();
+// A 1.8 V word-wide part of the Am29LV160 layout (bottom boot) whose
+// high-voltage methods work at 10 V: VID from 9 V, 90h as well as 40h reads
+// the group states in the RESET# protection mode, and the A9 unprotect pulse
+// is taken with CE# high (identifiers, timings and these methods not checked
+// against the data sheet).
+JedecNorRow Am29sl160cb() {
+    JedecNorRow r{
+        "Am29SL160CB", 0x200000, 0x01, 0x22E7, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {31, 0x10000}}, {}, 1650, 2200,
+        2500,          9000,     10,   700000};
+    r.protectVerify90 = true;
+    r.unprotectCeHigh = true;
+    return r;
+}
+const JedecNorRow kAm29sl160cb = Am29sl160cb();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -1112,6 +1236,9 @@ const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
 const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegSst38vf6401("SST38VF6401", Factory<kSst38vf6401>());
+const ChipModelRegistrar kRegV29c51400t("V29C51400T", Factory<kV29c51400t>());
+const ChipModelRegistrar kRegMx29f040("MX29F040", Factory<kMx29f040>());
+const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 

@@ -197,6 +197,34 @@ TEST_F(IntelUsbBuffer, ProtectionRegisterPartFollowsTheOptionSteps) {
     EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=136", "r2=68", "r1=68"})) << Join(steps);
 }
 
+// The protection words reach the chip's protection register: a read gives
+// them back into the settings, the verify compares them, and once the lock
+// step has locked the user words a different word no longer programs.
+TEST_F(IntelUsbBuffer, TheProtectionWordsAndTheirLockReachTheChip) {
+    Select("TE28F320J3A");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Range(0x10000, 0x1003F);
+    const std::uint16_t words[] = {0x1234, 0xA5A5, 0x0F0F, 0x8001};
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(words[i]);
+    svProtOpt507.Set(0x80 | 0x04);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(svOtpBlockAddr[i].Get(), words[i]) << i;
+
+    svProtOpt507.Set(0x80 | 0x04 | 0x10);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svOtpBlockAddr[3].Set(0x0001);  // clears one more bit: possible only while unlocked
+    svProtOpt507.Set(0x80 | 0x04);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    svOtpBlockAddr[3].Set(0);
+    svProtOpt507.Set(0x80 | 0x04);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svOtpBlockAddr[3].Get(), 0x8001);
+}
+
 // Once the flash words are through, a protection word that does not verify
 // fails the verify without a failing address; a flash word still names it.
 TEST_F(IntelUsbBuffer, AProtectionWordFailsWithoutAFailingAddress) {

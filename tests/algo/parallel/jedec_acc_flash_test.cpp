@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <utility>
 #include <vector>
 
 #include "algo/parallel/latch_flash_bench.h"
@@ -202,11 +203,13 @@ TEST_F(AccFlash, WidenedCommandAddresses) {
 // protected (read back by the status routine); a protected sector then
 // refuses to program, and a procedure past the table is refused untouched.
 TEST_F(AccFlash, EachProtectionProcedureProtectsTheFlaggedSectors) {
-    // SubAlgo1 5 verifies after 90h, which the model does not answer, and 6
-    // works at 10 V, below this part's VID: their trace test pins them.
-    for (int sub1 : {0, 1, 2, 3, 4}) {
+    // 5 verifies after 90h and 6 works at 10 V: the 1.8 V part takes both.
+    const std::pair<const char*, int> cases[] = {{"MX29LV160BTC", 0}, {"MX29LV160BTC", 1}, {"MX29LV160BTC", 2},
+                                                 {"MX29LV160BTC", 3}, {"MX29LV160BTC", 4}, {"Am29SL160CB", 5},
+                                                 {"Am29SL160CB", 6}};
+    for (const auto& [part, sub1] : cases) {
         SCOPED_TRACE(sub1);
-        Use("MX29LV160BTC", 46);
+        Use(part, 46);
         SubAlgo1 = static_cast<std::uint8_t>(sub1);
         const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
         ASSERT_EQ(sectors.size(), 36u);
@@ -251,9 +254,10 @@ TEST_F(AccFlash, TheSecuritySlotWritesTheDialogMarks) {
     EXPECT_THAT(read, ::testing::ElementsAre(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 }
 
-// The two procedures the model cannot finish, by their steps: 5 pulses each
-// sector under RESET# at 12 V and verifies after 90h (up to 1,000 tries);
-// 6 works at 10 V with long pulses and ends with a reset to all sockets.
+// Procedures 5 and 6 by their steps, on a part that takes neither: 5 pulses
+// each sector under RESET# at 12 V and verifies after 90h (up to 1,000
+// tries), which this part does not answer; 6 works at 10 V with long pulses,
+// below this part's VID, and ends with a reset to all sockets. Both fail.
 TEST_F(AccFlash, TheStepsOfProcedures5And6) {
     Use("MX29LV160BTC", 46);
     const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);

@@ -13,6 +13,7 @@
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
+#include "sim/chip_model.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -97,9 +98,10 @@ protected:
 
 // A range that starts and ends inside a 256-byte page and crosses a 64 KB
 // bank: a JEDEC part, the lockout part below its boot block, the part with
-// software data protection (on again after each run) and the two-block part.
+// software data protection (on again after each run), the two-block part and
+// the part with the 12 V lockout.
 TEST_F(BootLatch, ByteWideRoundTrips) {
-    for (const char* name : {"SST39SF040", "AT49F002T", "SST28SF040A", "W39L040"}) {
+    for (const char* name : {"SST39SF040", "AT49F002T", "SST28SF040A", "W39L040", "V29C51400T"}) {
         SCOPED_TRACE(name);
         Use(name, 40);
         Bytes(0xFF10, 0x100E0);
@@ -259,6 +261,41 @@ TEST_F(BootLatch, TheMakersBlockRoutinesSendTheirOwnCycles) {
         read.insert(read.end(), {"r4=223", "r6?"});
         EXPECT_TRUE(HasRun(steps, read)) << std::hex << size << ": " << Join(steps);
     }
+}
+
+// The 12 V lockout on the part that has it: the lock pulse (flag 0) locks
+// the top boot block, which then refuses to program and survives the erase,
+// and the status read says so; the release pulse with CE# at 12 V (flag 1)
+// frees it. A part without the lockout stays free whatever the pulses.
+TEST_F(BootLatch, TheTwelveVoltLockoutLocksAndFreesTheBootBlock) {
+    Use("V29C51400T", 40);
+    ASSERT_EQ(Traced([] { return PgmBootBlockProt_40(0); }), 1);
+    ui.log.clear();
+    Traced(ShowBootBlockProt_40);
+    EXPECT_TRUE(ui.LogHas("Boot block protected.")) << ui.LogText();
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Bytes(0x7C000, 0x7C0FF);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Chip()[0x7C000], 0xFF);
+    Chip()[0x7C010] = 0x00;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x7C010], 0x00);
+
+    ASSERT_EQ(Traced([] { return PgmBootBlockProt_40(1); }), 1);
+    ui.log.clear();
+    Traced(ShowBootBlockProt_40);
+    EXPECT_TRUE(ui.LogHas("Boot Block protection disabled.")) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x7C001], Byte(0x7C001));
+    EXPECT_THAT(trace->Errors(), IsEmpty());
+
+    Use("AT49F002T", 40);  // its lockout is the command one
+    Traced([] { return PgmBootBlockProt_40(0); });
+    ui.log.clear();
+    Traced(ShowBootBlockProt_40);
+    EXPECT_TRUE(ui.LogHas("Boot Block protection disabled.")) << ui.LogText();
 }
 
 // An unlisted sub-algorithm is refused before any supply is on; a chip that
@@ -433,6 +470,26 @@ TEST_F(BootLatch, LockdownFlashRoundTripAndSteps) {
                                         "r0=33"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r6=161"), 1) << "the blank pair is skipped";
+    EXPECT_EQ(ChipWord(0x20), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x21), Pattern(0x21));
+
+    // The whole round trip in double-word mode, past a 64 K-word bank.
+    WordRange(0x0FF00, 0x10100);
+    svBlankBeforePgm.Set(1);
+    svVfyAfterPgm.Set(1);
+    svEraseBeforePgm.Set(1);
+    RoundTrip(true);
+
+    // A part without the dual-word program ignores the pairs: the verify
+    // after the program fails at the first word.
+    board->InsertChip("AT49BV6416T", sim::MakeChipModel("AT49BV160"), "", 0);
+    CurDev.DevFlags |= 0x100;
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    WordRange(0x30, 0x33);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(OpState.CurAddr, 0x30u);
+    EXPECT_EQ(ChipWord(0x30), 0xFFFF);
 }
 
 TEST_F(BootLatch, LockdownLocksOnlyTheMarkedSectors) {

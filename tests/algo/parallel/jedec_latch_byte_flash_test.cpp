@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "algo/parallel/jedec_latch_byte_flash.h"
@@ -178,13 +179,16 @@ TEST_F(ByteFlash72, UnlistedPackagesAndProceduresAreRefusedUnpowered) {
     EXPECT_TRUE(steps.empty()) << Join(steps);
 }
 
-// The A9 procedures that the model serves leave exactly the flagged sectors
-// protected (read back by the status routine); a protected sector then
-// refuses to program and survives the chip erase.
-TEST_F(ByteFlash72, TheA9ProceduresProtectTheFlaggedSectors) {
-    for (const int sub1 : {5, 8}) {
-        SCOPED_TRACE(sub1);
-        Use("Am29F040B", 72);
+// Each procedure on a part that takes it leaves exactly the flagged sectors
+// protected (read back by the status routine): the command form (0) and the
+// 24h mode with OE# at 12 V (1) on the Macronix part, the A9 forms on both;
+// a protected sector then refuses to program and survives the chip erase.
+TEST_F(ByteFlash72, TheProceduresProtectTheFlaggedSectors) {
+    const std::pair<const char*, int> cases[] = {{"MX29F040", 0}, {"MX29F040", 1}, {"MX29F040", 8}, {"Am29F040B", 5},
+                                                 {"Am29F040B", 8}};
+    for (const auto& [part, sub1] : cases) {
+        SCOPED_TRACE(std::string(part) + " " + std::to_string(sub1));
+        Use(part, 72);
         SubAlgo1 = static_cast<std::uint8_t>(sub1);
         const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
         ASSERT_EQ(sectors.size(), 9u);
@@ -200,6 +204,43 @@ TEST_F(ByteFlash72, TheA9ProceduresProtectTheFlaggedSectors) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Chip()[0x10000], 0x00);
     EXPECT_EQ(Chip()[0], 0xFF);
+}
+
+// The command form and the 24h mode on a part that takes neither: the
+// protect phase runs out of tries, -1, and no sector ends protected.
+TEST_F(ByteFlash72, ProceduresThePartDoesNotTakeFail) {
+    for (const int sub1 : {0, 1}) {
+        SCOPED_TRACE(sub1);
+        Use("Am29F040B", 72);
+        SubAlgo1 = static_cast<std::uint8_t>(sub1);
+        std::vector<std::uint8_t> flags(8, 0);
+        flags[3] = 1;
+        EXPECT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, latch::SectorProtTbl(SubAlgo)); }), -1);
+        std::vector<std::uint8_t> read(8, 9);
+        ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, latch::SectorProtTbl(SubAlgo)); }), 1);
+        EXPECT_EQ(read, std::vector<std::uint8_t>(8, 0));
+    }
+}
+
+// Procedure 0, by its steps: the six cycles ending in 20h, 00h at sector +
+// 200h, the toggle wait, the verify at sector + 202h; each phase in its own
+// power-up.
+TEST_F(ByteFlash72, TheStepsOfTheCommandProcedure) {
+    Use("MX29F040", 72);
+    SubAlgo1 = 0;
+    std::vector<std::uint8_t> flags(8, 0);
+    ASSERT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, latch::SectorProtTbl(SubAlgo)); }), 1) << ui.LogText();
+    const Steps sixCycles = {"r0=85",  "r1=5", "r2=0", "r6=170", "r0=170", "r1=2", "r2=0", "r6=85",
+                             "r0=85",  "r1=5", "r2=0", "r6=128", "r0=85",  "r1=5", "r2=0", "r6=170",
+                             "r0=170", "r1=2", "r2=0", "r6=85",  "r0=85",  "r1=5", "r2=0", "r6=32"};
+    Steps protect = sixCycles;
+    protect.insert(protect.end(), {"r0=0", "r1=2", "r2=0", "r6=0"});
+    Steps unprotect = sixCycles;
+    unprotect.insert(unprotect.end(), {"r0=64", "r1=2", "r2=0", "r6=0"});
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, protect, {"r0=2"}, {"r6=240", "r4=147", "r3=255", "vcc-"}, {"vcc+"}, unprotect,
+                                       {"r6=240", "r4=147", "r3=255", "vcc-"}}))
+        << Join(steps);
+    EXPECT_EQ(CountRun(steps, sixCycles), 8 + 1);
 }
 
 // Procedure 8, by its steps: 12 V on A9, each sector's address at +2, a
@@ -253,6 +294,7 @@ TEST_F(ByteFlash72, TheOeUnprotectPulsesAtTheFirstUnverifiedSector) {
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=98", "r6=96"}, {"r1=0", "r2=1", "r0=98", "r6=96", "vpp32-"}}))
         << Join(steps);
 }
+
 
 }  // namespace
 }  // namespace fennick::test
