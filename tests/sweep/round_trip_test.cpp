@@ -426,6 +426,7 @@ constexpr TripRow kRows[] = {
     {"27011(BUS)", 0, 0x8800},
     {"W27C512(BUS)", 0, 0x2000},
     {"MX29F1615(BUS)", 0, 0x1000},
+    {"SST49LF002A(BUS)", 0, 0x2000},  // the latched-address set
     //
     //
     // ==== MX29F16 family and the MX29F1615 on the pin drivers ====
