@@ -423,10 +423,10 @@ constexpr TripRow kRows[] = {
     // paged parts across their 16 KB pages, the erasable part, the 16-bit
     // page-write flash.
     {"27513(BUS)", 0, 0},
-    {"27513(BUS)", 3, 0x4800},
+    {"27513(BUS)", 3, 0x4080},
     {"W27C512(BUS)", 3, 0x1000},
     {"27011(BUS)", 0, 0x8800},
-    {"27011(BUS)", 3, 0x4800},  // every gang socket read after each pulse
+    {"27011(BUS)", 3, 0x4080},  // every gang socket read after each pulse
     {"W27C512(BUS)", 0, 0x2000},
     {"MX29F1615(BUS)", 0, 0x1000},
     {"SST49LF002A(BUS)", 0, 0x2000},  // the latched-address set
