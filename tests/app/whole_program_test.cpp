@@ -811,6 +811,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "82S123", 0x20, false},              // fuse PROM
     {0, "M27C1024", 0x20000, false},         // word-wide EPROM
     {0, "WS57C45", 0x800, false},            // CMOS PROM
+    {0, "27011(BUS)", 0x20000, false},       // paged EPROM on the programmer bus
+    {0, "W27C512(BUS)", 0x10000, true},      // erasable EPROM on the programmer bus
     {0, "28F800B3-T", 0x100000, true},       // word-wide command-set flash, block-list erase
     {1, "AT28C1024", 0x20000, false},        // word-wide page-write EEPROM
     {0, "AT28C256", 0x8000, false},          // page-write EEPROM with data protection

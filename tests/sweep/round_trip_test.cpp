@@ -419,6 +419,17 @@ constexpr TripRow kRows[] = {
     {"Am29F040B(BUS)", 0, 0x11000},
     {"Am29F400BB(BUS)", 0, 0x800},
     {"S29JL032H(BUS)", 0, 0x800},
+    // The programmer bus's paged-EPROM and page-write configurations: the
+    // paged parts across their 16 KB pages, the erasable part, the 16-bit
+    // page-write flash.
+    {"27513(BUS)", 0, 0},
+    {"27513(BUS)", 3, 0x4080},
+    {"W27C512(BUS)", 3, 0x1000},
+    {"27011(BUS)", 0, 0x8800},
+    {"27011(BUS)", 3, 0x4080},  // every gang socket read after each pulse
+    {"W27C512(BUS)", 0, 0x2000},
+    {"MX29F1615(BUS)", 0, 0x1000},
+    {"SST49LF002A(BUS)", 0, 0x2000},  // the latched-address set
     //
     //
     // ==== MX29F16 family and the MX29F1615 on the pin drivers ====

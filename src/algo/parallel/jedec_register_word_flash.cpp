@@ -7,6 +7,8 @@
 // a logic whose address registers are 8 and 9.
 #include "algo/parallel/jedec_register_word_flash.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -413,20 +415,25 @@ void WrPage376(PowerScope& power, std::span<const std::uint32_t> words) {
     bus.Command(0x5555, 0x2AAA, 0xA0);
     bus.Write(kRegAddr1, static_cast<int>((OpState.CurAddr >> 8) & 0xFF));
     for (std::size_t i = 0; i < words.size(); ++i) {
-        bus.Write(kRegAddr0, static_cast<int>((OpState.CurAddr | i) & 0xFF));
+        bus.Write(kRegAddr0, static_cast<int>((OpState.CurAddr + i) & 0xFF));
         bus.Data(static_cast<std::uint16_t>(words[i]));
     }
     power.PinOff(kPin376);
     HwFunc.Delay(100);
 }
 
-int PollPage376(int count, bool showTime) {
+// DATA polling: bit 7 reads the complement of the last word's bit 7 until
+// the part is done (the erase waits for bit 7 set, its data being FFFFh).
+// The first word of the last page verify that differed.
+std::uint32_t Mismatch376 = 0;
+
+int PollPage376(int count, bool showTime, std::uint16_t last = 0xFFFF) {
     for (int t = 0; t < count; ++t) {
         if (showTime) {
             if (ShowWaitTime(t) == kUserBreak) return kUserBreak;
             HwFunc.DelayMs(100);
         }
-        if (Bus376().ReadData() & 0x80) return kSuccess;
+        if (((Bus376().ReadData() ^ last) & 0x80) == 0) return kSuccess;
     }
     return kFailure;
 }
@@ -439,8 +446,14 @@ int VfyPage376(PowerScope& power, std::span<const std::uint32_t> words) {
     bus.Write(kRegAddr1, static_cast<int>((OpState.CurAddr >> 8) & 0xFF));
     bool same = true;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        bus.Write(kRegAddr0, static_cast<int>((OpState.CurAddr | i) & 0xFF));
-        if (bus.ReadData() != static_cast<std::uint16_t>(words[i])) same = false;
+        bus.Write(kRegAddr0, static_cast<int>((OpState.CurAddr + i) & 0xFF));
+        const std::uint16_t read = bus.ReadData();
+        if (read != static_cast<std::uint16_t>(words[i]) && same) {
+            same = false;
+            Mismatch376 = static_cast<std::uint32_t>(i);
+            OpState.read_d = read;
+            OpState.pgm_d = words[i];
+        }
     }
     return same ? kSuccess : kFailure;
 }
@@ -451,6 +464,17 @@ bool AllBlank(std::span<const std::uint32_t> words) {
     return true;
 }
 
+// One page write of the words from CurAddr, all within one page of the part.
+int PgmOnePage376(PowerScope& power, std::span<const std::uint32_t> words) {
+    for (int t = 0; t < kPageTries376; ++t) {
+        WrPage376(power, words);
+        const auto last = static_cast<std::uint16_t>(words.back());
+        if (const int r = PollPage376(kPagePolls376, false, last); r != kSuccess) return r;
+        if (VfyPage376(power, words) == kSuccess) return kSuccess;
+    }
+    return kFailure;
+}
+
 int PgmPage376() {
     if (pg.Page <= 0) {
         LogPrintf("-%s: no page size", CurDevName.c_str());
@@ -458,21 +482,40 @@ int PgmPage376() {
     }
     PowerScope power(Bus376());
     SetupPage376(power, kModeProgram);
+    int bank = -1;
+    auto setBank = [&bank](std::uint32_t a) {
+        if (static_cast<int>(a >> 16) == bank) return;
+        bank = static_cast<int>(a >> 16);
+        Bus376().Write(kRegAddr2, bank & 0xFF);
+    };
     CellWriter w;
     w.width = 16;
     w.pageCells = Page376;
     w.addrBlock = 0x10000;
-    w.SetAddress = [](std::uint32_t a) { Bus376().Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF)); };
-    w.Page = [&power](std::uint32_t a, std::span<const std::uint32_t> words) {
+    w.SetAddress = setBank;
+    // A range that starts inside a page of the part: each walk page is
+    // written as the pieces that lie in one page of the part each.
+    w.Page = [&power, &setBank](std::uint32_t a, std::span<const std::uint32_t> words) {
         if (AllBlank(words)) return kSuccess;
-        OpState.CurAddr = a;
-        for (int t = 0; t < kPageTries376; ++t) {
-            WrPage376(power, words);
-            if (const int r = PollPage376(kPagePolls376, false); r != kSuccess) return r;
-            if (VfyPage376(power, words) == kSuccess) return kSuccess;
+        const auto page = static_cast<std::uint32_t>(Page376);
+        for (std::size_t i = 0; i < words.size();) {
+            const std::uint32_t at = a + static_cast<std::uint32_t>(i);
+            const std::size_t n = std::min<std::size_t>(words.size() - i, page - at % page);
+            const auto piece = words.subspan(i, n);
+            i += n;
+            if (AllBlank(piece)) continue;
+            setBank(at);
+            OpState.CurAddr = at;
+            Mismatch376 = 0;
+            if (const int r = PgmOnePage376(power, piece); r != kSuccess) {
+                // The word that failed, in the chip and in the buffer.
+                const std::uint32_t off = at - a + (r == kFailure ? Mismatch376 : 0);
+                OpState.CurAddr = a + off;
+                OpState.Cur += static_cast<int>(off) * OpState.BuffInc;
+                return r;
+            }
         }
-        OpState.CurAddr = a;
-        return kFailure;
+        return kSuccess;
     };
     return WalkProgram(DeviceRange(), w);
 }

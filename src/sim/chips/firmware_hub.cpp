@@ -363,6 +363,9 @@ const HubRow kSst49lf008a{"SST49LF008A", Commands::Jedec, 0xBF, 0x5A, {{16, 0x10
 // 4 Mbit: eight blocks.
 const HubRow kSst49lf004a{"SST49LF004A", Commands::Jedec, 0xBF, 0x60, {{8, 0x10000}}, 3000, 4000, 0, 14,
                           18000,         18000,           70000};
+// The 2 Mbit part of the same kind: four 64 KB blocks (its identifier 57h).
+const HubRow kSst49lf002a{"SST49LF002A", Commands::Jedec, 0xBF, 0x57, {{4, 0x10000}}, 3000, 4000, 0, 14,
+                          18000,         18000,           70000};
 // 4 Mbit Intel-command part: eight 64 KB blocks, VCC 3.0-3.6 V, VPP above
 // 1.5 V for writes; byte program 9 us, block erase 1 s (typical).
 const HubRow k82802ab{"82802AB", Commands::Intel, 0x89,    0xAD,   {{8, 0x10000}}, 3000, 4000, 1500,
@@ -390,6 +393,7 @@ ChipModelFactory Factory() {
 const ChipModelRegistrar k008a("SST49LF008A", Factory<kSst49lf008a>());
 const ChipModelRegistrar k008aTsop("SST49LF008A-TSOP40", Factory<kSst49lf008a, true>());
 const ChipModelRegistrar k004a("SST49LF004A", Factory<kSst49lf004a>());
+const ChipModelRegistrar k002a("SST49LF002A", Factory<kSst49lf002a>());
 const ChipModelRegistrar kAb("82802AB", Factory<k82802ab>());
 const ChipModelRegistrar kAbTsop("82802AB-TSOP40", Factory<k82802ab, true>());
 const ChipModelRegistrar kLl040("AT49LL040", Factory<kAt49ll040>());

@@ -1,5 +1,6 @@
-// The address-multiplexed flash configuration of the parallel-port
-// programmers (293): firmware-hub parts in their parallel programming mode
+// The address-multiplexed flash configurations of the parallel-port
+// programmers (293, and 284 of the latched-address bus-register records,
+// which take the same registers): firmware-hub parts in their parallel programming mode
 // in the PLCC32 socket, whose address goes in as a row and a column over 11
 // lines. This simulator's own definition of the registers:
 // - registers 0-2: the address (bits 0-7, 8-15, 16-23), the logic's counter;
@@ -143,7 +144,7 @@ private:
     bool armed_ = false, reset_ = false;
 };
 
-const LatchLogicRegistrar kRegistrar({293}, [](int) { return std::make_unique<MuxAddressLatchBus>(); });
+const LatchLogicRegistrar kRegistrar({284, 293}, [](int) { return std::make_unique<MuxAddressLatchBus>(); });
 
 }  // namespace
 }  // namespace fennick::sim

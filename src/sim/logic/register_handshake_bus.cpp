@@ -1,16 +1,13 @@
 // Bus-register configurations of the parallel-port programmers for which no
 // chip model exists here: they take the frame's registers 0-10 and keep
 // what was written, so that a record's register steps can be followed.
-//   286 the paged-EPROM set: register 6 reads back the byte last driven (the
-//       bus with nothing in the socket but a latch that holds it);
 //   288 the handshake set of the device-size pass: register 3 reads back
 //       the complement of bit 0 of its last write (the acknowledge line of
 //       the plain handshake);
 //   289 the handshake set that echoes register 3 (the nibble and 55h/AAh
 //       handshakes);
-//   282 and 283 the word-wide page-write set and the set with its address in
-//       registers 8 and 9: registers 6 and 7 read back the word last driven;
-//   284 the latched-address set: register 6 likewise.
+//   283 the word-wide set with its address in registers 8 and 9: registers 6
+//       and 7 read back the word last driven.
 // Values past the registers' byte are errors. With the socket empty the
 // reads give FFh (nothing drives the lines).
 #include <array>
@@ -40,8 +37,7 @@ public:
         // With the socket empty nothing answers: the lines read high.
         const bool answers = !board.SocketFaults().emptySocket;
         const int v = answers ? regs_[static_cast<std::size_t>(reg > kLastReg ? 0 : reg)] : 0xFF;
-        if (reg == kData && number_ == 286) return *value = v, true;
-        if ((reg == kData || reg == kDataHigh) && (number_ == 282 || number_ == 283 || number_ == 284))
+        if ((reg == kData || reg == kDataHigh) && number_ == 283)
             return *value = v, true;
         if (reg == kGate && number_ == 288) return *value = answers ? (~v & 1) | (v & 0xFE) : v, true;
         if (reg == kGate && number_ == 289) return *value = v, true;
@@ -53,7 +49,7 @@ private:
     std::array<int, kLastReg + 1> regs_{};
 };
 
-const LatchLogicRegistrar kRegistrar({282, 283, 284, 286, 288, 289},
+const LatchLogicRegistrar kRegistrar({283, 288, 289},
                                      [](int number) { return std::make_unique<RegisterHandshakeBus>(number); });
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The EPROM records of the bus-register frame by their register steps: page
 // latches at 16 KB boundaries, pulse and verify on every gang socket, the
-// fixed-pulse program and 12 V erase, and the handshake pass. No chip model
-// serves these parts behind the frame's logic (the paged parts need a page
-// register); the logic keeps what was driven, so one byte reads back.
+// fixed-pulse program and 12 V erase, and the handshake pass. The round
+// trips of the EPROMs against their chip model are in the round-trip table.
 #include <gmock/gmock.h>
 
 #include "algo/parallel/latch_flash_bench.h"
@@ -24,9 +23,7 @@ protected:
 // Record 67: the set-up, VPP for the run, at the first byte and at the
 // 16 KB boundary the page latch (channel 1 to 5 V around it), each byte
 // pulsed on code 21 and read on code 15, one over-program pulse of Topwp
-// times the pulses taken; the read loads the page latch the same way (the
-// logic here reads back only what it drove last, so the read is traced,
-// not compared).
+// times the pulses taken; the read loads the page latch the same way.
 TEST_F(EpromRegisterBus, Record67PagesAndPulses) {
     Use("27513(BUS)", 67);
     Range(0x3FFF, 0x4000);
@@ -57,7 +54,7 @@ TEST_F(EpromRegisterBus, Record67PagesAndPulses) {
 // it; with three gang sockets each is read alone after the pulse and the
 // gate returns to none; registers 1 and 2 are not written by the loop.
 TEST_F(EpromRegisterBus, Record68SwitchesVppPerPulseAndChecksEverySocket) {
-    Use("27513(VPP)", 68);
+    Use("27011(BUS)", 68);
     Range(0, 0);
     GangIdx = 2;
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
@@ -71,24 +68,24 @@ TEST_F(EpromRegisterBus, Record68SwitchesVppPerPulseAndChecksEverySocket) {
 }
 
 // Record 76 pulses every byte but FFh once, reads nothing back while
-// programming, and erases with 12 V on VPP and on pin 34 under code 19,
-// VPP left at 5 V after it.
+// programming, and erases with 12 V on VPP (the part's OE#/VPP, socket pin
+// 32) and on pin 34 (A9) under code 19, VPP left at 5 V after it.
 TEST_F(EpromRegisterBus, Record76PulsesOnceAndErasesAt12V) {
     Use("W27C512(BUS)", 76);
     Range(0, 3);
     SetBufByte(2, 0xFF);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r7=1", "vcc+"},
-                                       {"vpp11+", "r4=21", "r3=0", "r1=0", "r2=0", "r0=0", "r6=1"},
-                                       {"r0=3", "r6=22", "r3=255", "vpp11-"}}))
+                                       {"vpp32+", "r4=21", "r3=0", "r1=0", "r2=0", "r0=0", "r6=1"},
+                                       {"r0=3", "r6=22", "r3=255", "vpp32-"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r6?"), 0);
     EXPECT_EQ(FindRun(steps, {"r0=2"}), steps.size()) << "FFh was pulsed";
 
-    view.supplies = {1};
+    view.supplies = {1, 2};
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
     EXPECT_TRUE(
-        HasRunsInOrder(steps, {{"vpp11+", "L1=120", "r3=0", "vpp34+", "r4=19", "r4=31", "vpp34-", "r3=255", "vpp11-", "L1=50"}}))
+        HasRunsInOrder(steps, {{"vpp32+", "L2=120", "r3=0", "vpp34+", "r4=19", "r4=31", "vpp34-", "r3=255", "vpp32-", "L2=50"}}))
         << Join(steps);
 }
 

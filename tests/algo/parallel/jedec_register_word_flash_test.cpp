@@ -105,15 +105,16 @@ TEST_F(RegisterWordFlash, Record345BypassPerDieAndAcc) {
 
 // Record 376: pages whose words are all FFFFh are not written; a written
 // page has 12 V on pin 35 around its commands and words, then a verify
-// after a reset sequence. The logic here keeps no array (it reads back the
-// word last driven), so the verify fails and the page is written ten times.
+// after a reset sequence. A cell that will not take its word has the page
+// written ten times and fails.
 TEST_F(RegisterWordFlash, Record376PageWrites) {
     Use("MX29F1615(BUS)", 376);
     pg.Page = 4;
     Range(0, 8);
     for (std::uint32_t a = 0; a < 4; ++a) SetWord(a, 0xFFFF);
     for (std::uint32_t a = 4; a < 8; ++a) SetWord(a, 0x8181);
-    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1) << ui.LogText();
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    for (std::uint32_t a = 4; a < 8; ++a) EXPECT_EQ(ChipWord(a), 0x8181) << a;
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=1", "vcc+"},
                                        {"vpp35+", "r0=85", "r1=85", "r6=170"},
                                        {"r6=160", "r1=0", "r0=4", "r7=129", "r6=129"},
@@ -121,7 +122,13 @@ TEST_F(RegisterWordFlash, Record376PageWrites) {
                                        {"r6=240", "vpp35-", "r1=0", "r0=4", "r6?"},
                                        {"vcc-", "r4=0", "gnd-"}}))
         << Join(steps);
-    EXPECT_EQ(CountStep(steps, "r6=160"), 10) << "the blank page was written";
+    EXPECT_EQ(CountStep(steps, "r6=160"), 1) << "the blank page was written";
+
+    faults->stuckBitAddr = 5;
+    faults->stuckBitMask = 0x02;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1) << ui.LogText();
+    EXPECT_EQ(CountStep(steps, "r6=160"), 10) << Join(steps);
+    faults->stuckBitMask = 0;
 }
 
 // Record 376's command cycles leave register 2 alone: a page past the first
@@ -131,10 +138,10 @@ TEST_F(RegisterWordFlash, Record376CommandsKeepTheBank) {
     Use("MX29F1615(BUS)", 376);
     pg.Page = 4;
     Range(0x10000, 4);
-    // The logic reads back the word last driven: the reset sequence's F0h
-    // under the page's high byte.
     for (std::uint32_t a = 0x10000; a < 0x10004; ++a) SetWord(a, 0x81F0);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x10002), 0x81F0);
+    EXPECT_EQ(ChipWord(0x2), 0xFFFF) << "written in bank 0";
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r2=1", "r4=1", "vcc+"},
                                        {"vpp35+", "r0=85", "r1=85", "r6=170", "r0=170", "r1=42", "r6=85"},
                                        {"r6=240", "vpp35-", "r1=0", "r0=0", "r6?"}}))

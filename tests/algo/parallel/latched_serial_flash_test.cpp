@@ -55,8 +55,10 @@ TEST_F(LatchedSerialFlash, Record94Lockout) {
     ASSERT_EQ(Traced([] { return RdBootLock49LF00x_94(); }), 1);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=144", "r4=23", "r0=2", "r1=0", "r2=0"}, {"r6?"}, {"r6=240"}}))
         << Join(steps);
-    // The logic reads back 240 (F0h, bit 0 clear) as the last byte driven.
-    EXPECT_TRUE(ui.LogHas("Boot Block Lockout inactivated.")) << ui.LogText();
+    // The chip model keeps no lockout state: in its identifier mode every
+    // even address gives the maker's code (BFh, bit 0 set).
+    EXPECT_TRUE(ui.LogHas("Boot Block Lockout activated.")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("inactivated")) << ui.LogText();
 }
 
 // Record 339 against its model: erase (256 block frames 2000h apart),
