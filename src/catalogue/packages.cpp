@@ -291,6 +291,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // ground and RESET (VPP) follow the same wiring.
     {705, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29), "15,28", "16,30"), 9))},
     {1003, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29), "15,17,29", "14,16,32"), 40))},
+    // AVR in PLCC44 on an adapter that leads pin n to socket pin n + 2, the
+    // 12 V on RESET (pin 10).
+    {820, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"), 10, 12))},
     // STM8 on their single-wire debug adapters: the 20-pin part (VDD 9, VSS 7)
     // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
     // led to the same socket pins as its package pins. The adapters' leads

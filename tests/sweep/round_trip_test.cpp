@@ -724,6 +724,12 @@ constexpr TripRow kRows[] = {
     {"AT90S2313", 0, 0x400},
     {"AT90S8515", 8, 0x800},
     {"AT90S4433", 4, 0x800},
+    // The same records on their other package maps: the AT90S8535 kind's
+    // DIP40, the AT90S8515 in PLCC44, the AT90S4433 in TQFP32.
+    {"AT90S8535", 4, 0x800},
+    {"AT90S4434", 0, 0x400},
+    {"AT90S8515-8JC", 8, 0x800},
+    {"AT90S4433-8AC", 0, 0x800},
     // The high-voltage serial parts: paged ATtiny2x in 8 and 14 pins, the
     // byte-wise ATtiny1x, the ATtiny13, and the AT90S 8-pin parts through
     // their low-voltage serial front.

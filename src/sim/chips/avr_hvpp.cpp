@@ -83,6 +83,17 @@ const PackagePins kDip20At90s = {20, {12, 13, 14, 15, 16, 17, 18, 19}, 1, 5, 3, 
 const PackagePins kDip40At90s8515 = {40, {1, 2, 3, 4, 5, 6, 7, 8}, 9, 19, 11, 12, 13, 14, 15, 16, 0, 0, {40}, {20}};
 // AT90S4433 kind in DIP28: the ATmega8 pins without PAGEL and BS2.
 const PackagePins kDip28At90s = {28, {14, 15, 16, 17, 18, 19, 23, 24}, 1, 9, 3, 4, 5, 6, 11, 12, 0, 0, {7, 20}, {8, 22}};
+// AT90S8535/AT90S4434 in DIP40: the AT90S8515's port roles, with VCC on
+// pin 10 (AVCC 30) and GND on 11 and 31 moving XTAL1 to 13 and PD1-PD6 to
+// 15-20.
+const PackagePins kDip40At90s8535 = {40, {1, 2, 3, 4, 5, 6, 7, 8}, 9, 13, 15, 16, 17, 18, 19, 20, 0, 0, {10, 30}, {11, 31}};
+// AT90S8515 in PLCC44: the DIP40 pins one on, with the corner pins 1, 12,
+// 23 and 34 unconnected (PD0 11, PD1-PD6 13-18, XTAL1 21); VCC 44, GND 22.
+const PackagePins kPlcc44At90s8515 = {44, {2, 3, 4, 5, 6, 7, 8, 9}, 10, 21, 13, 14, 15, 16, 17, 18, 0, 0, {44}, {22}};
+// AT90S4433 in TQFP32 on adapter 169 (footprint pin (p + 2) mod 32 + 1 of
+// TQFP pin p): the ATmega8's TQFP pins without PAGEL and BS2.
+const PackagePins kTqfp32At90sOn169 = {32, {15, 16, 17, 18, 19, 20, 26, 27}, 32, 10, 2, 3, 4, 5, 12, 13, 0, 0,
+                                       {7, 9, 21}, {6, 8, 24}};
 // The 64-pin AT90CAN/AT90USB parts on their adapter, which leads each
 // programming signal to the socket pin of the record's pin table (the
 // footprint is given in socket pins); VCC on 40, GND on 24 (unconfirmed).
@@ -109,6 +120,8 @@ struct AvrPart {
     Form form = Form::Paged;
     // The supply the part stays in programming mode down to, once in it.
     int vccHoldMv = 4500;
+    // The adapter the part's package sits on (0: in the socket itself).
+    int adapter = 0;
 };
 
 constexpr std::uint8_t kCalibration = 0xA8;
@@ -142,8 +155,12 @@ const AvrPart kParts[] = {
     {"AT90S2313", &kDip20At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313, 2700},
     {"AT90S1200", &kDip20At90s, 0x400, 1, 64, 1, {0x1E, 0x90, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
     {"AT90S8515", &kDip40At90s8515, 0x2000, 1, 512, 1, {0x1E, 0x93, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    {"AT90S8535", &kDip40At90s8535, 0x2000, 1, 512, 1, {0x1E, 0x93, 0x03}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    {"AT90S4434", &kDip40At90s8535, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x02}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    {"AT90S8515-8JC", &kPlcc44At90s8515, 0x2000, 1, 512, 1, {0x1E, 0x93, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
     {"AT90S4433", &kDip28At90s, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x03}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
     {"AT90S2333", &kDip28At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x05}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
+    {"AT90S4433-8AC", &kTqfp32At90sOn169, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x03}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433, 4500, kAdapter169},
 };
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000, kResetLowMv = 500;
@@ -169,7 +186,7 @@ public:
     // The DIP parts sit in the socket itself; the 28-pin ones also come in
     // a TQFP32 on either of its adapters.
     bool SeatOn(int adapter) override {
-        if (adapter == 0) return true;
+        if (adapter == 0 || (part_.adapter != 0 && adapter == part_.adapter)) return true;
         if (part_.package != &kDip28) return false;
         if (adapter == kAdapter169) {
             pk_ = &kTqfp32On169;

@@ -143,7 +143,8 @@ TEST_F(AvrTiny, TheAt90sRecordsRoundTripByteWise) {
         std::uint32_t eeprom;
         std::uint16_t fuse, fuseRead;  // setting, and what Read then stores
     } cases[] = {
-        {"AT90S2313", 128, 0xDE, 0xDE}, {"AT90S8515", 512, 0xFF, 0xFF}, {"AT90S4433", 256, 0xD5, 0xD5}};
+        {"AT90S2313", 128, 0xDE, 0xDE}, {"AT90S8515", 512, 0xFF, 0xFF}, {"AT90S4433", 256, 0xD5, 0xD5},
+        {"AT90S8535", 512, 0xDE, 0xDE}, {"AT90S8515-8JC", 512, 0xFF, 0xFF}, {"AT90S4433-8AC", 256, 0xD5, 0xD5}};
     for (const auto& c : cases) {
         for (int model : {4, 0}) {
             SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
@@ -347,7 +348,10 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
         int clocks;     // XTAL1 pulses before VPP
     };
     for (const Case& c : {Case{"ATTINY2313", 19, 21, 10}, Case{"ATTINY461", 21, 15, 10}, Case{"AT90CAN128", 16, 19, 20},
-                          Case{"AT90S2313", 19, 21, 0}, Case{"AT90S4433", 19, 15, 0}}) {
+                          Case{"AT90S2313", 19, 21, 0}, Case{"AT90S4433", 19, 15, 0},
+                          // the other package maps of 117 and 125
+                          Case{"AT90S8515", 23, 17, 0}, Case{"AT90S8535", 17, 21, 0},
+                          Case{"AT90S8515-8JC", 23, 17, 0}, Case{"AT90S4433-8AC", 18, 12, 0}}) {
         for (int model : {4, 0}) {
             SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
             Attach(c.name, model);
