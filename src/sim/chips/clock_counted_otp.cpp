@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sim/chip_model.h"
+#include "sim/chips/byte_bus_output.h"
 
 namespace fennick::sim {
 namespace {
@@ -84,8 +85,7 @@ public:
             case State::Ready:
                 if (security_) break;
                 if (modeRose) ++counter_;
-                if (program && clockRose && vppOn && !secured_ && counter_ < kCells)
-                    image_[counter_] &= Bus(s);
+                if (program && clockRose && vppOn && !secured_ && counter_ < kCells) image_[counter_] &= Bus(s);
                 break;
             default:
                 break;
@@ -105,26 +105,16 @@ private:
             if (s.DrivenLevel(kData[i]) == 1) v = static_cast<std::uint8_t>(v | (1u << i));
         return v;
     }
-    void Output(SocketPins& s) {
-        std::uint8_t v = counter_ < kCells ? image_[counter_] : 0xFF;
-        if (const Faults& f = s.SocketFaults(); f.stuckBitMask && counter_ == f.stuckBitAddr)
-            v = static_cast<std::uint8_t>(v | f.stuckBitMask);
-        if (secured_) v = 0x00;
-        for (std::size_t i = 0; i < kData.size(); ++i) s.Drive(kData[i], (v >> i) & 1);
-        driving_ = true;
-    }
-    void Release(SocketPins& s) {
-        if (!driving_) return;
-        for (int pin : kData) s.Drive(pin, -1);
-        driving_ = false;
-    }
+    void Output(SocketPins& s) { out_.Drive(s, image_, counter_, secured_); }
+    void Release(SocketPins& s) { out_.Release(s); }
 
     const ClockCountedPart& p_;
     std::vector<std::uint8_t> image_;
     State state_ = State::Reset;
     std::array<int, 3> last_{-1, -1, -1};
     std::size_t counter_ = 0;
-    bool damaged_ = false, driving_ = false, security_ = false, secured_ = false;
+    ByteBusOutput out_{kData};
+    bool damaged_ = false, security_ = false, secured_ = false;
 };
 
 const ChipModelRegistrar k18Registrar("CCMCU167-18", [] { return std::make_unique<ClockCountedChip>(k18); });

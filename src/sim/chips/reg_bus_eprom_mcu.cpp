@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sim/chip_model.h"
+#include "sim/chips/byte_bus_output.h"
 
 namespace fennick::sim {
 namespace {
@@ -93,23 +94,12 @@ private:
         if (mode == kModeMemory && !secured_ && a < kCells)
             image_[a] &= static_cast<std::uint8_t>(Lines(s, kData.data(), kData.size()));
     }
-    void Output(SocketPins& s) {
-        const std::size_t a = Address(s);
-        std::uint8_t v = a < kCells ? image_[a] : 0xFF;
-        if (const Faults& f = s.SocketFaults(); f.stuckBitMask && a == f.stuckBitAddr)
-            v = static_cast<std::uint8_t>(v | f.stuckBitMask);
-        if (secured_) v = 0x00;
-        for (std::size_t i = 0; i < kData.size(); ++i) s.Drive(kData[i], (v >> i) & 1);
-        driving_ = true;
-    }
-    void Release(SocketPins& s) {
-        if (!driving_) return;
-        for (int pin : kData) s.Drive(pin, -1);
-        driving_ = false;
-    }
+    void Output(SocketPins& s) { out_.Drive(s, image_, Address(s), secured_); }
+    void Release(SocketPins& s) { out_.Release(s); }
 
     std::vector<std::uint8_t> image_;
-    bool damaged_ = false, driving_ = false, secured_ = false;
+    ByteBusOutput out_{kData};
+    bool damaged_ = false, secured_ = false;
     int lastProgram_ = -1, lastErase_ = -1;
 };
 
