@@ -162,7 +162,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
     // PIC18F 80-pin parts on their adapter; its socket side (supplies on socket
     // pins 40 and 21, as the 44-pin adapters) is not checked.
-    {1000, Unchecked(Socketed(Adapted(kTqfp, 80), "40", "21"))},
+    // The 80-pin PIC18 parts: MCLR/VPP on package pin 9, led to socket pin 46.
+    {1000, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 80, "12,32,48,71", "11,31,51,70", 9), "40", "21"), 46))},
     {761, Unchecked(Dip(20, "15", "5", "29", "19", 4))},   // 87LPC76x, RST/VPP on 4 (row number not checked)
     {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
     {876, Dip(28, "2", "4", "12", "14", 28)},             // PIC16C55/57 28-pin, MCLR/VPP on 28
@@ -294,6 +295,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // AVR in PLCC44 on an adapter that leads pin n to socket pin n + 2, the
     // 12 V on RESET (pin 10).
     {820, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"), 10, 12))},
+    // The same adapter for an AVR in PLCC44 whose supply sits beside RESET
+    // (VCC 11, GND 12), as the 40-pin parts with VCC on pin 10 have it.
+    {822, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "11", "12"), "13", "14"), 10, 12))},
     // STM8 on their single-wire debug adapters: the 20-pin part (VDD 9, VSS 7)
     // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
     // led to the same socket pins as its package pins. The adapters' leads
@@ -343,6 +347,29 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // parts in 8 (VDD 1, IRQ 5, VSS 8); the test voltage goes to IRQ.
     {908, Unchecked(Dip(20, "1", "20", "15", "34", 4))},
     {909, Unchecked(Dip(8, "1", "8", "21", "28", 5))},
+    // 68HC908 parts in monitor mode, IRQ taking the test voltage: the QY
+    // part in DIP16 (VDD 1, IRQ 9, VSS 16), and the stand-ins of the other
+    // pin tables (DIP16 with IRQ on 3 or 4, DIP20 with IRQ 1, VDD 3, VSS 4,
+    // DIP40 with IRQ 9, VSS 15, VDD 16).
+    {823, Unchecked(Dip(16, "1", "16", "17", "32", 9))},
+    {839, Unchecked(Dip(16, "1", "16", "17", "32", 3))},
+    {840, Unchecked(Dip(16, "1", "16", "17", "32", 4))},
+    {844, Unchecked(Dip(20, "3", "4", "17", "18", 1))},
+    // The stand-in of the 20-pin table with SubAlgo1 0: VDD 1, VSS 2, IRQ 4.
+    {859, Unchecked(Dip(20, "1", "2", "15", "16", 4))},
+    // The fed 68HC705J1 record's 16-pin map leaves package pins 3, 6, 7 and 16
+    // free: VPP 3, VSS 7, VDD 16.
+    {860, Unchecked(Dip(16, "16", "7", "32", "23", 3))},
+    {845, Unchecked(Dip(40, "16", "15", "20", "19", 9))},
+    // More stand-ins of those pin tables: TSSOP16 led pin for pin to the
+    // DIP16 position (VDD 4, VSS 5, IRQ 7 or 13), DIP28 (VDD 1, VSS 3, IRQ
+    // 5), DIP42 (VDD 1, VSS 2, IRQ 3) and DFN8 led to the DIP8 position
+    // (VDD 2, VSS 3, IRQ 7).
+    {808, Unchecked(WithVpp(Socketed(Adapted(kTssop, 16, "4", "5"), "20", "21"), 7, 23))},
+    {809, Unchecked(WithVpp(Socketed(Adapted(kTssop, 16, "4", "5"), "20", "21"), 13, 29))},
+    {810, Unchecked(Dip(28, "1", "3", "11", "13", 5))},
+    {813, Unchecked(Dip(42, "1", "2", "4", "5", 3))},
+    {814, Unchecked(WithVpp(Socketed(Adapted(kDfn, 8, "2", "3"), "22", "23"), 7, 27))},
     // ST72 on the ICC loader's two layouts: SO28 and SDIP32, with the supply
     // on socket pins the loader's port leaves free. Neither pinout could be
     // checked.
@@ -436,6 +463,12 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // (package pin n on socket pin n + 2): VCC 23, VSS 13. The parts on this
     // row use socket pin 34 for an address line, so no supply goes there.
     {229, Unchecked(Socketed(Adapted(kSop, 44, "23", "13"), "25", "15"))},
+    // 16-bit EPROM in SOP44 (27C160 kind), seated two pins down: the 42-pin
+    // pinout with pins 1 and 23 unused, VCC 24, VSS 13 and 33, BYTE#/VPP 34.
+    {861, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "24", "13,33"), "26", "15,35"), 34, 36))},
+    // 16-bit EPROM in TSOP48 with VPP on OE# (pin 27) and BYTE# on pin 1, its
+    // adapter leading pin n to socket pin n: VCC 37, VSS 12 and 36 (ours).
+    {863, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "12,36")), 27, 27))},
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
@@ -461,6 +494,19 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on
     // adapters that lead VCC and ground to socket pins 34/27 and 36/29.
     {239, Unchecked(Socketed(Adapted(kTsop, 40), "34", "27"))},
+    // TSOP48 of the page-program flash whose pinout puts OE# on 27 and D15 on
+    // 46 (MX29L3211 and MX29F1610B kind): VCC 37, ground 26 and 48, one to
+    // one on the socket. Its supply pins could not be checked.
+    // PLCC28 of the multiplexed-bus clock RAM, whose adapter takes VCC to
+    // socket pin 38 and ground to 23 (socket pin 24 carries a data line).
+    // The adapter's leads could not be checked.
+    {867, Unchecked(Socketed(Adapted(kPlcc, 28), "38", "23"))},
+    // Non-volatile SRAM in SOIC28 and TSOP32 on adapters that take VCC to
+    // socket pin 40 and ground to 31 (SOIC28) or 24 (TSOP32). The adapters'
+    // leads could not be checked.
+    {868, Unchecked(Socketed(Adapted(kSoic, 28), "40", "31"))},
+    {869, Unchecked(Socketed(Adapted(kTsop, 32), "40", "24"))},
+    {866, Unchecked(OneToOne(Adapted(kTsop, 48, "37", "26,48")))},
     // Firmware-hub flash in its parallel programming mode: PLCC32 on its
     // adapter (VCC on socket pin 33, ground on 24; VPP, package pin 1, on
     // socket pin 9 for the parts that have one) and TSOP40 (VCC 14 or 15,

@@ -163,7 +163,9 @@ int Board::PinMillivolts(int pin) const {
     if (s.gnd || s.gndRelay) return 0;
     const std::uint64_t bit = std::uint64_t{1} << (pin - 1);
     if (socketGnd_ && (Cur().groundPins & bit)) return 0;
-    if (s.vpp || s.picVpp) return supply_[pin % 2 ? 1 : 2];
+    // The PIC programming-voltage circuit carries channel 1 to pin 19 or 38.
+    if (s.picVpp) return supply_[1];
+    if (s.vpp) return supply_[pin % 2 ? 1 : 2];
     if (socketVcc_ && (Cur().supplyPins & bit)) return RelayMillivolts();
     if (s.vccRelay) return RelayMillivolts();
     if (s.vcc) return supply_[pin % 2 ? 3 : 4];

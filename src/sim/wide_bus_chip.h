@@ -5,6 +5,7 @@
 // array as any chip model does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -48,5 +49,11 @@ public:
 // maxMv on such a pin is damage (recorded once through the flag).
 bool BusChipPower(SocketPins& s, std::span<const int> signals, int minMv, int maxMv, const std::string& name,
                   bool& damaged);
+// The same judged on one reading of the 48 pins (index: pin), for a chip
+// that weighs several pinouts against the same pin levels.
+using PinMillivolts48 = std::array<int, 49>;
+PinMillivolts48 ReadPinMillivolts(SocketPins& s);
+bool BusChipPower(SocketPins& s, const PinMillivolts48& mv, std::span<const int> signals, int minMv, int maxMv,
+                  const std::string& name, bool& damaged);
 
 }  // namespace fennick::sim

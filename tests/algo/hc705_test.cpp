@@ -18,6 +18,7 @@
 #include "hw/hw_func.h"
 #include "hw/data_items.h"
 #include "hw/family_bench.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -220,6 +221,42 @@ TEST_F(Hc705, EachUsbLoaderUploadsItsOwnWay) {
     EXPECT_LE(port, 2 + 176);
 }
 
+// Record 137's rows leave out models 8 and 9, where the selection gives it
+// logic 501, the 68HC11 record's set, whose register 11 is the serial
+// transmitter: the routine's 176 bytes leave as asynchronous frames on the
+// shift-clock pin (46) and none reaches the byte port on pins 27-20. (The
+// loader-playing part counts rising edges on pin 46 and so takes the frames'
+// bit edges for upload bytes; the result of the run says nothing.)
+TEST_F(Hc705, Usb137OnTheSupplyMonitorModelsSendsItsRoutineAsSerialFrames) {
+    const DeviceEntry* dev = nullptr;
+    for (const auto& e : DeviceList)
+        if (e.Name == "MC68HC705B16N" && e.Algo == 137 && e.Models == 0x06) dev = &e;
+    ASSERT_NE(dev, nullptr);
+    for (int model : {8, 9}) {
+        SCOPED_TRACE(model);
+        EXPECT_EQ(dev->Models & ModelBit(model), 0);
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        trace->KeepRegisterAccess(true);
+        trace->Clear();
+        Range(0x0300, 0x0300);
+        Read(2);
+        EXPECT_EQ(CurLogic, 501);
+        EXPECT_FALSE(board->AnySupplyOn());
+        int transmitted = 0, port = 0, clockRises = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Register && e.a == 11) {
+                transmitted += e.text == "transmit" ? 1 : 0;
+                port += e.text == "byte port" ? 1 : 0;
+            }
+            clockRises += e.kind == sim::TraceKind::Pin && e.a == 46 && e.b == 1 ? 1 : 0;
+        }
+        EXPECT_EQ(port, 0);
+        EXPECT_GE(transmitted, 1 + 176);  // FFh at set-up, then the routine
+        EXPECT_LE(transmitted, 2 + 176);
+        EXPECT_GT(clockRises, 178);  // the frames' bits, not one pulse a byte
+    }
+}
+
 // ---- Refusals before any supply -------------------------------------------
 
 struct Refusal {
@@ -410,6 +447,120 @@ TEST_F(Hc705, UsbBootloadersWithoutAnAnsweringChipAreNoSync) {
 }
 
 // ---- J1 and the RAM download ----------------------------------------------------
+
+// A fed part for the record's 16-pin map, just enough to follow a run: it
+// enters the fed mode when pin C rises with VPP on, shows the four program
+// counter values of the synchronisation at the fetches, the cell addressed
+// by LDA extended at the step after it, and stores the byte of the last LDA
+// immediate at the address of STA extended.
+class FedJ1 : public sim::ChipModel {
+public:
+    std::vector<std::uint8_t>& Array() override { return cells_; }
+    sim::ProbePins Probe() const override { return {16, {7}, {16}}; }
+
+    void PinsChanged(sim::SocketPins& s) override {
+        if (s.Millivolts(kVdd) < 4000) {
+            if (mode_) Release(s);
+            mode_ = false;
+            return;
+        }
+        if (!mode_) {
+            if (s.DrivenLevel(kPinC) != 1 || s.Millivolts(kVpp) < 6000) return;
+            mode_ = true;
+            sync_ = 0;
+            fed_.clear();
+            Show(s, kSync[sync_++]);
+        }
+        bool any = false, all = true;
+        for (int p : kPort) {
+            const bool d = s.DrivenLevel(p) != -1;
+            any = any || d;
+            all = all && d;
+        }
+        // A byte driven while the clock is high is taken as the clock falls.
+        const bool clock = s.DrivenLevel(kClock) == 1;
+        if (all && !hostAll_ && clock) driven_ = true;
+        if (!clock && clockWas_ && driven_ && all) {
+            int v = 0;
+            for (int bit = 0; bit < 8; ++bit) v |= (s.DrivenLevel(kPort[bit]) & 1) << bit;
+            Fed(static_cast<std::uint8_t>(v));
+            driven_ = false;
+        }
+        clockWas_ = clock;
+        if (any && !hostAny_) Release(s);
+        if (!any && hostAny_) Show(s, Next());
+        hostAny_ = any;
+        hostAll_ = all;
+    }
+
+private:
+    static constexpr int kVdd = 32, kVpp = 19, kPinC = 17, kClock = 18;
+    static constexpr std::array<int, 8> kPort{31, 30, 29, 28, 27, 26, 25, 24};
+    static constexpr std::array<std::uint8_t, 4> kSync{0xFE, 0xFF, 0xFF, 0xC0};
+
+    std::uint8_t Next() {
+        if (sync_ < kSync.size()) return kSync[sync_++];
+        if (fed_.size() == 3 && fed_[0] == 0xC6) {
+            const std::uint8_t v = cells_[(fed_[1] << 8 | fed_[2]) & 0x7FF];
+            fed_.clear();
+            return v;
+        }
+        return 0;
+    }
+    // The synchronisation's four bytes start nothing; then the opcodes of
+    // the fed sequences with their operand counts.
+    void Fed(std::uint8_t b) {
+        if (++count_ <= kSync.size()) return;
+        if (!fed_.empty() && fed_.size() > Operands(fed_[0])) fed_.clear();
+        fed_.push_back(b);
+        if (fed_.size() == 2 && fed_[0] == 0xA6) acc_ = b;
+        if (fed_.size() == 3 && fed_[0] == 0xC7) cells_[(fed_[1] << 8 | fed_[2]) & 0x7FF] |= acc_;
+    }
+    static std::size_t Operands(std::uint8_t opcode) {
+        if (opcode == 0xC6 || opcode == 0xC7 || opcode == 0xCC) return 2;
+        return opcode == 0xA6 || opcode == 0xB7 || (opcode >= 0x10 && opcode <= 0x1F) ? 1 : 0;
+    }
+    void Show(sim::SocketPins& s, std::uint8_t v) {
+        for (int bit = 0; bit < 8; ++bit) s.Drive(kPort[bit], (v >> bit) & 1);
+    }
+    static void Release(sim::SocketPins& s) {
+        for (int p : kPort) s.Drive(p, -1);
+    }
+
+    std::vector<std::uint8_t> cells_ = std::vector<std::uint8_t>(0x800, 0);
+    bool mode_ = false, hostAny_ = false, hostAll_ = false, clockWas_ = false, driven_ = false;
+    std::size_t sync_ = 0, count_ = 0;
+    std::uint8_t acc_ = 0;
+    std::vector<std::uint8_t> fed_;
+};
+const sim::ChipModelRegistrar kFedJ1("HC145-16P", [] { return std::make_unique<FedJ1>(); });
+
+// The 16-pin map: mode entry (VPP on, then pin C high), one cell programmed
+// and read back through the fed sequences, and the socket unpowered after.
+TEST_F(Hc705, J1In16PinsProgramsAndReadsBackACell) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseOn("HC145-16P", 145, model);
+        SetBufPage(0);
+        std::fill(Buffer8, Buffer8 + 0x800, 0);
+        Buffer8[0x0300] = 0x5A;
+        Range(0x0300, 0x0300);
+        ASSERT_EQ(Program(), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0x0300], 0x5A);
+        EXPECT_FALSE(board->AnySupplyOn());
+        bool vppOn = false, entered = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text.find("vpp") != std::string::npos && e.b) vppOn = true;
+            if (e.kind == sim::TraceKind::Pin && e.a == 17 && e.b == 1 && vppOn) entered = true;
+        }
+        EXPECT_TRUE(entered);
+        Buffer8[0x0300] = 0;
+        trace->Clear();
+        ASSERT_EQ(Read(2), 1) << ui.LogText();
+        EXPECT_EQ(Buffer8[0x0300], 0x5A);
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
 
 TEST_F(Hc705, J1WithoutAFedChipIsNoSync) {
     for (int model : {0, 4}) {

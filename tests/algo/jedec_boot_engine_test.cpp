@@ -81,6 +81,39 @@ TEST_F(JedecBootEngine, EachEndOfTheW39LHasItsOwnLockout) {
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
+// The SST route of the dialog on the stand-in that takes its commands: 95h
+// reads the state, 70h at 5555h protects the bottom block, at 2AAAh the top
+// one; a protected block refuses program and erase.
+TEST_F(JedecBootEngine, TheSstBlockProtectionReadsAndProtectsEachEnd) {
+    Select("FLASH8-BP040");
+    ASSERT_EQ(Routine("RdBootBlockY3_40"), 1);
+    EXPECT_TRUE(ui.LogHas("Block protection disabled.")) << ui.LogText();
+    prog->trace().Clear();
+    ASSERT_EQ(Routine("PgmBootBlockY3_40_1"), 1) << ui.LogText();
+    const std::vector<std::pair<std::uint32_t, int>> top{{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80},
+                                                         {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x2AAA, 0x70}};
+    EXPECT_EQ(BusWrites(), top);
+    ASSERT_EQ(Routine("RdBootBlockY3_40"), 1);
+    EXPECT_TRUE(ui.LogHas("Top block protected.")) << ui.LogText();
+    ASSERT_EQ(Routine("PgmBootBlockY3_40_0"), 1) << ui.LogText();
+    ASSERT_EQ(Routine("RdBootBlockY3_40"), 1);
+    EXPECT_TRUE(ui.LogHas("Unknown.")) << ui.LogText();  // both ends protected
+    svEraseBeforePgm.Set(0);
+    for (std::uint32_t first : {0x7FF00u, 0x100u}) {
+        Range(first, first + 0xF);
+        EXPECT_EQ(Run(kCmdProgram), -1) << std::hex << first;
+        EXPECT_EQ(Chip(first), 0xFF);
+    }
+    Range(0x1100, 0x110F);  // the next block up takes it
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip(0x1100), Pattern(0x1100));
+    prog->board().Sock().chip->Array()[0x100] = 0x00;
+    Run(kCmdErase);
+    EXPECT_EQ(Chip(0x100), 0x00) << "the protected bottom block keeps its data";
+    EXPECT_EQ(Chip(0x1100), 0xFF);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
 TEST_F(JedecBootEngine, TheLockedBootBlockRefusesWorkUnless12VOnResetOverridesIt) {
     Select("AT49F002T");
     ui.traceVisible = true;

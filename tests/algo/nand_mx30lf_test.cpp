@@ -168,7 +168,22 @@ TEST_P(NandMx30lf, SettingsAndLimitsAreChecked) {
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("Device start block number must be smaller than end block number.")) << ui.LogText();
 
+    // Typed block numbers past the chip, and variants without a geometry row.
     svNandBlockStart.Set(0);
+    svNandBlockEnd.Set(NandGeomOf(SubAlgo).blocks);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting.")) << ui.LogText();
+    svNandBlockEnd.Set(kRangeBlocks - 1);
+    const auto own = SubAlgo;
+    for (int sub : {1, 3, 200}) {
+        ui.log.clear();
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        EXPECT_EQ(Run(kCmdRead), -1) << sub;
+        EXPECT_TRUE(ui.LogHas("Wrong setting.")) << sub << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+    SubAlgo = own;
+
     svNandAlgorithm.Set(1);
     svNandBlockEnd.Set(1023);  // cut to 999: more than 40 bad blocks would not fit behind it
     svNandReservoirStart.Set(1000);

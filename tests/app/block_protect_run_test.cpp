@@ -107,6 +107,25 @@ TEST_P(BlockProtectRun, TheTickedBlockReachesTheChipAndRefusesToProgram) {
     EXPECT_EQ(Chip()[protectedFrom * cb], GetBufByte(protectedFrom * cb));
 }
 
+// A write the chip never gets says so: on a package without a pin map
+// nothing is switched on and the form reports the failure.
+TEST_F(BlockProtectRun, AFailedWriteIsReportedAsFailed) {
+    const DeviceEntry* dev = FindDevice("X88C64");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
+    CurDev.PinStyle = 93;  // 16 pins: no map for the part
+    {
+        OptionForm form(DescribeOptX68C64());
+        form.show();
+        QTest::mouseClick(form.ActionButton(0), Qt::LeftButton);  // Set All
+        QTest::mouseClick(form.ActionButton(3), Qt::LeftButton);  // Write to device
+    }
+    EXPECT_TRUE(ui.LogHas("(Un)protection failed!")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("(Un)protection completed!"));
+    EXPECT_EQ(Word(), 0u);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 INSTANTIATE_TEST_SUITE_P(Parts, BlockProtectRun, ::testing::ValuesIn(kCases), [](const auto& info) {
     std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
     for (char& ch : n)

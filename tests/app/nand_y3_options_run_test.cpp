@@ -93,7 +93,7 @@ TEST_F(NandY3OptionsRun, TheReservedAreaSetInTheDialogReceivesTheBadBlocksData) 
         },
         true);
     EXPECT_EQ(svNd_Algorithm.Get(), 2);
-    EXPECT_EQ(svNd_ReplaceStart.Get(), 100);
+    EXPECT_EQ(svNd_RsvBlockStart.Get(), 100);
     for (std::uint32_t a = 0; a < 12 * kBlockBytes; ++a) SetBufByte(a, static_cast<std::uint8_t>(a ^ (a >> 12)));
     SetBufPage(0);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -138,6 +138,7 @@ TEST_F(NandY3OptionsRun, TheEccFrameSizeMustBeAPowerOfTwo) {
     EXPECT_EQ(svNd_IBMaxAllow.Get(), 8);
     Dialog([](std::vector<RegisterPanel*>& p) { Type(p[4]->Row(0), "256"); }, true);
     EXPECT_EQ(svNd_ECCFrameSize.Get(), 256);
+    EXPECT_EQ(svNd_RsvBlockStart.Get(), 1004);  // above the row's 100, kept while the row is not edited
 }
 
 // The serial NAND container takes its areas from the family's own

@@ -1,14 +1,22 @@
 // The main window inside this process, wired as at start-up, on a simulated
-// model-8 programmer: operations run on their worker while the window goes
-// on handling events, ESC stops them, and the result shows on the LEDs and
-// in the result sound.
+// model-8 programmer (the serial NAND on model 5): operations run on their
+// worker while the window goes on handling events, ESC stops them, and the
+// result shows on the LEDs and in the result sound.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "app/edition.h"
 #include "app/simulator_setup.h"
@@ -26,6 +34,7 @@
 #include "core/worker.h"
 #include "hw/data_items.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/opt_nand.h"
 #include "platform/host_clock.h"
 #include "platform/port_io.h"
 #include "platform/usb_port.h"
@@ -70,15 +79,15 @@ protected:
             if (bytes.size() <= 4) return std::nullopt;
             return bytes;
         });
-        HwModel = 8;
+        HwModel = model_;
         ASSERT_TRUE(StartSimulator());
         DeviceSelectedHook() = [](int) { SimulatorSelectDevice(CurDevName); };
         form = std::make_unique<TForm1>();
         Form1 = form.get();
         BuildCatalogue();
         form->show();
-        PostStartUp([] {
-            ApplyProduct(8);
+        PostStartUp([this] {
+            ApplyProduct(model_);
             return true;
         });
         ASSERT_EQ(HwConnected, 1) << ui.LogText();
@@ -124,6 +133,7 @@ protected:
     test::TempDir dir;
     test::RecordingFrontend ui;
     std::unique_ptr<TForm1> form;
+    int model_ = 8;  // the simulated programmer model
 };
 
 TEST_F(RunningWindowTest, EscapeStopsALongReadWhileTheWindowGoesOn) {
@@ -189,6 +199,104 @@ TEST_F(RunningWindowTest, ResultLedsAndSoundFollowEachRun) {
     const std::size_t before = Beeps().size();
     EXPECT_EQ(RunAndWait("SmVerify"), -1);
     EXPECT_EQ(Beeps().size(), before);
+}
+
+// The bit-clocked serial NAND on a second-generation model: its block range
+// reaches the algorithm only through the option dialog, so the run opens the
+// dialog with the Option command, sets a range of four blocks there, and then
+// loads a file, runs Auto and Read and saves; the saved file is the loaded
+// one, and the chip holds the range's blocks where the skip puts them.
+constexpr std::size_t kPageBytes = 2048, kChipPage = 2048 + 64, kPages = 64;
+constexpr std::size_t kBlockBytes = kPageBytes * kPages;
+constexpr std::size_t kRangeBlocks = 4;
+
+char FileByte(std::size_t a) { return static_cast<char>(((a * 37) ^ (a >> 9)) & 0xFF); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SpiNandWindowRun : public RunningWindowTest {
+protected:
+    SpiNandWindowRun() { model_ = 5; }
+    void SetUp() override {
+        RunningWindowTest::SetUp();
+        SetFileDialog([this](const FileDialogRequest&) -> std::optional<FileDialogChoice> {
+            return FileDialogChoice{nextFile, 1};
+        });
+    }
+    void TearDown() override {
+        SetFileDialog({});
+        RunningWindowTest::TearDown();
+    }
+    void FileCommand(const std::string& command, const std::string& path) {
+        nextFile = path;
+        EXPECT_TRUE(RunCommand(command)) << command;
+        EXPECT_TRUE(QTest::qWaitFor([] { return Busy == 0; }, kRunWaitMs)) << command << " did not end";
+    }
+    std::vector<std::uint8_t>& Chip() {
+        auto& port = dynamic_cast<sim::SimUsbPort&>(TheUsbPort());
+        return port.At(0).board().Sock().chip->Array();
+    }
+    std::uint8_t ChipAt(std::size_t block, std::size_t offset) {
+        return Chip()[block * kPages * kChipPage + offset / kPageBytes * kChipPage + offset % kPageBytes];
+    }
+
+    std::string nextFile;
+};
+
+TEST_F(SpiNandWindowRun, TheRangeSetInTheOptionDialogGivesTheFileBack) {
+    Select("MT29F1G01AAADD");
+    ASSERT_EQ(CurDev.Algo, 497u);
+    ASSERT_FALSE(Chip().empty());
+    Chip()[1 * kPages * kChipPage + kPageBytes] = 0x00;  // block 1 factory-bad
+
+    // Option: the skip method, the user's range of blocks 0-8 with at most
+    // five bad blocks (the least the dialog takes): four blocks of data, OK.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<OptSpiNandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        seen = true;
+        d->SkipButton()->setChecked(true);
+        if (!d->DeviceRange()->isChecked()) QTest::mouseClick(d->DeviceRange(), Qt::LeftButton);
+        for (auto [edit, text] : {std::pair{d->StartBlock(), "0"}, std::pair{d->MaxBad(), "5"},
+                                  std::pair{d->WriteEnd(), "9"}}) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        auto* box = d->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(RunCommand("SmPgmOption"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen && QApplication::activeModalWidget() == nullptr; }, 10000));
+
+    // The file: the range's four blocks of data, the rest 00h as the blank
+    // file read into.
+    std::string image(CurDev.Size, '\0');
+    for (std::size_t a = 0; a < kRangeBlocks * kBlockBytes; ++a) image[a] = FileByte(a);
+    const std::string in = dir.File("in.bin"), blank = dir.File("blank.bin"), out = dir.File("out.bin");
+    std::ofstream(in, std::ios::binary) << image;
+    std::ofstream(blank, std::ios::binary) << std::string(image.size(), '\0');
+
+    FileCommand("SmLoad", in);
+    ASSERT_EQ(RunAndWait("SmAuto"), 1) << ui.LogText();
+    FileCommand("SmLoad", blank);
+    ASSERT_EQ(RunAndWait("SmRead"), 1) << ui.LogText();
+    FileCommand("SmSave", out);
+    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+        EXPECT_TRUE(ui.LogHas(result)) << result << "\n" << ui.LogText();
+    EXPECT_TRUE(ReadFile(out) == image) << "the saved file differs from the input";
+
+    // Logical blocks 0-3 in blocks 0, 2, 3, 4 (bad block 1 skipped); nothing
+    // past the range is written.
+    for (std::size_t k = 0; k < kRangeBlocks; ++k)
+        for (std::size_t at : {std::size_t{0}, kBlockBytes - 1})
+            EXPECT_EQ(ChipAt(k == 0 ? 0 : k + 1, at), static_cast<std::uint8_t>(FileByte(k * kBlockBytes + at)))
+                << "block " << k;
+    for (std::size_t block : {5, 9}) EXPECT_EQ(ChipAt(block, 0), 0xFF) << "block " << block;
 }
 
 }  // namespace

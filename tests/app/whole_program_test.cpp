@@ -606,6 +606,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 
 // The file's own pattern at a cell.
 int FilePattern(std::size_t a) { return static_cast<int>(((a * 37) ^ (a >> 9)) & 0xFF); }
+// The PIC18F24J10's configuration words (the last 8 bytes of its program
+// memory): bits the part keeps, no code protection.
+int J10CfgCell(std::size_t a) {
+    constexpr int kCfg[8] = {0xE1, 0x04, 0xC7, 0x0F, 0x00, 0x01, 0x00, 0x00};
+    return a >= 0x3FF8 && a < 0x4000 ? kCfg[a - 0x3FF8] : -1;
+}
 // The 87C196KC keeps its EPROM from 2000h; CCB0's lock bits (2018h, bits 6
 // and 7) always go in as 1; below the EPROM the chip holds FFh.
 int Mcs96KcCell(std::size_t a) {
@@ -617,6 +623,9 @@ int Mcs96KcChipCell(std::size_t a) { return a < 0x2000 ? 0xFF : -1; }
 int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -1; }
 // The single-wire flash test part holds nothing below its flash at 3800h.
 int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
+// The configuration EPROM's last byte holds its option bits in the low
+// nibble (here 0101); the high nibble reads back set.
+int Epc1441OptionCell(std::size_t a) { return a == 0xD7FF ? 0xF5 : -1; }
 // The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
 // The 4 KB latched-address OTP part's code is F000h-FFFFh (erased 00h).
@@ -679,6 +688,12 @@ bool CodecPushedOutCell(std::size_t a) {
 // four of the file's 2048 blocks (16 KB each) out; a read leaves them as the
 // buffer had them.
 bool Generic16PushedOutCell(std::size_t a) { return a >= 2044u * 0x4000u; }
+
+// NOR and NAND combination parts: 8 MB of NOR words, then 1024 NAND blocks
+// of 16 KB. The NOR holds the pattern in its first and last 64 KB only (a
+// blank word takes no programming, which keeps the run short).
+constexpr std::size_t kComboNorBytes = 0x800000, kComboBytes = kComboNorBytes + 1024 * 0x4000;
+int ComboNorCell(std::size_t a) { return a >= 0x10000 && a < kComboNorBytes - 0x10000 ? 0xFF : -1; }
 
 // The serial NAND's file: pages of 2048 data and 128 spare bytes, 64 pages a
 // block. The first spare byte of a block's first page is its bad-block mark:
@@ -787,6 +802,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "M27C1024", 0x20000, false},       // word-wide EPROM
     {8, "AT28C256", 0x8000, false},        // page-write EEPROM with data protection
     {8, "AT28C1024", 0x20000, false},      // word-wide page-write EEPROM
+    {8, "SST37VF010", 0x20000, true},      // 3 V many-time-programmable flash, erased with 12 V on A9
     {8, "WS57C45", 0x800, false},          // CMOS PROM
     {8, "SST49LF008A", 0x100000, true},    // firmware hub on its PLCC32 adapter
     {8, "82802AB-TSOP40", 0x80000, true},  // firmware hub on its TSOP40 adapter
@@ -935,6 +951,11 @@ constexpr FamilyRun kFamilyRuns[] = {
      .rangeSetting = 0, .rangeBlocks = 2048, .readTemplate = &CodecTemplateCell, .pushedOut = &CodecPushedOutCell},
     {.model = 0, .device = "K9F5616U0C", .size = 34603008, .erasable = true, .pagesOnly = true,
      .fixedCell = &ReservoirTailCell},
+    // NOR and NAND combination part, its whole array: the NAND's block 0 and
+    // its four factory-bad blocks push the file's last five blocks out, which
+    // stay blank.
+    {.model = 0, .device = "NOR64-NAND128X8", .size = kComboBytes, .erasable = true, .blankTail = 5 * 0x4000,
+     .pagesOnly = true, .fixedCell = &ComboNorCell},
     // Serial NAND through the bus engine: the whole array with its spare
     // areas.
     {.model = 8, .device = "MX35LF1G24AD", .size = 142606336, .erasable = true, .pagesOnly = true,
@@ -985,6 +1006,26 @@ constexpr FamilyRun kFamilyRuns[] = {
     // PIC18F flash of the first table in its 40-pin DIP: program memory,
     // with the configuration bytes the buffer holds left blank.
     {4, "PIC18F4520", 0x8000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, true},
+    // The FXX2 panel writes (350), the 80-pin adapter (381); the J10 entered
+    // by its key (451), whose configuration words at the end of program
+    // memory come from the file.
+    {4, "PIC18F452", 0x8000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, true},
+    // The PIC16C5x parallel mode (one-time cells: no erase; 12-bit words).
+    {.model = 4, .device = "PIC16C56", .size = 0x800, .erasable = false, .highByteBits = 0x0F, .hexData = true},
+    // The PIC16F5x flash parts (404; 12-bit words) and the 8-bit ICSP
+    // command set of the PIC16F152xx (487).
+    {.model = 8, .device = "PIC16F54", .size = 0x400, .erasable = true, .highByteBits = 0x0F, .hexData = true},
+    {.model = 4, .device = "PIC16F15223", .size = 0x1000, .erasable = true, .highByteBits = 0x3F, .hexData = true},
+    {.model = 4, .device = "PIC16C57", .size = 0x1000, .erasable = false, .highByteBits = 0x0F, .hexData = true},
+    // One-time and mid-range families with their models: the PIC18C OTP
+    // words (335), the PIC16C7xx kind (336), the PIC12C67x with its
+    // calibration word (115) and the PIC16F6xx (395).
+    {4, "PIC18C452", 0x8000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, true},
+    {4, "PIC16C717", 0x1000, false, 0, 0, false, 0, false, false, 0x3F, false, 0, 0, true},
+    {4, "PIC12C671", 0x800, false, 0, 0, false, 0, false, false, 0x3F, false, 0, 0x3480, true},
+    {4, "PIC16F628", 0x1000, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},
+    {4, "PIC18F8410", 0x4000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, true},
+    {.model = 4, .device = "PIC18F24J10", .size = 0x4000, .erasable = true, .hexData = true, .fixedCell = J10CfgCell},
     // 68HC11 bootstrap loader and 68HC705 resident routine, against the
     // parts' boot ROMs with the routine played by the chip model; Auto
     // without Security, which would keep the parts from reading back.
@@ -1010,6 +1051,25 @@ constexpr FamilyRun kFamilyRuns[] = {
     // own addresses, Auto without Security (a secured part reads 00h).
     {.model = 4, .device = "WIRE-FLASH-2K", .size = 0x4000, .erasable = true, .autoOff = 0x0040,
      .fixedCell = &WireFlashCell},
+    // Serial-command OTP microcontroller (Security left out of Auto).
+    {.model = 8, .device = "SCOTP-157-4K", .size = 0x1000, .erasable = false, .autoOff = 0x0040},
+    // Parallel microcontroller with a special register and a security bit.
+    {.model = 4, .device = "SPECIAL-REG-MCU", .size = 0x2000, .erasable = true, .autoOff = 0x0040},
+    // Word-organised microcontroller with mode lines and a ready pin.
+    {.model = 0, .device = "WORD-MODE-MCU", .size = 0x2000, .erasable = true, .autoOff = 0x0040},
+    // Parallel microcontroller programmed by command writes.
+    {.model = 0, .device = "COMMAND-WRITE-MCU", .size = 0x20000, .erasable = true},
+    // Two-wire EEPROM bit-banged on a USB model: it has Read and Program only.
+    {.model = 4, .device = "24LC04", .size = 0x200, .erasable = false, .noBlankCheck = true},
+    // New-die serial configuration EPROM on a USB model; the chip keeps the
+    // option bits apart from its array.
+    {.model = 4, .device = "EPC1441(NEW)", .size = 0xD800, .erasable = false, .fixedCell = &Epc1441OptionCell,
+     .chipBytes = 0xD7FF},
+    // Nonvolatile SRAM: Program stores, Read recalls; a RAM has no blank check.
+    {.model = 4, .device = "CY14B256LA", .size = 0x8000, .erasable = false, .noBlankCheck = true},
+    // Fuse matrix: a JEDEC fuse map, the cells in the matrix's own order.
+    {.model = 4, .device = "FUSE-MATRIX-320", .size = 320 / 8, .erasable = false, .autoOff = 0x0040,
+     .jedecFuses = 320},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).
@@ -1087,6 +1147,42 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
 });
+
+// The eight-socket programmer with a chip in socket 4 that is not blank: the
+// blank check fails that socket alone and passes the other seven; the failed
+// step ends the Auto run, which counts every socket as failed.
+TEST(EightSocketWindowRun, ABadChipFailsItsOwnSocketInTheStepAndEndsTheRun) {
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    ASSERT_TRUE(StoreModel(run, 3));
+    {
+        std::fstream cfg((run.ProgramFolder() / "fq.cfg").string(), std::ios::in | std::ios::out | std::ios::binary);
+        cfg.seekp(svMirrorGangIdx.offset);
+        cfg.put(7);  // eight sockets
+        ASSERT_TRUE(cfg);
+    }
+    fs::create_directories(run.SimFolder());
+    std::string notBlank(0x1000, '\xFF');
+    notBlank[0x40] = '\0';
+    WriteText((fs::path(run.SimFolder()) / "87C51.3.bin").string(), notBlank);
+    std::string image(0x1000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + 5) & 0xFF);
+    const std::string in = run.dir.File("in.bin"), log = run.dir.File("log.txt"), report = run.dir.File("report.txt");
+    WriteText(in, image);
+    bool ok = false;
+    const std::string output = run.Run("SmSelect 87C51\nSmLoad " + in + "\nSmAuto\nSmAllMessageSave " + log +
+                                           "\nSmLogSave " + report + "\nSmExit\n",
+                                       &ok);
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log)), counters = Lines(ReadText(report));
+    EXPECT_TRUE(HasLine(lines, "Socket4 Blank check error.")) << ReadText(log);
+    for (int socket : {1, 2, 3, 5, 6, 7, 8})
+        EXPECT_TRUE(HasLine(lines, "Socket" + std::to_string(socket) + " Blank check ok.")) << socket;
+    EXPECT_FALSE(HasLine(lines, "Socket4 Blank check ok.")) << ReadText(log);
+    EXPECT_TRUE(HasLine(counters, " Success : 0")) << ReadText(report);
+    EXPECT_TRUE(HasLine(counters, " Failure : 8")) << ReadText(report);
+    EXPECT_TRUE(HasLine(counters, " Total   : 8")) << ReadText(report);
+}
 
 // A RAM from the main window: select it and run the RAM test, which writes
 // and reads back its patterns and logs the verdict (there is nothing to read

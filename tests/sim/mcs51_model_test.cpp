@@ -370,9 +370,10 @@ TEST(Mcs51FlashRow, ModeCodeLeavesP33Out) {
     }
 }
 
-// The multiplexed-bus OTP row programs on the programming voltage of pin 9
-// only while its program control, pin 5, is high.
-TEST(Mcs51OtpRows, Mux109ProgramsOnlyUnderItsControlPin) {
+// The multiplexed-bus OTP part (a parallel memory kind) programs on the
+// programming voltage of pin 9 only while its program control, pin 5, is
+// high.
+TEST(OtpBusKinds, Mux109ProgramsOnlyUnderItsControlPin) {
     for (int control : {0, 1}) {
         auto model = MakeChipModel("OTP-109-2K");
         ASSERT_NE(model, nullptr);

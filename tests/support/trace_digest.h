@@ -9,20 +9,42 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
+#include "buffer/device_buffer.h"
 #include "engine/operations.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
 
+// One more value into a digest made of several parts (FNV-1a over its bytes).
+inline void DigestMix(std::uint64_t& h, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+        h ^= (v >> (8 * i)) & 0xFF;
+        h *= 1099511628211ull;
+    }
+}
+
+// The digest of a byte array (a chip's cells, a buffer range).
+inline std::uint64_t DigestFold(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The buffer's bytes from BufStart to BufEnd.
+inline std::vector<std::uint8_t> BufferRangeBytes() {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t a = BufStart; a <= BufEnd; ++a) out.push_back(GetBufByte(a));
+    return out;
+}
+
 inline std::uint64_t TraceDigest(const sim::Trace& trace) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    const auto mix = [&h](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    };
+    const auto mix = [&h](std::uint64_t v) { DigestMix(h, v); };
     // Times from the first event on: the clock runs on between operations.
     const std::uint64_t start = trace.Events().empty() ? 0 : trace.Events().front().timeUs;
     for (const sim::TraceEvent& e : trace.Events()) {
@@ -42,6 +64,16 @@ inline std::uint64_t TraceDigest(const sim::Trace& trace) {
         }
     }
     return h;
+}
+
+// Folds an operation's result, its trace, the number of errors it logged
+// (with `errors`) and the chip's array after it into a digest.
+inline void MixOperation(std::uint64_t& h, int result, const sim::Trace& trace, const std::vector<std::uint8_t>& chip,
+                         bool errors = true) {
+    DigestMix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(result)));
+    DigestMix(h, TraceDigest(trace));
+    if (errors) DigestMix(h, trace.Errors().size());
+    DigestMix(h, DigestFold(chip));
 }
 
 // The digests of a record's four operations, each from a cleared trace.

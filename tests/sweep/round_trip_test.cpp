@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 
@@ -31,6 +33,12 @@ struct TripRow {
     // The record walks its blocks from the range start to their ends, so
     // only a range that ends where they do keeps the cells outside it.
     bool wholeBlocksOnly = false;
+    // Settings the row's part needs before its first operation (a part
+    // without known factory values takes its fuses from them).
+    void (*prepare)() = nullptr;
+    // A word-wide part read in byte mode: its model places a stuck bit in
+    // the even byte of the word it names.
+    bool byteModeWords = false;
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -44,6 +52,13 @@ const DeviceEntry* RowDevice(const TripRow& row) {
             (row.algo < 0 || (static_cast<int>(e.Algo) == row.algo && (e.Models & ModelBit(row.model)))))
             return &e;
     return nullptr;
+}
+
+// Record 380's stand-ins have no factory fuses: the ATtiny26 kind's, and no
+// lock bits (a lock setting of 0 would be compared as chosen).
+void Fuses380() {
+    svAvrFuse28728.Set(0xF7E1);
+    svAvrLockBits.Set(0xFF);
 }
 
 // One row a device family with a chip model and a programmer model that runs it.
@@ -61,6 +76,16 @@ constexpr TripRow kRows[] = {
     // bus engine: CE# pulses with A17 on the former PGM# pin, VPP on BYTE#/VPP.
     {"M27C4096", 5, 0x2000},
     {"M27C160", 4, 0x2000},
+    // The PLCC44 schemes and the second 42-pin configuration.
+    {"AT27C1024(PLCC44)", 4, 0x2000},
+    {"M27C4096(PLCC44)", 5, 0x2000},
+    {"EPROM16-DIP42-98", 4, 0x2000},
+    {"M27C160(SO44)", 5, 0x2000},
+    {"EPROM16-TSOP48-309", 6, 0x2000, 0, 0x1FE000},
+    {"AT27C1024(PLCC44)", 8, 0x2000},
+    {"M27C4096(PLCC44)", 8, 0x2000},
+    {"EPROM16-DIP42-98", 8, 0x2000},
+    {"M27C160(SO44)", 8, 0x2000},
     // Page-write EEPROM and flash through pin groups on those models.
     {"AT28C256", 4, 0},
     {"W29C020", 5, 0x800},
@@ -91,10 +116,14 @@ constexpr TripRow kRows[] = {
     {"Am29LV017D", 8, 0x8000},
     {"Am29LV065D", 8, 0x8000, 0, 0x7F0000},
     {"W29EE011", 8, 0x8000},  // its identifiers after the six-cycle entry
+    // 3 V many-time-programmable flash: WE# strobes, erased with A9 at 12 V.
+    {"SST37VF010", 8, 0},
+    {"SST37VF040", 8, 0x8000, 0, 0x70000},
     // Boot-block flash on the bus engine.
     {"SST39SF040", 8, 0x8000},
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
     {"W39L040", 8, 0x8000},
+    {"FLASH8-BP040", 8, 0x8000},  // the stand-in with the end-block protection
     {"AT49F1025", 8, 0},
     {"AT49BV6416", 8, 0x20000},
     // Word-wide JEDEC flash on the parallel-port latch bus: the ACC-pin
@@ -160,9 +189,14 @@ constexpr TripRow kRows[] = {
     {"28F160C3T", 8, 0x20000, 0, 0xE0000},
     {"28F320C3B", 8, 0x10000},
     {"28F160F3B", 8, 0x10000},
+    {"FLASH16-NVPROT-B", 8, 0x10000},  // the stand-in with non-volatile block protection
     {"28F800B5-B", 8, 0x10000},
     {"28F800B5-T", 8, 0x10000, 0, 0x70000},
     {"28F008B3-B", 8, 0x20000},
+    {"28F008B3-T", 8, 0x20000, 0, 0xE0000},
+    {"28F400B3-B", 8, 0x10000},
+    {"28F400B3-T", 8, 0x10000, 0, 0x30000},
+    {"28F320C3T", 8, 0x10000, 0, 0x1F0000},
     // The 135-block boot flash with a status register on the latch bus, by
     // words and by pages.
     {"28F640C3B", 0, 0x10000},
@@ -172,6 +206,7 @@ constexpr TripRow kRows[] = {
     {"28F512", 8, 0x2000},
     {"28F001BX-B", 8, 0x2000},
     {"28F001BX-T", 8, 0x2000, 0, 0x1E000},
+    {"FLASH8-12V-SUB4", 8, 0x2000},
     // Byte-wide Intel-command flash with 12 V on VPP.
     {"E28F016SA", 8, 0x20000},
     {"DD28F032SA", 8, 0x20000, 0, 0x1F0000},  // across the second die's start
@@ -367,6 +402,8 @@ constexpr TripRow kRows[] = {
     {"HM-7648", 4, 0, 0, 0, 585},  // blank all ones
     {"WS57C43", 4, 0, 629, 0, 589},  // CMOS one-time PROMs in the bipolar pinouts (blank FFh)
     {"WS57C49", 8, 0, 631, 0, 589},
+    {"CY7C276", 0, 0x1000, 311, 0, 301, 0x00},  // 16-bit CMOS PROM with its configuration word
+    {"CY7C276", 8, 0x1000, 311, 0, 301, 0x00},
     {"FM1608B", 4, 0x2000, 12, 0, 576, 0x00},
     {"FM1808", 8, 0x2000, 508, 0, 576, 0x00},
     {"M48Z08", 4, 0, 640, 0, 584, 0x00},
@@ -436,6 +473,9 @@ constexpr TripRow kRows[] = {
     {"MX29F1615", 5, 0x1000},
     {"MX29F1610AMC", 4, 0x1000, 0, 0x7FF00},
     {"MX29L8100TC", 8, 0x1000},
+    {"MX29L3211TC", 6, 0x1000},  // the TSOP48 with OE# on pin 27
+    {"MX29F1610BTC", 7, 0x1000},
+    {"PAGEFLASH42-TSOP40", 4, 0x1000},  // byte-wide, eight data lines
     //
     // ==== NAND flash ====
     // The MX30LF parts (bad-block skip, reservoir and physical read over
@@ -669,7 +709,17 @@ constexpr TripRow kRows[] = {
     {"PIC16C73B", 4, 0x800},
     {"PIC16C622A", 8, 0},
     {"PIC16C717", 4, 0},
+    // Stand-in rows of the other configuration rules of the same algorithm.
+    {"PIC111-S0", 0, 0},
+    {"PIC111-S2", 4, 0},
+    {"PIC111-S3", 8, 0},
+    {"PIC111-S4", 4, 0},
     {"PIC16F54", 0, 0},
+    // The PIC16C5x parallel mode, on the parallel port and a USB model.
+    {"PIC16C56", 0, 0},
+    {"PIC16C56", 4, 0},
+    {"PIC16C57", 0, 0},  // 28 pins: MCLR on socket pin 38
+    {"PIC16C57", 4, 0},
     {"PIC16F54", 8, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
@@ -692,6 +742,18 @@ constexpr TripRow kRows[] = {
     // 28-pin part, and a 40-pin USB part from inside its program memory.
     {"PIC18F2520", 4, 0},
     {"PIC18F4550", 0, 0x800},
+    {"PIC18F4420", 8, 0x800},
+    // The FXX2 parts (algorithm 350): 8-byte panel writes, the whole 28-pin
+    // part on a USB model and the 40-pin one on the parallel port; and a
+    // J10 part (451) entered by its key without VPP, short of the
+    // configuration words that end its program memory.
+    {"PIC18F252", 4, 0},
+    {"PIC18F452", 0, 0x800},
+    {"PIC18F24J10", 4, 0x1000},
+    {"PIC18F44J10", 0, 0x800},
+    // The 80-pin parts without data EEPROM (381) on their adapter.
+    {"PIC18F8410", 4, 0},
+    {"PIC18F8310", 0, 0x800},
     // PIC18C OTP words pulsed until they read back (parallel port) or with
     // fixed pulses (USB).
     {"PIC18C452", 0, 0x800},
@@ -730,6 +792,17 @@ constexpr TripRow kRows[] = {
     {"AT90S4434", 0, 0x400},
     {"AT90S8515-8JC", 8, 0x800},
     {"AT90S4433-8AC", 0, 0x800},
+    // The stand-ins of the part groups and maps no named part is known to
+    // use: 380's groups 2-5 and 455's groups 1 and 2 in 20 and 32 pins,
+    // 117's 28-pin map and its 44-pin map with VCC beside RESET.
+    {.device = "AVR380-20P-S2", .model = 4, .span = 0x400, .prepare = Fuses380},
+    {.device = "AVR380-20P-S3", .model = 0, .span = 0x400, .prepare = Fuses380},
+    {.device = "AVR380-32P-S4", .model = 8, .span = 0x400, .prepare = Fuses380},
+    {.device = "AVR380-32P-S5", .model = 4, .span = 0x400, .prepare = Fuses380},
+    {"AVR455-20P-S1", 4, 0x400},
+    {.device = "AVR455-32P-S2", .model = 0, .span = 0x800, .prepare = [] { svArTiny2xFuse.Set(0xFFDF62); }},
+    {"AVR117-28P", 4, 0x400},
+    {"AVR117-44P-B", 0, 0x800},
     // The high-voltage serial parts: paged ATtiny2x in 8 and 14 pins, the
     // byte-wise ATtiny1x, the ATtiny13, and the AT90S 8-pin parts through
     // their low-voltage serial front.
@@ -738,6 +811,7 @@ constexpr TripRow kRows[] = {
     {"ATTINY84", 4, 0x400},
     {"ATTINY12", 4, 0x400},
     {"ATTINY15", 0, 0x400},
+    {"AVR154-8P-C1", 8, 0x400},  // the clock variant's stand-in
     {"ATTINY13", 4, 0},
     {"ATTINY13", 0, 0x400},
     {"AT90S2343", 4, 0x400},
@@ -803,6 +877,18 @@ constexpr TripRow kRows[] = {
     {"CY8C21512", 4, 0, 0, 0, 579, 0x00, true},
     {"CY8C24794", 8, 0, 0, 0, 592, 0x00, true},
     {"CY7C63803", 4, 0, 0, 0, 515, 0x00, true},
+    // 515's other groups: stand-ins in the 16-pin SOIC.
+    {"CY515-16P-S1", 8, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S2", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S3", 8, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S4", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S6", 8, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S9", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S10", 8, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S11", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S12", 8, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S13", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY515-16P-S14", 8, 0, 0, 0, 515, 0x00, true},
     {"CY7C63813", 8, 0, 220, 0, 580, 0x00, true},
     //
     // ==== GAL-type PLDs ====
@@ -924,6 +1010,14 @@ constexpr TripRow kRows[] = {
     {"28F010", 0, 0x800},
     {"28F020", 3, 0x800},
     {"28F001BX-B", 0, 0x800},
+    {"FLASH8-12V-SUB4", 3, 0x800},
+    // Boot-block flash with status polling in byte mode: the block table rows.
+    {.device = "PA28F200BX-B", .model = 0, .span = 0x800, .byteModeWords = true},
+    {.device = "PA28F200BX-T", .model = 3, .span = 0x800, .first = 0x3F000, .byteModeWords = true},
+    {.device = "PA28F400BX-B", .model = 3, .span = 0x800, .byteModeWords = true},
+    {.device = "PA28F400BX-T", .model = 0, .span = 0x800, .first = 0x7F000, .byteModeWords = true},
+    {.device = "FLASH-BLK21-ROW6", .model = 0, .span = 0x800, .first = 0xF0000, .byteModeWords = true},
+    {.device = "FLASH-BLK21-ROW8", .model = 3, .span = 0x800, .byteModeWords = true},
     //
     // ==== Pin-by-pin memories of the USB models: 28C16, word-wide
     // data-protection EEPROM, paged, word-wide and MTP EPROMs (the 4-bit fuse
@@ -949,6 +1043,8 @@ constexpr TripRow kRows[] = {
     {"EEPROM-8K-PULSE", 0, 0x800},
     {"DS1230Y", 6, 0x800},
     {"STK10C48", 4, 0},
+    {"NVSRAM371-SOFTSTORE", 0, 0},
+    {"NVSRAM371-TSOP32", 5, 0},
     {"SERIAL-FRAME-64K", 8, 0x800},
     {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
     {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
@@ -1046,6 +1142,7 @@ protected:
     bool Attach(const TripRow& row, const DeviceEntry& dev) {
         if (!Use(dev, row.model)) return false;
         svIdCheck.Set(1);
+        if (row.prepare) row.prepare();
         return board->Sock().chip != nullptr;
     }
 
@@ -1172,11 +1269,12 @@ TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
     for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0x00);
-    faults->stuckBitAddr = ChipStart + 0x123;
+    const std::uint32_t stuck = row.byteModeWords ? (ChipStart + 0x124) & ~1u : ChipStart + 0x123;
+    faults->stuckBitAddr = row.byteModeWords ? stuck / 2 : stuck;
     faults->stuckBitMask = 0x10;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
     char where[32];
-    std::snprintf(where, sizeof where, "Chip addr:%07Xh", static_cast<unsigned>(ChipStart + 0x123));
+    std::snprintf(where, sizeof where, "Chip addr:%07Xh", static_cast<unsigned>(stuck));
     EXPECT_TRUE(ui.LogHas(where)) << ui.LogText();
 }
 

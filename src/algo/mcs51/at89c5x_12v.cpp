@@ -73,15 +73,7 @@ void Data(std::uint32_t v) { HwFunc.SetGroup(kDataGroup, 0, 7, v & 0xFF); }
 std::uint32_t RdBackAT89C5x_178() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
 
 // The 40- or 44-pin placement; any other package is refused before any supply.
-bool LayoutAT89C5x_178() {
-    const int pins = PinInfo(CurDev.PinStyle).PinCount;
-    if (pins != 40 && pins != 44) {
-        LogPrintf("No pin assignment for 8051 socket (%d pins)", pins);
-        return false;
-    }
-    layout = pins == 40 ? M51Layout::Dip40 : M51Layout::Plcc44;
-    return true;
-}
+bool LayoutAT89C5x_178() { return M51LayoutDipOrPlcc(layout); }
 
 void PowerDownAT89C5x_178() {
     SupplyPinSwitch(1, Pin(M51::Ea), 0, kOffLevel);

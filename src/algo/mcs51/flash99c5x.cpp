@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "algo/mcs51/flash99c5x_steps.h"
 #include "algo/mcs51/mcs51_erase.h"
 #include "algo/mcs51/mcs51_socket.h"
 #include "buffer/device_buffer.h"
@@ -29,39 +30,10 @@
 namespace fennick {
 namespace {
 
-constexpr int kAddrGroup = 0, kDataGroup = 1, kModeGroup = 2;
-
-// Mode codes on P3.6, P3.7, P2.6, P2.7 (bit 0 to bit 3); P2.7 is also the read strobe.
-constexpr int kModeLockStatus = 2, kModeErase169 = 4, kModeSignature = 8, kModePrewriteEntry = 9, kModeEncTable = 10,
-              kModeCode = 11, kModeSecurity = 12, kModePrewrite = 13, kModeErase = 14, kModeLock1 = 15;
+using namespace flash99c5x;
 
 constexpr std::uint8_t kBlank = 0xFF;
-constexpr int kRestLevel = 50;
-constexpr int kUnsecured = 3;  // 99C52 lock status without security
-constexpr int kProgramPasses = 4;
-constexpr int kSecModes = 6;  // sv99C5xSecMode 1..6
-
-// Supplies of the 99C52 steps, 0.1 V.
-constexpr int kVfyVcc = 55, kIdVcc = 50, kPrewriteVcc = 50, kEraseVcc = 50, kStatusVcc = 35, kBlankVcc = 37,
-              kClearedVcc = 38, kPassBlankVcc = 40;
-constexpr int kErase169Vcc1 = 55;  // 99C58 sub-algorithm 1 erase supply
-
-constexpr std::uint32_t kPrewritePulseUs = 40, kSecurityClearUs = 40;
-constexpr std::uint32_t kSecurityErasePulseUs = 400000, kPassErasePulseUs = 100000;
-constexpr std::uint8_t kSecurityEraseData = 0x08, kPassEraseData = 0xF0;
-constexpr int kSecurityErasePulses = 8, kErasePasses168 = 8, kErasePasses169 = 5;
-constexpr std::array<std::uint32_t, 2> kErase169PulseUs{10000, 100000};
-constexpr int kErase169Pulses = 3;
-constexpr std::uint32_t kLockPulseUs = 1000, kEncPulseUs = 100;
-constexpr int kLockPulses = 10;
 constexpr int kSetProgram = 1, kSetRead = 2, kSetErase = 5;
-
-constexpr std::array<M51, 15> kAddrLines{M51::P1_0, M51::P1_1, M51::P1_2, M51::P1_3, M51::P1_4,
-                                         M51::P1_5, M51::P1_6, M51::P1_7, M51::P2_0, M51::P2_1,
-                                         M51::P2_2, M51::P2_3, M51::P2_4, M51::P2_5, M51::P3_4};
-constexpr std::array<M51, 8> kDataLines{M51::P0_0, M51::P0_1, M51::P0_2, M51::P0_3,
-                                        M51::P0_4, M51::P0_5, M51::P0_6, M51::P0_7};
-constexpr std::array<M51, 4> kModeLines{M51::P3_6, M51::P3_7, M51::P2_6, M51::P2_7};
 
 M51Layout layout = M51Layout::Dip40;
 int lockStatus168 = kUnsecured;  // read by every 99C52 set-up from the chip in the socket
@@ -82,15 +54,7 @@ void RewindBuffer() {
 std::uint32_t RdBack99C52_168() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
 std::uint32_t RdBack99C58_169() { return RdBack99C52_168(); }
 
-bool Layout99C5x() {
-    const int pins = PinInfo(CurDev.PinStyle).PinCount;
-    if (pins != 40 && pins != 44) {
-        LogPrintf("No pin assignment for 8051 socket (%d pins)", pins);
-        return false;
-    }
-    layout = pins == 40 ? M51Layout::Dip40 : M51Layout::Plcc44;
-    return true;
-}
+bool Layout99C5x() { return M51LayoutDipOrPlcc(layout); }
 
 // Byte read: P2.7 low, the data lines, P2.7 high (queued: into the batch).
 void RdStrobe() {
@@ -220,19 +184,14 @@ int VfyPass99C52_168() {
 }
 
 // Program passes until a verify pass succeeds (at most four), then one more pass.
+// The pass scheme, with the verify pass's last cell in the debug trace.
 int ProgramPasses(int (*pgmPass)(), int (*vfyPass)()) {
-    int v = -1;
-    for (int pass = 1; pass <= kProgramPasses; ++pass) {
-        const int p = pgmPass();
-        if (p != 1) return p;
-        v = vfyPass();
+    return ProgramUntilVerified(pgmPass, [vfyPass](int pass) {
+        const int v = vfyPass();
         DbgPrintf("Pass=%d,Addr=%08lx,read_d=%04x", pass, static_cast<unsigned long>(OpState.CurAddr),
                   static_cast<unsigned>(OpState.read_d));
-        if (v == 1 || v == 3) break;
-    }
-    if (v == 3) return 3;
-    if (v != 1) return -1;
-    return pgmPass();
+        return v;
+    });
 }
 
 int Pgm99C52_168() {
@@ -278,9 +237,8 @@ int LockPulse99C52_168(std::uint32_t width, std::uint8_t value) {
 int Sec99C52_168() {
     const int v = sv99C5xSecMode.Get();
     if (v == 0) return 1;
-    if (v < 0 || v > kSecModes) return -1;
-    if (!Layout99C5x()) return -1;
-    return LockPulse99C52_168(static_cast<std::uint32_t>(pg.Tpwp), static_cast<std::uint8_t>(1u << (v + 1)));
+    if (!ValidSecMode(v) || !Layout99C5x()) return -1;
+    return LockPulse99C52_168(static_cast<std::uint32_t>(pg.Tpwp), SecurityByte(v));
 }
 
 int Prewrite() {
@@ -511,12 +469,12 @@ int PgmEnc_169() {
 int Sec99C58_169() {
     const int v = sv99C5xSecMode.Get();
     if (SubAlgo == kSubSectorSecurity && v == 0) return 1;
-    if (SubAlgo == kSubSectorSecurity && (v < 0 || v > kSecModes)) return -1;
+    if (SubAlgo == kSubSectorSecurity && !ValidSecMode(v)) return -1;
     if (!Layout99C5x()) return -1;
     PowerScope power(PowerDown99C58_169);
     Setup99C58_169(kSetProgram);
     if (SubAlgo == kSubSectorSecurity) {
-        Data(1u << (v + 1));
+        Data(SecurityByte(v));
         Mode(kModeSecurity);
         Pulses99C58_169(static_cast<std::uint32_t>(pg.Tpwp), 1);
     } else {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "algo/mcs51/flash99c5x_steps.h"
 #include "algo/mcs51/mcs51_erase.h"
 #include "algo/mcs51/mcs51_gang.h"
 #include "algo/mcs51/mcs51_socket.h"
@@ -25,38 +26,9 @@
 namespace fennick {
 namespace {
 
-constexpr int kAddrGroup = 0, kDataGroup = 1, kModeGroup = 2;
-
-// Mode codes on P3.6, P3.7, P2.6, P2.7 (bit 0 to bit 3).
-constexpr int kModeLockStatus = 2, kModeErase169 = 4, kModeSignature = 8, kModePrewriteEntry = 9, kModeEncTable = 10,
-              kModeCode = 11, kModeSecurity = 12, kModePrewrite = 13, kModeErase = 14, kModeLock1 = 15;
+using namespace flash99c5x;
 
 constexpr int kSocketPin2 = 2;
-constexpr int kRestLevel = 50;
-constexpr int kUnsecured = 3;  // 99C52 lock status without security
-constexpr int kProgramPasses = 4;
-
-// Supplies of the 99C52 steps, 0.1 V.
-constexpr int kVfyVcc = 55, kIdVcc = 50, kPrewriteVcc = 50, kEraseVcc = 50, kStatusVcc = 35, kBlankVcc = 37,
-              kClearedVcc = 38, kPassBlankVcc = 40;
-constexpr int kErase169Vcc1 = 55;  // 99C58 sub-algorithm 1 erase supply
-
-constexpr std::uint32_t kPrewritePulseUs = 40, kSecurityClearUs = 40;
-constexpr std::uint32_t kSecurityErasePulseUs = 400000, kPassErasePulseUs = 100000;
-constexpr std::uint8_t kSecurityEraseData = 0x08, kPassEraseData = 0xF0;
-constexpr int kSecurityErasePulses = 8, kErasePasses168 = 8, kErasePasses169 = 5;
-constexpr std::uint32_t kErase169PulseUs[2] = {10000, 100000};
-constexpr int kErase169Pulses = 3;
-constexpr std::uint32_t kLockPulseUs = 1000, kEncPulseUs = 100;
-constexpr int kLockPulses = 10;
-constexpr int kSecModes = 6;
-
-constexpr std::array<M51, 15> kAddrLines{M51::P1_0, M51::P1_1, M51::P1_2, M51::P1_3, M51::P1_4,
-                                         M51::P1_5, M51::P1_6, M51::P1_7, M51::P2_0, M51::P2_1,
-                                         M51::P2_2, M51::P2_3, M51::P2_4, M51::P2_5, M51::P3_4};
-constexpr std::array<M51, 8> kDataLines{M51::P0_0, M51::P0_1, M51::P0_2, M51::P0_3,
-                                        M51::P0_4, M51::P0_5, M51::P0_6, M51::P0_7};
-constexpr std::array<M51, 4> kModeLines{M51::P3_6, M51::P3_7, M51::P2_6, M51::P2_7};
 constexpr M51Layout kLayout = M51Layout::Dip40;  // the eight sockets take the 40-pin DIP only
 
 int Pin(M51 line) { return M51Pin(line, kLayout); }
@@ -164,19 +136,15 @@ int VfyPassLoop() {
     });
 }
 
-// Program passes until a verify pass holds on every socket, up to four
-// pairs; after a good verify one more program pass, whose result counts.
+// The pass scheme over every socket at once; on the last verify pass a chip
+// that differs drops out.
 int FourPassProgram(const std::function<int()>& pgmPass, const std::function<int()>& vfyPass) {
-    int verified = -1;
-    for (int pass = 0; pass < kProgramPasses; ++pass) {
-        if (const int r = pgmPass(); r != 1) return r;
-        dropOnMismatch = pass == kProgramPasses - 1;
-        verified = vfyPass();
+    return ProgramUntilVerified(pgmPass, [&vfyPass](int pass) {
+        dropOnMismatch = pass == kProgramPasses;
+        const int v = vfyPass();
         dropOnMismatch = false;
-        if (verified == 1 || verified == 3) break;
-    }
-    if (verified != 1) return verified;
-    return pgmPass();
+        return v;
+    });
 }
 
 int ReadLoop(int type, bool decode) {
@@ -201,14 +169,6 @@ int BlankScan(std::uint32_t from, std::uint32_t& failAt) {
         }
     }
     return 1;
-}
-
-std::uint8_t SecurityByte(int mode) { return static_cast<std::uint8_t>(1u << (mode + 1)); }
-
-bool ValidSecMode(int mode) {
-    if (mode >= 0 && mode <= kSecModes) return true;
-    LogPrintf("-Security mode %d is not offered", mode);
-    return false;
 }
 
 // ---- Algorithm 168 -------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
+#include "core/log.h"
 #include "core/sv_fields.h"
 #include "hw/pin_groups.h"
 
@@ -36,6 +38,16 @@ bool M51LayoutOf(int pinCount, const M51LayoutRule& rule, M51Layout& layout) {
     }
     if (!rule.plccOtherwise) return false;
     layout = M51Layout::Plcc44;
+    return true;
+}
+
+bool M51LayoutDipOrPlcc(M51Layout& layout) {
+    const int pins = PinInfo(CurDev.PinStyle).PinCount;
+    if (pins != 40 && pins != 44) {
+        LogPrintf("No pin assignment for 8051 socket (%d pins)", pins);
+        return false;
+    }
+    layout = pins == 40 ? M51Layout::Dip40 : M51Layout::Plcc44;
     return true;
 }
 

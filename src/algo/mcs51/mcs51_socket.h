@@ -66,6 +66,10 @@ struct M51LayoutRule {
 };
 bool M51LayoutOf(int pinCount, const M51LayoutRule& rule, M51Layout& layout);
 
+// The 40-pin DIP or 44-pin PLCC placement of the device's package; any other
+// is logged ("No pin assignment for 8051 socket (n pins)") and refused.
+bool M51LayoutDipOrPlcc(M51Layout& layout);
+
 // Defines pin group g as the lines in order (bit i of a group value drives
 // line i).
 void M51PinGroup(int g, std::span<const M51> lines, M51Layout layout);

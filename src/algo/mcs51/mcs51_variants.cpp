@@ -257,9 +257,21 @@ const Layout123& LayoutOf123() {
     return kLayouts123[(CurDev.DevFlags & kShiftedLayoutFlag) ? 1 : 0];
 }
 
+constexpr int kEightSocketModel = 3;
+
 // A device without the adapter takes the 40-pin layout: only a 40-pin
-// package fits it.
-bool Package123() { return CurDev.AdtNo == kAdapter123 || Package8051(kPackagePins); }
+// package fits it. The eight-socket programmer is refused before anything
+// is powered: there every chip's P2.7 is its socket-select line, which
+// these routines never write, so no chip could be read or programmed.
+bool Package123() {
+    if (HwModel == kEightSocketModel) {
+        LogPrintf("-%s: the eight-socket programmer cannot run this algorithm (its sockets take P2.7 from the "
+                  "socket-select line).",
+                  CurDevName.c_str());
+        return false;
+    }
+    return CurDev.AdtNo == kAdapter123 || Package8051(kPackagePins);
+}
 
 void Lines(const Lines123& l) {
     HwFunc.SetPin(lay->m1, l.m1);
@@ -458,7 +470,7 @@ void RegisterMcs51Variants() {
     r123.Option = Option8051_123;
     AddAlgoRecord(AlgoTableId::Main, kAlgoMcs51PortThree, r123);
     RegisterEncryptRoutine(kAlgoMcs51PortThree, false, PgmEnc_123);
-    // The eight-socket model runs this record too.
+    // The eight-socket model binds this record too; its routines refuse it.
     RegisterEncryptRoutine(kAlgoMcs51PortThree, true, PgmEnc_123);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "algo/mcs51/mcs51_socket.h"
+#include "algo/mcs51/watchdog_por.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -35,8 +36,6 @@ constexpr int kAddrGroup = 0, kDataGroup = 1, kModeGroup = 2;
 constexpr int kModeSignature = 4, kModeCode = 7, kModeEncTable = 5, kModeErase = 8, kModeEraseEnd = 9;
 constexpr std::array<int, 3> kLockModes{15, 12, 10};  // by svSecMode
 constexpr std::uint8_t kBlank = 0xFF;
-constexpr std::uint32_t kWdtAddr = 0xFC;
-constexpr int kWdtBit = 3;
 constexpr std::uint32_t kByteDelayUs = 10, kEraseDelayUs = 1000;
 constexpr int kByteTries = 20, kEraseTries = 2000;
 constexpr std::uint32_t kEraseEndUs = 828000;
@@ -58,15 +57,7 @@ std::uint32_t RawRead() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDat
 // device address of each cell, on both kinds of programmer.
 std::uint32_t RdBack330() { return RawRead(); }
 
-bool Layout330() {
-    const int pins = PinInfo(CurDev.PinStyle).PinCount;
-    if (pins != 40 && pins != 44) {
-        LogPrintf("No pin assignment for 8051 socket (%d pins)", pins);
-        return false;
-    }
-    layout = pins == 40 ? M51Layout::Dip40 : M51Layout::Plcc44;
-    return true;
-}
+bool Layout330() { return M51LayoutDipOrPlcc(layout); }
 
 void PowerDown330() {
     HwFunc.VccOnOff(0, OpState.VCCP);
@@ -178,12 +169,7 @@ int Id330() {
 
 // The watchdog byte goes to FCh, where it is read.
 int PgmWdtPor330() {
-    Mode(kModeSignature);
-    HwFunc.SetGroup(kAddrGroup, 0, 13, kWdtAddr);
-    HwFunc.SetGroup(kDataGroup, 0, 7, static_cast<std::uint64_t>((svWatchdogPor.Get() << kWdtBit) | 0xF7));
-    const int r = PulseWait330(kByteDelayUs, kByteTries);
-    LogPrintf(r == 1 ? "Watchdog POR program ok!" : "Watchdog POR program error!");
-    return r;
+    return ProgramWdtPor([] { Mode(kModeSignature); }, [] { return PulseWait330(kByteDelayUs, kByteTries); });
 }
 
 int Pgm330() {
@@ -204,34 +190,9 @@ int Rd330(int type) {
     int r = ReadCode330(type);
     if (r != 1) return r;
     Mode(kModeSignature);
-    const int wdt = RdSignature330(kWdtAddr);
+    const int wdt = RdSignature330(kWdtPorAddr);
     if (wdt < 0) return -1;
-    const int v = (wdt >> kWdtBit) & 1;
-    switch (type) {
-        case kRdStore:
-            svWatchdogPor.Set(static_cast<std::uint8_t>(v));
-            LogPrintf("Watchdog POR : %d", v);
-            break;
-        case kRdBlank:
-            if (v == 1) {
-                LogPrintf("Watchdog POR Blank check ok!");
-            } else {
-                LogPrintf("Watchdog POR Blank check error!");
-                r = -1;
-            }
-            break;
-        case kRdVerify:
-            if (v == svWatchdogPor.Get()) {
-                LogPrintf("Watchdog POR Verification ok!");
-            } else {
-                LogPrintf("Watchdog POR Verification error!");
-                r = -1;
-            }
-            break;
-        default:
-            break;
-    }
-    return r;
+    return WdtPorVerdict(type, (wdt >> kWdtPorBit) & 1, r);
 }
 
 int PgmEnc_330() {

@@ -5,6 +5,7 @@
 
 #include "algo/mcs51/mcs51_gang.h"
 #include "algo/mcs51/mcs51_socket.h"
+#include "algo/mcs51/watchdog_por.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -27,8 +28,6 @@ constexpr int kSetProgram = 1, kSetRead = 2;
 constexpr int kAddrGroup = 0, kDataGroup = 1;
 constexpr int kPlccAdapter = 82;
 constexpr std::uint8_t kBlank = 0xFF;
-constexpr std::uint32_t kWdtAddr = 0xFC;
-constexpr int kWdtBit = 3;
 constexpr std::uint32_t kErasePulseUs = 828000;
 
 constexpr std::array<M51, 14> kAddrLines{M51::P1_0, M51::P1_1, M51::P1_2, M51::P1_3, M51::P1_4, M51::P1_5, M51::P1_6,
@@ -135,7 +134,7 @@ int PgmByteGang_330() {
 // The watchdog bit of one socket's chip (D3 of the byte at FCh).
 int RdWdtPorGang_330(int socket) {
     SetLines(kSignatureLines);
-    Address(kWdtAddr);
+    Address(kWdtPorAddr);
     GangSelect(GangOnly(socket));
     const int bit = HwFunc.RdPin(M51Pin(M51::P0_3, layout));
     GangSelect(kGangLinesHigh);
@@ -143,12 +142,7 @@ int RdWdtPorGang_330(int socket) {
 }
 
 int PgmWdtPorGang_330() {
-    SetLines(kWdtProgram);
-    Address(kWdtAddr);
-    HwFunc.SetGroup(kDataGroup, 0, 7, static_cast<std::uint64_t>((svWatchdogPor.Get() << kWdtBit) | 0xF7));
-    const int r = HeldWrite(1, 200);
-    LogPrintf(r == 1 ? "Watchdog POR program ok!" : "Watchdog POR program error!");
-    return r;
+    return ProgramWdtPor([] { SetLines(kWdtProgram); }, [] { return HeldWrite(1, 200); });
 }
 
 const GangAddress kAddress{[](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 13, (a >> 8) & 0x3F); },
@@ -184,32 +178,7 @@ int RdGang_330(int type) {
     int r = GangWalkRead(DeviceRange(), kAddress, RdSocketGang_330, true, type);
     if (r != 1) return r;
     // The watchdog bit of the chip being read, once its code is good.
-    const int bit = RdWdtPorGang_330(GangSocketNo());
-    switch (type) {
-        case kRdStore:
-            svWatchdogPor.Set(static_cast<std::uint8_t>(bit));
-            LogPrintf("Watchdog POR : %d", bit);
-            break;
-        case kRdVerify:
-            if (bit == svWatchdogPor.Get()) {
-                LogPrintf("Watchdog POR Verification ok!");
-            } else {
-                LogPrintf("Watchdog POR Verification error!");
-                r = -1;
-            }
-            break;
-        case kRdBlank:
-            if (bit == 1) {
-                LogPrintf("Watchdog POR Blank check ok!");
-            } else {
-                LogPrintf("Watchdog POR Blank check error!");
-                r = -1;
-            }
-            break;
-        default:
-            break;
-    }
-    return r;
+    return WdtPorVerdict(type, RdWdtPorGang_330(GangSocketNo()), r);
 }
 
 // Only the level chosen is written, not the levels below it.

@@ -476,7 +476,13 @@ int Id497() {
 
 }  // namespace
 
+// A variant past the table has no row: the dialog's fields stay as they
+// are, and nothing is taken into another variant's row.
 void LoadOptSpiNand_497() {
+    if (!RowOk()) {
+        LogMsgNo(kMsgWrongSetting);
+        return;
+    }
     const Geom497& g = Row();
     svNandBlockStart.Set(static_cast<std::int32_t>(g.start));
     svNandBlockEnd.Set(static_cast<std::int32_t>(g.start + g.writeBlocks + g.maxBad));
@@ -485,6 +491,10 @@ void LoadOptSpiNand_497() {
 }
 
 void StoreOptSpiNand_497() {
+    if (!RowOk()) {
+        LogMsgNo(kMsgWrongSetting);
+        return;
+    }
     Geom497& g = Row();
     const int method = svNandAlgorithm.Get();
     g.physical = method == 2 ? 1 : 0;

@@ -663,17 +663,19 @@ int Id37VF0x0Y3() {
 }
 
 // One erase strobe of 100 ms with 12.0 V on A9; the blank check of the
-// operation chain finds an erase that failed.
+// operation chain finds an erase that failed. The package has no
+// programming pin, so the supply switch sets no level: the 12.0 V is set on
+// A9's own channel, as for the identifier.
 int Era37VF0x0Y3() {
     MtpSession s;
     if (s.Open(kOpWrite) != kSuccess) return kFailure;
     HwFunc.VppOnOff(1, kMtpIdLevel);
-    HwFunc.VppPin(kMtpA9, 1);
+    VppPinSwitch(kMtpA9, 1, kMtpIdLevel);
     s.Ce(kParFuncLow);
     SetParPollTime(kMtpErasePulseUs);
     HwFunc.WrReg(kParRegDataLow, 0xFF);
     s.Ce(kParFuncHigh);
-    HwFunc.VppPin(kMtpA9, 0);
+    VppPinSwitch(kMtpA9, 0, kMtpRestLevel);
     HwFunc.VppOnOff(0, kMtpRestLevel);
     return kSuccess;
 }

@@ -500,7 +500,16 @@ int Read(int type) {
         return kSuccess;
     };
     r.Value = [&] { return static_cast<std::uint32_t>(s.port.samples.NextBits(16)); };
-    int res = WalkRead(DeviceRange(), r, type);
+    AddrRange range = DeviceRange();
+    // 451: Program leaves the configuration words at the end of program
+    // memory erased and Security writes and checks them, so the verify after
+    // Program stops before them.
+    if (s.m_.algo == kAlgoPic18FJ451 && type == kTypeVerify) {
+        const std::uint32_t lastWord = Pic18JGeometryOf(SubAlgo1).value_or(Pic18JCfgRows[0]).lastWord;
+        if (range.last >= lastWord) range.last = std::max(range.first, lastWord) - 1;
+        if (range.first > range.last) return kSuccess;
+    }
+    int res = WalkRead(range, r, type);
     s.port.samples.Clear();
     if (res != 1) return res;
     if (s.eepromSize && !(s.m_.algo == kAlgoPic18F421 && SubAlgo1 == kNoEeprom)) {
@@ -726,7 +735,9 @@ void WriteConfig381(Session& s, std::span<const std::uint8_t> masks) {
         }
     }
     s.port.Core(kSetWren);
-    s.port.Core(kSetCfgs);
+    // The user IDs are program-memory space: with CFGS still set their
+    // writes would go to the configuration registers and be lost.
+    s.port.Core(kClrCfgs);
     WriteIds(s, kPic18IdAddr, static_cast<std::uint32_t>(pg.Tpwp));
     WriteIds(s, kPic18IdAddr + 8, static_cast<std::uint32_t>(pg.Tpwp));
 }

@@ -483,10 +483,15 @@ void PowerDown(const Session& s) {
     UsbFlush();
 }
 
+const ShiftedMember* FindMember(int algo) {
+    for (const ShiftedMember& m : kMembers)
+        if (m.algo == algo) return &m;
+    return nullptr;
+}
+
 std::optional<Session> Begin(int algo) {
     Session s;
-    for (const ShiftedMember& m : kMembers)
-        if (m.algo == algo) s.member = &m;
+    s.member = FindMember(algo);
     if (!s.member) return std::nullopt;
     const auto pins = PinMapFor(s.member->maps, PackagePinCount());
     if (!pins) {
@@ -509,12 +514,14 @@ PowerScope Hold(const Session& s) {
 
 // The fuse of bit j of walk row r: array rows, then the user-signature row;
 // -1 for a position outside the device's map.
+std::uint32_t MemberRowFuse(const ShiftedMember& m, int row, int j) {
+    return row < m.rows ? static_cast<std::uint32_t>(row + m.rows * j) : m.uesFuse + static_cast<std::uint32_t>(j);
+}
 std::int64_t RowFuse(const Session& s, int row, int j) {
-    const ShiftedMember& m = *s.member;
-    const std::uint32_t f =
-        row < m.rows ? static_cast<std::uint32_t>(row + m.rows * j) : m.uesFuse + static_cast<std::uint32_t>(j);
+    const std::uint32_t f = MemberRowFuse(*s.member, row, j);
     return f < CurDev.Size ? static_cast<std::int64_t>(f) : -1;
 }
+
 
 int WalkRows(const Session& s) { return s.member->rows + (s.ues ? 1 : 0); }
 int RowSent(const Session& s, int row) { return row < s.member->rows ? row : s.member->uesRowSent; }
@@ -712,6 +719,16 @@ int SecurityEntry(int algo) {
 }
 
 }  // namespace
+
+GalShiftedShape GalShiftedMap(int algo) {
+    const ShiftedMember* m = FindMember(algo);
+    if (!m) return {};
+    return {m->rows, m->bits, m->arch.count};
+}
+std::uint32_t GalShiftedRowFuse(int algo, int row, int j) { return MemberRowFuse(*FindMember(algo), row, j); }
+std::uint32_t GalShiftedArchFuse(int algo, int j) {
+    return FindMember(algo)->arch.fuse[static_cast<std::size_t>(j)];
+}
 
 int RdGalShifted(int algo, int type) { return ReadEntry(algo, type); }
 int PgmGalShifted(int algo) { return ProgramEntry(algo); }

@@ -375,14 +375,17 @@ int ReadFuse(int x) {
     return static_cast<int>(OpState.read_d);
 }
 
+// The fuse counter of term x, line y.
+constexpr std::uint32_t FuseOf(int x, int y) { return static_cast<std::uint32_t>(kLines * x + y); }
+
 // RdPgmPal_286(type): every fuse read, and with type 1 pulsed until it reads
 // as the map asks; 1, -1 (FailAddr the fuse) or 3.
 int RdPgmPal_286(int type) {
     PowerScope power = Hold();
     PowerUp(type);
-    std::uint32_t n = 0;
     for (int x = 0; x < kTerms; ++x)
-        for (int y = 0; y < kLines; ++y, ++n) {
+        for (int y = 0; y < kLines; ++y) {
+            const std::uint32_t n = FuseOf(x, y);
             const int want = GetBufBit(n);
             OpState.pgm_d = static_cast<std::uint32_t>(want);
             bool equal = false;
@@ -625,6 +628,26 @@ int Security() {
 }  // namespace lanes310
 
 }  // namespace
+
+OtpPalShape OtpPalOutputShape(int algo) {
+    if (algo == 286) return {terms286::kTerms, terms286::kLines, 1};
+    const Member* m = MemberOf(algo);
+    return m ? OtpPalShape{m->rows, m->columns, kLanes} : OtpPalShape{};
+}
+
+std::uint32_t OtpPalOutputFuse(int algo, int row, int column, int lane) {
+    if (algo == 286) return terms286::FuseOf(row, column);
+    return FuseOf(*MemberOf(algo), row, column, lane);
+}
+
+OtpPalShape OtpPal310Section(int section) {
+    const lanes310::Section& s = lanes310::kSections[section];
+    return {s.rows, s.columns, lanes310::kLanes310};
+}
+
+std::int64_t OtpPal310Fuse(int section, int column, int term, int output) {
+    return lanes310::FuseOf(section, column, term, output);
+}
 
 ColState ColState281(int c) {
     const int b0 = c & 1, b1 = (c >> 1) & 1, b2 = (c >> 2) & 1, b3 = (c >> 3) & 1;

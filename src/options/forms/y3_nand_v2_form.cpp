@@ -97,12 +97,12 @@ ContainerDesc DescribeNandY3V2(bool tolerant) {
          {}});
     const auto loc = static_cast<std::uint32_t>(page + spare > 0 ? page + spare - 1 : 0);
     d.panels.push_back({Rows("Invalid block indication", 16,
-                             {{Number("Good block data", false, 0, good), Store::Settings(svNd_BBIValue)},
-                              {Number("Page location", true, 0, loc), Store::Settings(svNd_BBIColumn)},
+                             {{Number("Good block data", false, 0, good), Store::Settings(svNd_BBIIsGood)},
+                              {Number("Page location", true, 0, loc), Store::Settings(svNd_BBILoc)},
                               {Choice(1, 0, "Invalid block page", kInvalidPage), Store::Settings(svNd_BBIPageLoc)}}),
                         {}});
     d.panels.push_back({Rows("Reserved block area", 16,
-                             {{Number("Start block", true, 0, 100), Store::Settings(svNd_ReplaceStart)}}),
+                             {{Number("Start block", true, 0, 100), Store::Settings(svNd_RsvBlockStart)}}),
                         {}});
     if (tolerant)
         d.panels.push_back(
@@ -160,7 +160,7 @@ public:
         valid = 1;
         body_.Ok(valid);
         DbgPrintf("svNd_Algorithm:0x%x svNd_UseSpare:%d ", svNd_Algorithm.Get(), svNd_UseSpare.Get());
-        DbgPrintf("svNd_BBIIsGood:0x%x svNd_BBILoc:%d svNd_BBIPageLoc:%d", svNd_BBIValue.Get(), svNd_BBIColumn.Get(),
+        DbgPrintf("svNd_BBIIsGood:0x%x svNd_BBILoc:%d svNd_BBIPageLoc:%d", svNd_BBIIsGood.Get(), svNd_BBILoc.Get(),
                   svNd_BBIPageLoc.Get());
         if (tolerant_) DbgPrintf("svNd_ECCFrameSize:%d", svNd_ECCFrameSize.Get());
     }

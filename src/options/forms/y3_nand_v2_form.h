@@ -7,9 +7,16 @@
 
 #include <memory>
 
+#include "core/sv_fields.h"
 #include "options/panels/option_container.h"
 
 namespace fennick {
+
+// The dialog's names of three fields of the NAND management: the good-block
+// mark value, the mark's column and the reserved area's first block.
+inline constexpr SvField<std::uint16_t> svNd_BBIIsGood = svNd_BBIValue;
+inline constexpr SvField<std::uint16_t> svNd_BBILoc = svNd_BBIColumn;
+inline constexpr SvField<std::uint16_t> svNd_RsvBlockStart = svNd_ReplaceStart;
 
 std::unique_ptr<OptionContainer> MakeNandY3V2Container();
 // The family of the common dialog for an algorithm: the NAND family's option

@@ -90,6 +90,10 @@ const PackagePins kDip40At90s8535 = {40, {1, 2, 3, 4, 5, 6, 7, 8}, 9, 13, 15, 16
 // AT90S8515 in PLCC44: the DIP40 pins one on, with the corner pins 1, 12,
 // 23 and 34 unconnected (PD0 11, PD1-PD6 13-18, XTAL1 21); VCC 44, GND 22.
 const PackagePins kPlcc44At90s8515 = {44, {2, 3, 4, 5, 6, 7, 8, 9}, 10, 21, 13, 14, 15, 16, 17, 18, 0, 0, {44}, {22}};
+// The 117 stand-in in PLCC44 with VCC beside RESET: the DIP40 pins of the
+// AT90S8535 kind one on (PB0-PB7 2-9, RESET 10, VCC 11, GND 12, XTAL1 14,
+// PD1-PD6 16-21), the layout of package row 822.
+const PackagePins kPlcc44At90sB = {44, {2, 3, 4, 5, 6, 7, 8, 9}, 10, 14, 16, 17, 18, 19, 20, 21, 0, 0, {11}, {12}};
 // AT90S4433 in TQFP32 on adapter 169 (footprint pin (p + 2) mod 32 + 1 of
 // TQFP pin p): the ATmega8's TQFP pins without PAGEL and BS2.
 const PackagePins kTqfp32At90sOn169 = {32, {15, 16, 17, 18, 19, 20, 26, 27}, 32, 10, 2, 3, 4, 5, 12, 13, 0, 0,
@@ -161,6 +165,19 @@ const AvrPart kParts[] = {
     {"AT90S4433", &kDip28At90s, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x03}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
     {"AT90S2333", &kDip28At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x05}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
     {"AT90S4433-8AC", &kTqfp32At90sOn169, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x03}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433, 4500, kAdapter169},
+    // Stand-ins for the part groups and package maps that no named part is
+    // known to use: record 380's groups 2-5 and 455's group 1 as the
+    // ATtiny26 kind, 455's group 2 with three full fuse bytes and six lock
+    // bits, 117's 28-pin and second 44-pin maps as the AT90S2313 kind.
+    // Signatures, sizes and factory fuses are the stand-ins' own.
+    {"AVR380-20P-S2", &kDip20Tiny26, 0x800, 16, 128, 4, {0x1E, 0x91, 0xF2}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    {"AVR380-20P-S3", &kDip20Tiny26, 0x800, 16, 128, 4, {0x1E, 0x91, 0xF3}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    {"AVR380-32P-S4", &kMlf32Tiny, 0x800, 16, 128, 4, {0x1E, 0x91, 0xF4}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    {"AVR380-32P-S5", &kMlf32Tiny, 0x800, 16, 128, 4, {0x1E, 0x91, 0xF5}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    {"AVR455-20P-S1", &kDip20Tiny26, 0x800, 32, 128, 4, {0x1E, 0x91, 0xE1}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    {"AVR455-32P-S2", &kMlf32Tiny, 0x2000, 32, 512, 4, {0x1E, 0x93, 0xE2}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0xFF}, 0x08, 0},
+    {"AVR117-28P", &kDip28At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0xD1}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    {"AVR117-44P-B", &kPlcc44At90sB, 0x2000, 1, 512, 1, {0x1E, 0x93, 0xD2}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
 };
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000, kResetLowMv = 500;

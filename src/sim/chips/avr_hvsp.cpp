@@ -47,6 +47,8 @@ struct HvspPackage {
     int mosi, miso, sck;            // the low-voltage front (AT90S kind)
 };
 const HvspPackage kPkg8 = {8, 1, 2, 5, 6, 7, 8, 4, {0, 0, 0}, 5, 6, 7};
+// SCI on package pin 3: the stand-in of the clock variant of the ATtiny1x record.
+const HvspPackage kPkg8Sci3 = {8, 1, 3, 5, 6, 7, 8, 4, {0, 0, 0}, 5, 6, 7};
 const HvspPackage kPkg14 = {14, 4, 2, 7, 8, 9, 1, 14, {13, 12, 11}, 0, 0, 0};
 
 // Where the lock bits sit: in the lock byte written (both fronts) and in
@@ -89,6 +91,7 @@ struct HvspPart {
     bool lowVoltage;  // the low-voltage serial front
     Times times;
     std::uint8_t calibration;  // a value of ours; each chip has its own
+    int sciPulses = 1;         // SCI rising edges per serial bit
 };
 
 const HvspPart kParts[] = {
@@ -118,6 +121,11 @@ const HvspPart kParts[] = {
      kLockAt90s, true, kTimesAt90s, 0xFF},
     {"AT90S2323", &kPkg8, 2048, 0, 128, 0, {0x1E, 0x91, 0x02}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, -1, 0,
      kLockAt90s, true, kTimesAt90s, 0xFF},
+    // Stand-in of our own for the ATtiny1x record's clock variant: the
+    // ATtiny12 kind clocked on pin 3, one serial bit per sixteen SCI pulses;
+    // the third signature byte (C1h) is ours.
+    {"AVR154-8P-C1", &kPkg8Sci3, 1024, 0, 64, 0, {0x1E, 0x90, 0xC1}, {0x52, 0xFF, 0xFF}, {0xFF, 0x00, 0x00}, -1, 0,
+     kLockTiny1x, false, kTimesTiny1x, 0x50, 16},
 };
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kVccSpiMinMv = 2700, kResetMinMv = 11500,
@@ -235,11 +243,12 @@ private:
         lastSii_ = 0x6C;
         command_ = 0;
         sciWas_ = Level(s, pk_.sci);
+        sciEdges_ = 0;
     }
 
     void Hv(SocketPins& s) {
         const int sci = Level(s, pk_.sci);
-        if (sci && !sciWas_) ClockEdge(s);
+        if (sci && !sciWas_ && ++sciEdges_ % part_.sciPulses == 0) ClockEdge(s);
         sciWas_ = sci;
         int sdo = Busy(s) ? 0 : 1;
         if (outPending_ && bit_ >= 1 && bit_ <= 8) sdo = (out_ >> (8 - bit_)) & 1;
@@ -447,7 +456,7 @@ private:
     bool damaged_ = false;
     // High-voltage front.
     bool hvMode_ = false, hvEntered_ = false;
-    int sciWas_ = 0;
+    int sciWas_ = 0, sciEdges_ = 0;
     int bit_ = 0;
     std::uint8_t sdiIn_ = 0, siiIn_ = 0, lastSii_ = 0x6C;
     std::uint8_t out_ = 0xFF;

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/chips/icsp_key_entry.h"
 #include "sim/chips/six_target.h"
 
 namespace fennick::sim {
@@ -107,32 +108,18 @@ public:
         const int pgc = Level(s, f_.pgc), pgd = Level(s, f_.pgd);
         // MCLR at the logic level (VIH) or above it.
         const bool mclrHigh = powered && (mclr >= vdd * 8 / 10 || s.DrivenLevel(f_.mclr) == 1);
-        if (!powered) {
-            busy_ = false;  // a write cut off by the power is lost
-            inMode_ = false;
-            keyBits_ = 0;
-            sawHigh_ = false;
-        } else if (!mclrHigh) {
-            if (mclrWasHigh_) {  // MCLR fell: the mode ends, a key may follow
+        if (!powered) busy_ = false;  // a write cut off by the power is lost
+        switch (entry_.Step(powered, mclrHigh, pgc, pgd, kIcspKey)) {
+            case IcspKeyEntry::Event::Left:
                 inMode_ = false;
-                keyArmed_ = sawHigh_;
-                key_ = 0;
-                keyBits_ = 0;
-            }
-            if (keyArmed_ && pgc != lastKeyPgc_ && pgc == 1) {
-                key_ = key_ << 1 | static_cast<std::uint32_t>(pgd);
-                ++keyBits_;
-            }
-        } else if (!mclrWasHigh_) {  // MCLR rose
-            sawHigh_ = true;
-            if (keyArmed_ && keyBits_ == 32 && key_ == kIcspKey) {
+                break;
+            case IcspKeyEntry::Event::Entered:
                 inMode_ = true;
                 Enter(5);
-            }
-            keyArmed_ = false;
+                break;
+            case IcspKeyEntry::Event::None:
+                break;
         }
-        mclrWasHigh_ = mclrHigh;
-        lastKeyPgc_ = pgc;
         if (!inMode_) {
             s.Drive(f_.pgd, -1);
             Idle(pgc);
@@ -247,9 +234,8 @@ private:
     std::vector<std::uint8_t> array_;
     std::vector<std::uint16_t> eeprom_;
     std::vector<std::uint16_t> config_;
-    bool damaged_ = false, inMode_ = false, mclrWasHigh_ = false, sawHigh_ = false, keyArmed_ = false;
-    int lastKeyPgc_ = 0, keyBits_ = 0;
-    std::uint32_t key_ = 0;
+    bool damaged_ = false, inMode_ = false;
+    IcspKeyEntry entry_;
     bool busy_ = false;
     std::uint64_t doneAt_ = 0;
     std::uint32_t op_ = 0, opAddr_ = 0;

@@ -13,7 +13,10 @@
 // pulses with code 0 that the erase sequence frames it with change nothing
 // that can be read. Clearing the part's security bit makes every cell read
 // 00h until the next erase. Without the programming voltage the outputs stay
-// off (the logic of these parts is not modelled).
+// off, except on the PEEL22CV10, whose cells hold the 22V10 map (5808 array
+// fuses and the S0/S1 pairs of the ten output cells): powered with every pin
+// below 7 V it works as the 22V10 logic of its cells. The logic of the other
+// parts is not modelled.
 //
 // The programming windows and limits (programming 13.5 V to 16 V, harm above
 // 17 V on the programming pin and above 7 V on VCC) are the simulator's
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -140,13 +144,25 @@ const CellLayout kPa44{44,
 struct CellRow {
     const char* prefix;
     const CellLayout* layout;
+    PldLogicKind logic = PldLogicKind::None;
 };
+
+// The cell bit of fuse n of the 22V10 map: eight terms of a column in each
+// cell of rows 0-15, the last four terms in row 16, the S0/S1 pair of output
+// cell r in bits 0 and 2 of row r + 17, column 44.
+std::pair<int, int> Cell22V10(int n) {
+    constexpr int kColumns = 44, kArray = 5808, kLastRow = 16;
+    if (n >= kArray) return {(kLastRow + 1 + (n - kArray) / 2) << 6 | kColumns, 2 * ((n - kArray) % 2)};
+    const int term = n / kColumns, column = n % kColumns;
+    return {std::min(term / 8, kLastRow) << 6 | column, term - 8 * std::min(term / 8, kLastRow)};
+}
 
 // The longer prefixes first where one starts another: the registry takes the
 // longest match.
 const CellRow kRows[] = {
     {"PEEL22CV10A(PLCC28)", &kRc28},
-    {"PEEL22CV10", &kRc24},
+    {"PEEL22CV10A", &kRc24},
+    {"PEEL22CV10", &kRc24, PldLogicKind::Cells22V10},
     {"PEEL20CG10A", &kRc24},
     {"PEEL18LV8Z", &kRc20},
     {"PA7024(PLCC28)", &kPa24Plcc},
@@ -191,7 +207,13 @@ public:
     explicit EePldCells(const CellRow& row)
         : EeCells(EePins(row.prefix, row.layout->pins, row.layout->vcc, row.layout->gnd),
                   std::size_t{1} << row.layout->addr.size()),
-          l_(*row.layout) {}
+          l_(*row.layout) {
+        if (row.logic == PldLogicKind::Cells22V10)
+            SetLogic(row.logic, [this](int n) {
+                const auto [address, bit] = Cell22V10(n);
+                return ((array_[Index(address)] >> bit) & 1) != 0;
+            });
+    }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, l_.vcc), vpp = Mv(s, l_.vpp);
@@ -222,6 +244,15 @@ public:
         }
         lastLatch_ = latch;
         lastStrobe_ = strobe;
+        if (RunLogicIfIdle(s, powered)) {
+            logicOn_ = true;
+            return;
+        }
+        if (logicOn_) {
+            // The 22V10 outputs, pins 23 down to 14, let go.
+            for (int pin = 14; pin <= 23; ++pin) s.Drive(Sock(pin), -1);
+            logicOn_ = false;
+        }
         const bool out = mode && latch == 1 && strobe == 1 && op == kOpRead;
         const std::uint8_t v = out ? Stored(s, address_) : 0;
         for (std::size_t i = 0; i < l_.data.size(); ++i) s.Drive(Sock(l_.data[i]), out ? (v >> i) & 1 : -1);
@@ -232,6 +263,7 @@ private:
     int address_ = 0;
     int lastLatch_ = 0, lastStrobe_ = 0, strobeOp_ = -1;
     std::uint64_t strobeFrom_ = 0;
+    bool logicOn_ = false;
 };
 
 // The 20-pin part of 36 columns (the second protocol here). With VCC up and

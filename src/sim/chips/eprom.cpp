@@ -16,6 +16,12 @@
 // the whole array during a CE# pulse of at least their erase time with the erase voltage on A9 and on VPP (or OE#).
 // More than 14 V on VPP or A9 (14.5 V on the erasable parts) or 7 V on VCC
 // or on OE# of a part with its own VPP pin damages the part.
+// The many-time-programmable 3 V flash parts (SST37VF0x0 kind) have the JEDEC
+// flash pinout and no VPP: with VCC in their 2.7-3.6 V window a low pulse of
+// WE# with CE# low and OE# high programs the addressed byte, and a WE# pulse
+// of at least the erase time with A9 at the erase voltage erases the array;
+// more than 4.0 V on VCC damages them (the window and the limit are the
+// model's own, not checked against the data sheet).
 // Paged parts show a window of the array at A0..A13; a low pulse of their
 // page strobe with CE# low, OE# high and VPP not at the programming level
 // loads the page register from the low data lines, and the register selects
@@ -35,6 +41,7 @@ constexpr int kInputMaxMv = 7000;  // the other inputs' rating, OE# of the parts
 constexpr int kVppProgramMv = 11500;
 constexpr int kIdMinMv = 11500, kIdMaxMv = 12500;  // the data sheets' VID
 constexpr int kHighMaxMv = 14000, kHighMaxErasableMv = 14500;
+constexpr int kLowVccMinMv = 2700, kLowVccMaxMv = 3600, kLowVccHarmMv = 4000;  // the 3 V parts
 
 struct Signature {
     std::uint8_t maker, device;
@@ -68,6 +75,8 @@ constexpr Pinout k27512{"27C512", 28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20
 constexpr Pinout k27010{"27C010", 32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
 constexpr Pinout k27020{"27C020", 32, {EPROM32_LOW, 28, 29, 3, 2, 30}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
 constexpr Pinout k27040{"27C040", 32, {EPROM32_LOW, 28, 29, 3, 2, 30, 31}, EPROM32_DATA, 22, 24, 0, 1, 32, {16, 0}};
+// JEDEC 32-pin flash pinout: A18 on 1, A17 on 30, WE# on 31 (the pgm strobe).
+constexpr Pinout k37vf0x0{"SST37VF0x0", 32, {EPROM32_LOW, 28, 29, 3, 2, 30, 1}, EPROM32_DATA, 22, 24, 31, 0, 32, {16, 0}};
 // 40-pin word-wide parts (27C1024 kind): Q15..Q8 on 3..10, Q7..Q0 on 12..19.
 constexpr Pinout k271024{"27C1024",
                          40,
@@ -92,6 +101,16 @@ constexpr Pinout k274096{"27C4096",
                          1,
                          40,
                          {11, 30}};
+// The same parts in PLCC44 on the adapter that seats pin n on socket pin n + 2
+// (VPP 2, CE# 3, Q15..Q8 on 4..11, Q7..Q0 on 14..21, OE# 22, A0..A8 on
+// 24..32, A9..A16 on 35..42, PGM# or A17 on 43, VCC 44, ground 12 and 33).
+#define EPROM44_ADDR 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 37, 38, 39, 40, 41, 42
+#define EPROM44_DATA \
+    { 21, 20, 19, 18, 17, 16, 15, 14, 11, 10, 9, 8, 7, 6, 5, 4 }
+constexpr Pinout k271024Plcc{"27C1024", 44, {EPROM44_ADDR}, EPROM44_DATA, 3, 22, 43, 2, 44, {12, 33}};
+constexpr Pinout k274096Plcc{"27C4096", 44, {EPROM44_ADDR, 43}, EPROM44_DATA, 3, 22, 0, 2, 44, {12, 33}};
+#undef EPROM44_ADDR
+#undef EPROM44_DATA
 // 42-pin word-wide parts: the 16 Mbit kind takes VPP on its BYTE#/VPP pin
 // 32 (high: word mode), the 32 Mbit kind has A20 there and VPP on OE# (13).
 #define EPROM42_ADDR 10, 9, 8, 7, 6, 5, 4, 3, 41, 40, 39, 38, 37, 36, 35, 34, 33, 2, 1, 42
@@ -99,6 +118,30 @@ constexpr Pinout k274096{"27C4096",
     { 14, 16, 18, 20, 23, 25, 27, 29, 15, 17, 19, 21, 24, 26, 28, 30 }
 constexpr Pinout k27c160{"27C160", 42, {EPROM42_ADDR}, EPROM42_DATA, 11, 13, 0, 32, 22, {12, 31}};
 constexpr Pinout k27c322{"27C322", 42, {EPROM42_ADDR, 32}, EPROM42_DATA, 11, 13, 0, 0, 22, {12, 31}};
+// The 16 Mbit kind in SOP44, two pins down: the 42-pin pins 1-21 one up,
+// 22-42 two up (pins 1 and 23 unused).
+// The 32 Mbit kind (VPP on OE#) in TSOP48, package pin n on socket pin n;
+// BYTE# on pin 1 is held high (word mode) and not modelled.
+constexpr Pinout k27c322Tsop{"27C322",
+                             48,
+                             {23, 22, 21, 20, 19, 18, 17, 16, 10, 9, 8, 7, 6, 5, 4, 3, 2, 15, 14, 11, 13},
+                             {28, 30, 32, 34, 39, 41, 43, 45, 29, 31, 33, 35, 40, 42, 44, 46},
+                             24,
+                             27,
+                             0,
+                             0,
+                             37,
+                             {12, 36}};
+constexpr Pinout k27c160Sop{"27C160",
+                            44,
+                            {11, 10, 9, 8, 7, 6, 5, 4, 43, 42, 41, 40, 39, 38, 37, 36, 35, 3, 2, 44},
+                            {15, 17, 19, 21, 25, 27, 29, 31, 16, 18, 20, 22, 26, 28, 30, 32},
+                            12,
+                            14,
+                            0,
+                            34,
+                            24,
+                            {13, 33}};
 #undef EPROM42_ADDR
 #undef EPROM42_DATA
 
@@ -116,6 +159,9 @@ struct EpromRow {
     int eraseMs = 0;  // electrically erasable: the shortest erase pulse; 0 UV/OTP
     int pageBits = 0;    // paged parts: bits of the page register above the window
     int pageStrobe = 0;  // package pin whose low pulse loads the page register
+    // Programs at its supply by WE# pulses, erases by a WE# pulse with A9 at
+    // the erase voltage; no VPP (the 3 V many-time-programmable parts).
+    bool weStrobed = false;
 };
 
 class Eprom : public ChipModel {
@@ -139,7 +185,9 @@ public:
         bool grounded = true;
         for (int g : p_.gnd)
             if (g && Mv(s, g) != 0) grounded = false;
-        const bool powered = grounded && vcc >= kVccMinMv;
+        const bool powered = grounded && vcc >= (row_.weStrobed ? kLowVccMinMv : kVccMinMv) &&
+                             (!row_.weStrobed || vcc <= kLowVccMaxMv);
+        if (row_.weStrobed) return WeStrobed(s, powered, a9);
         if (!powered) page_ = 0;
         const int ce = Level(s, p_.ce), pgm = p_.pgm ? Level(s, p_.pgm) : 1;
         if (row_.pageBits) {
@@ -173,7 +221,27 @@ public:
         pulse_ = pulse;
         // Parts programmed by CE# pulses verify with CE# high and VPP still up.
         const bool verify = programming && p_.vpp && !p_.pgm && ce == 1;
-        const bool outputs = powered && oe == 0 && (ce == 0 || verify);
+        DriveOutputs(s, powered && oe == 0 && (ce == 0 || verify), a9);
+    }
+
+private:
+    // The WE#-strobed parts: the cell is written as the pulse begins, the
+    // erase done when a pulse of the erase time ends.
+    void WeStrobed(SocketPins& s, bool powered, int a9) {
+        const int ce = Level(s, p_.ce), oe = Level(s, p_.oe), we = Level(s, p_.pgm);
+        const bool strobe = powered && ce == 0 && oe == 1 && we == 0;
+        const bool erase = strobe && a9 >= kIdMinMv;
+        if (erase && !erasing_) eraseStart_ = s.NowUs();
+        if (!erase && erasing_ && !s.SocketFaults().chipNeverReady &&
+            s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
+            std::fill(array_.begin(), array_.end(), 0xFF);
+        erasing_ = erase;
+        const bool pulse = strobe && !erase;
+        if (pulse && !pulse_) ProgramCell(s);
+        pulse_ = pulse;
+        DriveOutputs(s, powered && oe == 0 && ce == 0 && we == 1, a9);
+    }
+    void DriveOutputs(SocketPins& s, bool outputs, int a9) {
         const bool signature = a9 >= kIdMinMv && a9 <= kIdMaxMv;
         std::uint32_t value = outputs ? Cell(Address(s)) : 0;
         if (outputs && signature) {
@@ -186,8 +254,6 @@ public:
         for (int i = 0; i < row_.width; ++i)
             s.Drive(Sock(p_.data[static_cast<std::size_t>(i)]), outputs ? static_cast<int>((value >> i) & 1) : -1);
     }
-
-private:
     int Sock(int pin) const { return SocketPinOf(pin, p_.pins); }
     int Mv(SocketPins& s, int pin) const { return pin ? s.Millivolts(Sock(pin)) : 0; }
     // An input the programmer does not drive reads the supply switched onto
@@ -230,9 +296,12 @@ private:
                 s.Damage(name + ": " + what);
             }
         };
-        harm(vcc > kVccMaxMv, vccDamage_, "VCC above 7 V");
-        if (p_.vpp) harm(Mv(s, p_.oe) > kInputMaxMv, oeDamage_, "OE# above 7 V");
-        harm(vpp > highMax, vppDamage_, row_.eraseMs ? "VPP above 14.5 V" : "VPP above 14 V");
+        if (row_.weStrobed)
+            harm(vcc > kLowVccHarmMv, vccDamage_, "VCC above 4.0 V");
+        else
+            harm(vcc > kVccMaxMv, vccDamage_, "VCC above 7 V");
+        if (p_.vpp && !row_.weStrobed) harm(Mv(s, p_.oe) > kInputMaxMv, oeDamage_, "OE# above 7 V");
+        if (!row_.weStrobed) harm(vpp > highMax, vppDamage_, row_.eraseMs ? "VPP above 14.5 V" : "VPP above 14 V");
         harm(a9 > highMax, a9Damage_, row_.eraseMs ? "A9 above 14.5 V" : "A9 above 14 V");
     }
 
@@ -262,6 +331,13 @@ constexpr EpromRow kRows[] = {
     // Not checked against the data sheets: the 27C160 and 27C322 signatures.
     {"M27C4096", &k274096, 18, 16, {0xFF, 0xFF}},  {"M27C160", &k27c160, 20, 16, {0x20, 0xB1}},
     {"M27C322", &k27c322, 21, 16, {0x20, 0x34}},
+    // PLCC44 parts of the word-wide kinds; the stand-in for the 16 Mbit
+    // configuration without a named part takes the 42-pin pinout.
+    {"AT27C1024(PLCC44)", &k271024Plcc, 16, 16, {0x1E, 0xF1}},
+    {"M27C4096(PLCC44)", &k274096Plcc, 18, 16, {0xFF, 0xFF}},
+    {"EPROM16-DIP42-98", &k27c160, 20, 16, {0xFF, 0xFF}},
+    {"M27C160(SO44)", &k27c160Sop, 20, 16, {0x20, 0xB1}},
+    {"EPROM16-TSOP48-309", &k27c322Tsop, 21, 16, {0xFF, 0xFF}},
     // Paged 28-pin parts, 16 KB windows: the 27513 programs by PGM# pulses on
     // its page strobe pin, the 27011 by CE# pulses (signatures not known).
     {"27513", &k27128p, 14, 8, {0xFF, 0xFF}, 0, 2, 27},
@@ -270,6 +346,11 @@ constexpr EpromRow kRows[] = {
     // erase time is not checked; the signature is the maker's code and a
     // device code that is not known here).
     {"MX26C1000", &k27010, 17, 8, {0xC2, 0xFF}, 100},
+    // 3 V many-time-programmable flash, 100 ms erase (the maker's code is
+    // SST's; the device codes are the model's own).
+    {"SST37VF010", &k37vf0x0, 17, 8, {0xBF, 0xC5}, 100, 0, 0, true},
+    {"SST37VF020", &k37vf0x0, 18, 8, {0xBF, 0xC6}, 100, 0, 0, true},
+    {"SST37VF040", &k37vf0x0, 19, 8, {0xBF, 0xC7}, 100, 0, 0, true},
 };
 
 struct Registrars {

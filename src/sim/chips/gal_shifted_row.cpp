@@ -23,8 +23,8 @@
 // latched before: a load brings in the row of the previous strobe's address
 // (a write's address included). It comes up latched on the signature row.
 //
-// Powered without the edit supply, a part of the 22V10 map works as the logic
-// its fuse map describes.
+// Powered without the edit supply, a part of the 22V10 or 26V12 map works as
+// the logic its fuse map describes.
 //
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8, up to the end of the user-signature row), then one byte for
@@ -231,7 +231,10 @@ std::unique_ptr<ChipModel> MakeShifted(const ShiftedChipRow& r) {
     kind.signature = {.bits = r.bits, .algorithm = r.algorithmCode, .device = r.deviceCode, .maker = r.maker,
                       .verify = r.codes[0], .erase = r.codes[1], .program = r.codes[2],
                       .programVoltage = r.codes[3], .readVoltage = r.codes[4]};
-    kind.logic = r.rows == 44 && r.bits == 132 && !parallel ? PldLogicKind::Cells22V10 : PldLogicKind::None;
+    kind.logic = parallel                            ? PldLogicKind::None
+                 : r.rows == 44 && r.bits == 132 ? PldLogicKind::Cells22V10
+                 : r.rows == 52 && r.bits == 150 ? PldLogicKind::Cells26V12
+                                                 : PldLogicKind::None;
     kind.vccMinMv = r.vccMinMv;
     kind.editMinMv = kEditMinMv;
     kind.programMinMv = kind.eraseMinMv = r.programMinMv;

@@ -51,6 +51,7 @@ struct Hc908Row {
     std::array<int, 8> port;  // bit 0 first
     int vddMinMv, vddMaxMv, vddDamageMv;
     int vtstMinMv, vtstDamageMv;
+    int pins = 0;  // package pins (0: DIP20 for the port kind, DIP8 for the line kind)
 };
 
 constexpr Hc908Row kRows[] = {
@@ -61,6 +62,65 @@ constexpr Hc908Row kRows[] = {
     // DIP8 seated from socket pin 21: VDD 1, OSC1 2, PTA4 3, RST 4, IRQ 5, PTA1 6, PTA0 7, VSS 8.
     {"MC68HC908QT4", false, 21, 28, 25, 24, 27, {{{26, 1}, {23, 0}}}, 0xEE00, 0xFDFF, 0xFFB0, 0xFFC0, 0x80, 0, 0,
      {}, 2700, 5500, 6000, 7000, 9600},
+    // DIP16 seated from socket pin 17: VDD 1, PTB7 2, PTB6 3, OSC1 4, PTA4 5,
+    // PTB5 6, PTB4 7, RST 8, IRQ 9, PTB3 10, PTB2 11, PTA1 12, PTA0 13, PTB1
+    // 14, PTB0 15, VSS 16; the QT4's memory.
+    {"MC68HC908QY4", true, 17, 32, 25, 24, 29, {{{28, 1}, {21, 0}}}, 0xEE00, 0xFDFF, 0xFFB0, 0xFFC0, 0x80, 28, 21,
+     {31, 30, 27, 26, 23, 22, 19, 18}, 2700, 5500, 6000, 7000, 9600, 16},
+    // Stand-ins of our own for the pin tables and routine sets no part here
+    // is tied to; the pins the tables leave free carry VDD, VSS and IRQ.
+    // 500 with SubAlgo1 8 in DIP16 (VDD 1, IRQ 3, VSS 16), the QB8's memory.
+    {"MON500-16P-S8", true, 17, 32, 19, 20, 31, {{{18, 1}, {29, 0}}}, 0xDE00, 0xFDFF, 0xFF7E, 0xFFC0, 0x80, 18, 29,
+     {21, 24, 23, 22, 28, 27, 26, 25}, 2700, 5500, 6000, 7000, 9600, 16},
+    // 500 with SubAlgo1 6 in DIP20 (IRQ 1, VDD 3, VSS 4), 8 KB at E000h.
+    {"MON500-20P-S6", true, 17, 18, 15, 34, 33, {{{33, 1}, {32, 1}, {31, 0}, {30, 1}}}, 0xE000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     22, 23, {33, 32, 31, 30, 29, 28, 27, 26}, 2700, 5500, 6000, 7000, 9600, 20},
+    // 500 with SubAlgo1 0 in DIP20 (VDD 1, VSS 2, IRQ 4), S6's memory.
+    {"MON500-20P-S0", true, 15, 16, 18, 34, 29, {{{29, 1}, {28, 1}, {27, 0}, {26, 0}}}, 0xE000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     33, 32, {29, 28, 27, 26, 25, 22, 21, 20}, 2700, 5500, 6000, 7000, 9600, 20},
+    // 500 with SubAlgo1 1 in DIP40 (IRQ 9, VSS 15, VDD 16), 32 KB at 8000h.
+    {"MON500-40P-S1", true, 20, 19, 13, 10, 37, {{{44, 0}, {11, 1}, {12, 0}, {14, 0}}}, 0x8000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     25, 26, {27, 28, 29, 30, 31, 32, 33, 34}, 2700, 5500, 6000, 7000, 9600, 40},
+    // 501 with SubAlgo1 4 and 5 in DIP16 (VDD 1, IRQ 4, VSS 16): 16 KB at
+    // C000h and 2 KB at F600h.
+    {"MON501-16P-S4", false, 17, 32, 20, 25, 19, {{{19, 1}, {18, 0}, {21, 1}, {22, 0}}}, 0xC000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     0, 0, {}, 2700, 5500, 6000, 7000, 9600, 16},
+    {"MON501-16P-S5", false, 17, 32, 20, 25, 19, {{{19, 1}, {18, 0}, {21, 1}, {22, 0}}}, 0xF600, 0xFDFF, 0xFFDC, 0, 0xFF,
+     0, 0, {}, 2700, 5500, 6000, 7000, 9600, 16},
+    // 500 with SubAlgo1 8, 2 and 7 in TSSOP16 (VDD 4, VSS 5, IRQ 7 or 13):
+    // S8 and S7 with the QB8's memory, S2 with the QT4's.
+    {"MON500-16T-S8", true, 20, 21, 23, 24, 19, {{{22, 1}, {17, 0}}}, 0xDE00, 0xFDFF, 0xFF7E, 0xFFC0, 0x80, 22, 17,
+     {25, 28, 27, 26, 32, 31, 30, 29}, 2700, 5500, 6000, 7000, 9600, 16},
+    {"MON500-16T-S2", true, 20, 21, 29, 28, 17, {{{32, 1}, {25, 0}}}, 0xEE00, 0xFDFF, 0xFFB0, 0xFFC0, 0x80, 32, 25,
+     {19, 18, 31, 30, 27, 26, 23, 22}, 2700, 5500, 6000, 7000, 9600, 16},
+    {"MON500-16T-S7", true, 20, 21, 29, 28, 17, {{{32, 1}, {25, 0}}}, 0xDE00, 0xFDFF, 0xFF7E, 0xFFC0, 0x80, 32, 25,
+     {19, 18, 31, 30, 27, 26, 23, 22}, 2700, 5500, 6000, 7000, 9600, 16},
+    // 500 with SubAlgo1 7 on the QY part's DIP16, the QB8's memory.
+    {"MON500-16P-S7", true, 17, 32, 25, 24, 29, {{{28, 1}, {21, 0}}}, 0xDE00, 0xFDFF, 0xFF7E, 0xFFC0, 0x80, 28, 21,
+     {31, 30, 27, 26, 23, 22, 19, 18}, 2700, 5500, 6000, 7000, 9600, 16},
+    // 500 with SubAlgo1 0 and 6 in DIP28 (VDD 1, VSS 3, IRQ 5), 8 KB at E000h.
+    {"MON500-28P-S0", true, 11, 13, 15, 38, 31, {{{31, 1}, {30, 1}, {28, 0}, {27, 0}}}, 0xE000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     36, 35, {31, 30, 28, 27, 25, 22, 21, 20}, 2700, 5500, 6000, 7000, 9600, 28},
+    {"MON500-28P-S6", true, 11, 13, 15, 38, 37, {{{37, 1}, {36, 1}, {35, 0}, {34, 1}}}, 0xE000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     22, 23, {37, 36, 35, 34, 31, 30, 29, 28}, 2700, 5500, 6000, 7000, 9600, 28},
+    // 500 with SubAlgo1 1 in DIP42 (VDD 1, VSS 2, IRQ 3), 32 KB at 8000h.
+    {"MON500-42P-S1", true, 4, 5, 6, 9, 38, {{{45, 0}, {10, 1}, {11, 0}, {13, 0}}}, 0x8000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     24, 25, {28, 29, 30, 31, 32, 33, 34, 35}, 2700, 5500, 6000, 7000, 9600, 42},
+    // 500 with SubAlgo1 1 and 6 in PLCC44 on an adapter that takes VDD to
+    // socket pin 46, VSS to 4 and IRQ to 15; S1 32 KB at 8000h, S6 8 KB.
+    {"MON500-44L-S1", true, 46, 4, 15, 9, 40, {{{3, 0}, {10, 1}, {11, 0}, {13, 0}}}, 0x8000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     26, 27, {30, 31, 32, 33, 34, 35, 36, 37}, 2700, 5500, 6000, 7000, 9600, 44},
+    {"MON500-44L-S6", true, 46, 4, 15, 44, 43, {{{43, 1}, {42, 1}, {41, 0}, {40, 1}}}, 0xE000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     20, 21, {43, 42, 41, 40, 33, 32, 31, 30}, 2700, 5500, 6000, 7000, 9600, 44},
+    // 501: SubAlgo1 3 in DFN8 (VDD 2, VSS 3, IRQ 7) with the QT4's memory;
+    // 4 in DIP28 and 5 in DIP32, each with VDD on its top pin, VSS on the
+    // middle one and IRQ on pin 1.
+    {"MON501-8D-S3", false, 22, 23, 27, 26, 21, {{{28, 1}, {25, 0}}}, 0xEE00, 0xFDFF, 0xFFB0, 0xFFC0, 0x80, 0, 0,
+     {}, 2700, 5500, 6000, 7000, 9600, 8},
+    {"MON501-28P-S4", false, 38, 24, 11, 14, 33, {{{33, 1}, {34, 0}, {27, 1}, {28, 0}}}, 0xC000, 0xFDFF, 0xFFDC, 0, 0xFF,
+     0, 0, {}, 2700, 5500, 6000, 7000, 9600, 28},
+    {"MON501-32P-S5", false, 40, 24, 9, 13, 34, {{{34, 1}, {35, 0}, {26, 1}, {27, 0}}}, 0xF600, 0xFDFF, 0xFFDC, 0, 0xFF,
+     0, 0, {}, 2700, 5500, 6000, 7000, 9600, 32},
 };
 
 constexpr std::uint16_t kSecurityFirst = 0xFFF6, kSecurityFlag = 0x0080;
@@ -77,7 +137,7 @@ public:
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override {
-        const int pins = row_.portRoutine ? 20 : 8;
+        const int pins = row_.pins ? row_.pins : row_.portRoutine ? 20 : 8;
         const int ofs = 24 - pins / 2;
         return {pins, {row_.vssPin - ofs}, {row_.vddPin - ofs}};
     }

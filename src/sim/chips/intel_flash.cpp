@@ -65,6 +65,10 @@ enum class Locks {
     None,
     Persistent,  // 60h/01h locks a block, 60h/D0h clears every lock bit
     PowerUp,     // every block locked at power-up, 60h/D0h unlocks one
+    // Non-volatile block protection by its own commands (our stand-in kind):
+    // 26h then D0h clears every protection bit, C6h then FEh at a block sets
+    // its bit; the bits survive power, and 60h is no command of these parts.
+    NvCommands,
 };
 
 enum class FactoryMode {
@@ -149,6 +153,9 @@ public:
             return;
         }
         if (!SelectDie(s)) {
+            // A write cycle ended by its die's select rising takes the data
+            // at that edge, as one ended by WE#.
+            if (writing_) Command(s, latchedAddr_, latchedData_);
             writing_ = false;
             Release(s);
             return;
@@ -199,6 +206,8 @@ private:
         EraseVerify,
         // The factory modes.
         ProtectionSetup,  // C0h: the protection-register word next
+        NvClearSetup,     // 26h: D0h next
+        NvProtectSetup,   // C6h: FEh next
         FactorySetup,
         FactoryProgram,
         FactoryVerify,
@@ -315,6 +324,8 @@ private:
             case Mode::EraseSetup:
             case Mode::LockSetup:
             case Mode::ProtectionSetup:
+            case Mode::NvClearSetup:
+            case Mode::NvProtectSetup:
             case Mode::BufferData:
             case Mode::BufferConfirm:
             case Mode::PageData:
@@ -399,6 +410,20 @@ private:
                 st_.mode = Mode::Status;
                 ProgramProtection(s, cell, v);
                 return;
+            case Mode::NvClearSetup:
+            case Mode::NvProtectSetup: {
+                const bool clear = st_.mode == Mode::NvClearSetup;
+                st_.mode = Mode::Status;
+                if (cmd != (clear ? 0xD0 : 0xFE)) {
+                    st_.status |= kEraseError | kProgramError;  // command sequence error
+                    return;
+                }
+                if (clear)
+                    std::fill(locked_.begin(), locked_.end(), false);
+                else
+                    locked_[BlockOf(cell)] = true;
+                return;
+            }
             case Mode::BufferCount:
                 st_.bufferLeft = cmd + 1;
                 if (st_.bufferLeft > row_.bufferWords) {
@@ -456,8 +481,13 @@ private:
                 st_.mode = Mode::EraseSetup;
                 break;
             case 0x60:
-                if (row_.locks == Locks::None) goto unknown;
+                if (row_.locks == Locks::None || row_.locks == Locks::NvCommands) goto unknown;
                 st_.mode = Mode::LockSetup;
+                break;
+            case 0x26:
+            case 0xC6:
+                if (row_.locks != Locks::NvCommands) goto unknown;
+                st_.mode = cmd == 0x26 ? Mode::NvClearSetup : Mode::NvProtectSetup;
                 break;
             case 0xC0:
                 if (!row_.protectionProgram) goto unknown;
@@ -1019,12 +1049,27 @@ const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{6
 const IntelFlashRow k28F160C3B{"28F160C3B", &kTsop48Boot,  16,   0x89,  0x88C3, {{8, 0x1000}, {31, 0x8000}},
                                2700,        4000,          1650, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
+// Our stand-in for boot-block flash with non-volatile block protection by
+// its own commands (no real part with them could be named): the 28F160C3B
+// layout, supplies and times; identifiers 0.
+const IntelFlashRow kNvProt16B{"FLASH16-NVPROT-B", &kTsop48Boot, 16, 0, 0, {{8, 0x1000}, {31, 0x8000}},
+                               2700, 4000, 1650, 13000, 12, 1000000, 0, Locks::NvCommands};
 const IntelFlashRow k28F160C3T{"28F160C3T", &kTsop48Boot,  16,   0x89,  0x88C2, {{31, 0x8000}, {8, 0x1000}},
                                2700,        4000,          1650, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
 const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, {{8, 0x1000}, {63, 0x8000}},
                                2700,        4000,          1650, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
+const IntelFlashRow k28F320C3T{"28F320C3T", &kTsop48Boot,  16,   0x89,  0x88C4, {{63, 0x8000}, {8, 0x1000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+// The 4 Mbit word-wide 3 V parts in TSOP48: eight 4 K-word parameter blocks
+// and seven 32 K-word main blocks, the two outermost parameter blocks locked
+// while WP# is low. Identifiers not checked.
+const IntelFlashRow k28F400B3B{"28F400B3-B", &kTsop48Boot, 16, 0x89, 0x8895, {{8, 0x1000}, {7, 0x8000}},
+                               2700,         4000,         2700, 13000, 10, 1000000, 0, Locks::None, {0, 1}};
+const IntelFlashRow k28F400B3T{"28F400B3-T", &kTsop48Boot, 16, 0x89, 0x8894, {{7, 0x8000}, {8, 0x1000}},
+                               2700,         4000,         2700, 13000, 10, 1000000, 0, Locks::None, {13, 14}};
 const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot,  16,   0x89,  0x88F4, {{8, 0x1000}, {31, 0x8000}},
                                2700,        4000,          2700, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
@@ -1158,6 +1203,28 @@ const IntelFlashRow k28F800B5B{"28F800B5-B",
                                0,
                                Locks::None,
                                {0}};
+// The 2 and 4 Mbit boot-block parts in the same SOP44 pinout (12 V on VPP;
+// the boot block locked unless RP# is at 12 V). The 4 Mbit identifiers
+// are not checked.
+const IntelFlashRow kPa28F200B{
+    "PA28F200BX-B", &kSop44Boot, 16,    0x89,  0x2275, {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {1, 0x10000}},
+    4500,           7000,        11400, 14000, 20,     300000, 0, Locks::None, {0}};
+const IntelFlashRow kPa28F200T{
+    "PA28F200BX-T", &kSop44Boot, 16,    0x89,  0x2274, {{1, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}},
+    4500,           7000,        11400, 14000, 20,     300000, 0, Locks::None, {4}};
+const IntelFlashRow kPa28F400B{
+    "PA28F400BX-B", &kSop44Boot, 16,    0x89,  0x4471, {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {3, 0x10000}},
+    4500,           7000,        11400, 14000, 20,     300000, 0, Locks::None, {0}};
+const IntelFlashRow kPa28F400T{
+    "PA28F400BX-T", &kSop44Boot, 16,    0x89,  0x4470, {{3, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}},
+    4500,           7000,        11400, 14000, 20,     300000, 0, Locks::None, {6}};
+// Stand-ins for the uniform 64 KB block rows of the boot-flash latch record
+// (no part of these rows is named): the same pinout, no boot block, no
+// identifier.
+const IntelFlashRow kBlk21Row6{"FLASH-BLK21-ROW6", &kSop44Boot, 16, 0, 0, {{16, 0x8000}}, 4500, 7000, 11400, 14000,
+                               20, 300000};
+const IntelFlashRow kBlk21Row8{"FLASH-BLK21-ROW8", &kSop44Boot, 16, 0, 0, {{8, 0x8000}}, 4500, 7000, 11400, 14000,
+                               20, 300000};
 const IntelFlashRow k28F800B5T{"28F800B5-T",
                                &kSop44Boot,
                                16,
@@ -1178,6 +1245,9 @@ const IntelFlashRow k28F800B5T{"28F800B5-T",
 const IntelFlashRow k28F008B3B{
     "28F008B3-B", &kTsop40Boot, 8, 0x89,        0xD3,  {{8, 0x2000}, {15, 0x10000}}, 2700, 4000, 2700, 13000,
     10,           1000000,      0, Locks::None, {0, 1}};
+const IntelFlashRow k28F008B3T{
+    "28F008B3-T", &kTsop40Boot, 8, 0x89,        0xD2,  {{15, 0x10000}, {8, 0x2000}}, 2700, 4000, 2700, 13000,
+    10,           1000000,      0, Locks::None, {21, 22}};
 
 // The first-generation 12 V flash (VCC 4.5-5.5 V, VPP 11.4-12.6 V): 10 us
 // program pulses, 10 ms erase pulses of the whole array.
@@ -1266,7 +1336,11 @@ const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
+const ChipModelRegistrar kNvProt16("FLASH16-NVPROT-B", Factory<kNvProt16B>());
 const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
+const ChipModelRegistrar k320C3T("28F320C3T", Factory<k28F320C3T>());
+const ChipModelRegistrar k400B3B("28F400B3-B", Factory<k28F400B3B>());
+const ChipModelRegistrar k400B3T("28F400B3-T", Factory<k28F400B3T>());
 const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar kTwoDie320("2x28F320C3B", Factory<kTwoDie320C3B>());
 const ChipModelRegistrar kTwoDie640("2x28F640C3BT", Factory<kTwoDie640C3BT>());
@@ -1277,8 +1351,18 @@ const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 // The same parts under their SOP44 package names.
 const ChipModelRegistrar kPa800B5B("PA28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar kPa800B5T("PA28F800B5-T", Factory<k28F800B5T>());
+const ChipModelRegistrar kPa200B("PA28F200BX-B", Factory<kPa28F200B>());
+const ChipModelRegistrar kPa200T("PA28F200BX-T", Factory<kPa28F200T>());
+const ChipModelRegistrar kPa400B("PA28F400BX-B", Factory<kPa28F400B>());
+const ChipModelRegistrar kPa400T("PA28F400BX-T", Factory<kPa28F400T>());
+const ChipModelRegistrar kBlk21R6("FLASH-BLK21-ROW6", Factory<kBlk21Row6>());
+const ChipModelRegistrar kBlk21R8("FLASH-BLK21-ROW8", Factory<kBlk21Row8>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
+const ChipModelRegistrar k008B3T("28F008B3-T", Factory<k28F008B3T>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());
+// The stand-in for the erase-verify sweep without pre-programming: the
+// first-generation 1 Mbit part's behaviour.
+const ChipModelRegistrar kSub4("FLASH8-12V-SUB4", Factory<k28F010>());
 const ChipModelRegistrar k020("28F020", Factory<k28F020>());
 const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());

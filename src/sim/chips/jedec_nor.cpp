@@ -67,6 +67,10 @@
 //   a first 60h sets it up, each further 60h at A1 = 1 protects the group
 //   (A6 = 0) or unprotects every group (A6 = 1), 40h reads the addressed
 //   group's state, 90h then 00h leaves;
+// - a block protection for each end of the array (our stand-in kind): the
+//   erase set-up, then 70h at 5555h protects the lowest group, at 2AAAh the
+//   highest; after the unlock cycles 95h the part reads its protection
+//   state (bit 0 the lowest, bit 1 the highest group protected) until F0h;
 // - a boot block locked by high voltage: with A9 and OE# at VID a WE#
 //   pulse locks it, with CE# at VID as well the pulse frees it; autoselect
 //   gives its state at address 2 of any block.
@@ -228,6 +232,7 @@ struct JedecNorRow {
     bool commandProtect = false;    // the erase set-up, 20h, then 00h with A9 = 1 protects (A6 = 0) or unprotects
     bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
     bool hvBootLockout = false;     // A9 and OE# at VID: a WE# pulse locks the boot block, with CE# at VID frees it
+    bool endBlockProtect = false;   // 70h after the erase set-up at 5555h/2AAAh protects an end; 95h reads the state
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -376,6 +381,7 @@ private:
         ProtSetErase,
         ProtSetExit,
         LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
+        ProtectState,   // 95h: reads give the ends' protection
         DualWord1,      // A1h: the first word of the pair next
         DualWord2,
         SecSiExit,  // 90h in the secured silicon region: 00h next returns to the array
@@ -587,6 +593,8 @@ private:
                     state_ = State::SecSiExit;
                 else if (cmd == 0x90)
                     state_ = State::Autoselect;
+                else if (cmd == 0x95 && row_.endBlockProtect)
+                    state_ = State::ProtectState;
                 else if (cmd == 0xA0)
                     state_ = State::Program;
                 else if (cmd == 0xA1 && row_.dualWord)
@@ -618,6 +626,11 @@ private:
                 } else if (cmd == 0x20 && row_.commandProtect && IsCommand(s, cell)) {
                     state_ = State::CmdProtect;
                     return;
+                } else if (cmd == 0x70 && row_.endBlockProtect) {
+                    if (IsCommand(s, cell))
+                        protected_.front() = true;
+                    else if (CommandAddress(s, cell) == (CellWide(s) ? 0x2AAu : 0x555u))
+                        protected_[groups_.size() - 2] = true;
                 } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
                     state_ = State::LockoutSelect;
                     return;
@@ -694,6 +707,7 @@ private:
                 return;
             case State::Read:
             case State::Autoselect:
+            case State::ProtectState:
                 if (cmd == 0xF0) {
                     state_ = State::Read;
                     verifying_ = false;
@@ -867,6 +881,8 @@ private:
         }
         // An aborted buffer load: DQ7 the complement of the last data, DQ1 set.
         if (aborted_) return static_cast<std::uint16_t>((~programData_ & 0x80) | (toggle_ ? 0x40 : 0) | 0x02);
+        if (state_ == State::ProtectState)
+            return static_cast<std::uint16_t>((protected_.front() ? 1 : 0) | (protected_[groups_.size() - 2] ? 2 : 0));
         if (HighVoltage(s, A9()) || state_ == State::Autoselect) return Identifier(s, cell);
         if (state_ >= State::ProtSet && state_ <= State::ProtSetExit) {
             const std::size_t sec = SectorIndex(ByteAddress(s, cell));
@@ -1083,6 +1099,17 @@ JedecNorRow Sst39sf040() {
     return r;
 }
 const JedecNorRow kSst39sf040 = Sst39sf040();
+// Our stand-in for the byte-wide parts with the 95h/70h end-block protection
+// (no real part with it could be named): the SST39SF040's layout and times.
+JedecNorRow EndBlockProtect040() {
+    JedecNorRow r = Sst39sf040();
+    r.prefix = "FLASH8-BP040";
+    r.maker = 0;
+    r.device = 0;
+    r.endBlockProtect = true;
+    return r;
+}
+const JedecNorRow kEndBlockProtect040 = EndBlockProtect040();
 // The 1 and 2 Mbit parts of the same kind.
 JedecNorRow Sst39sfSmall(const char* prefix, std::uint32_t bytes, std::uint16_t device) {
     JedecNorRow r = Sst39sf040();
@@ -1226,6 +1253,7 @@ const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
 const ChipModelRegistrar kRegGl128p("S29GL128P", Factory<kS29gl128p>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
+const ChipModelRegistrar kRegBp040("FLASH8-BP040", Factory<kEndBlockProtect040>());
 const ChipModelRegistrar kRegSst010a("SST39SF010A", Factory<kSst39sf010a>());
 const ChipModelRegistrar kRegSst020a("SST39SF020A", Factory<kSst39sf020a>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());

@@ -14,8 +14,10 @@
 // the security state.
 #include "sim/chips/lane_cells.h"
 
+#include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,11 +48,133 @@ struct LaneLayout {
     std::uint32_t (*logicCell)(int fuse) = nullptr;
 };
 
-// The 16L8 word array's map: fuse 256 L + 32 row + column is lane L of the
-// key row + 8 x column (row on the first three address pins).
-std::uint32_t WordArray16L8Cell(int fuse) {
+// The 20-pin word array's map (16L8 and 16R8): fuse 256 L + 32 row +
+// column is lane L of the key row + 8 x column (row on the first three
+// address pins).
+std::uint32_t WordArray16Cell(int fuse) {
     const auto n = static_cast<std::uint32_t>(fuse);
     return LaneCellId((n / 32) % 8 | (n % 32) << 3, static_cast<int>(n / 256));
+}
+
+// Where fuse n of the 22V10 JEDEC map sits: the reset row or the preset row
+// (column 0-43), the output-enable term or product term `index` of output
+// lane `lane`, or select fuse `index` (S0, S1) of that lane.
+struct Place22V10 {
+    enum Row { Reset, Preset, Enable, Term, Select } row = Reset;
+    int lane = 0, index = 0, column = 0;
+};
+constexpr std::array<int, 10> k22V10Terms{8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+constexpr std::uint32_t kNoCell = 0xFFFFFFFF;  // a fuse the part has no cell for
+
+std::optional<Place22V10> PlaceOf22V10(int n) {
+    constexpr int kColumns = 44, kPreset = 5764, kSelects = 5808, kEnd = 5828;
+    if (n < 0 || n >= kEnd) return std::nullopt;
+    if (n < kColumns) return Place22V10{Place22V10::Reset, 0, 0, n};
+    if (n >= kSelects) return Place22V10{Place22V10::Select, (n - kSelects) / 2, (n - kSelects) % 2, 0};
+    if (n >= kPreset) return Place22V10{Place22V10::Preset, 0, 0, n - kPreset};
+    // Each lane's rows from the first output's enable term on.
+    int row = n / kColumns - 1;
+    const int column = n % kColumns;
+    for (int lane = 0; lane < static_cast<int>(k22V10Terms.size()); ++lane) {
+        const int terms = k22V10Terms[static_cast<std::size_t>(lane)];
+        if (row == 0) return Place22V10{Place22V10::Enable, lane, 0, column};
+        if (row <= terms) return Place22V10{Place22V10::Term, lane, row - 1, column};
+        row -= terms + 1;
+    }
+    return std::nullopt;
+}
+
+// The cell of a 22V10 fuse on the ten-lane parts: the address code and
+// selects (bit 0 pin 17, bit 1 pin 23) of the cell, from the place.
+struct LaneCell22V10 {
+    std::uint32_t address;
+    unsigned selects;
+    int lane;
+};
+template <LaneCell22V10 (*Cell)(const Place22V10&)>
+std::uint32_t LaneCell22V10Id(int fuse) {
+    const auto p = PlaceOf22V10(fuse);
+    if (!p) return kNoCell;
+    const LaneCell22V10 c = Cell(*p);
+    // A select pin at the high voltage also reads as its address bit (pin 17
+    // bit 3, pin 23 bit 9).
+    const std::uint32_t address = c.address | ((c.selects & 1) ? 1u << 3 : 0u) | ((c.selects & 2) ? 1u << 9 : 0u);
+    return LaneCellId(LaneCellKey(address, c.selects, 10), c.lane);
+}
+
+// Where a lane model keeps each kind of 22V10 fuse: the row and column
+// fields of the cell address, and per kind of fuse its row, the selects it
+// takes and its lane.
+struct LaneLayout22V10 {
+    int rowShift, columnShift;
+    int resetRow;
+    unsigned resetSelects;
+    int resetLane, presetRow;
+    unsigned presetSelects;
+    int presetLane, enableRow;
+    unsigned enableSelects;
+    int selectRowBase, selectRowStep, selectColumn;
+    unsigned selectSelects;
+};
+
+template <const LaneLayout22V10& L>
+LaneCell22V10 LayoutCell(const Place22V10& p) {
+    const auto at = [](int row, int column) {
+        return static_cast<std::uint32_t>(row) << L.rowShift | static_cast<std::uint32_t>(column) << L.columnShift;
+    };
+    switch (p.row) {
+        case Place22V10::Reset:
+            return {at(L.resetRow, p.column), L.resetSelects, L.resetLane};
+        case Place22V10::Preset:
+            return {at(L.presetRow, p.column), L.presetSelects, L.presetLane};
+        case Place22V10::Enable:
+            return {at(L.enableRow, p.column), L.enableSelects, p.lane};
+        case Place22V10::Term:
+            return {at(p.index, p.column), 0u, p.lane};
+        case Place22V10::Select:
+            return {at(L.selectRowBase + L.selectRowStep * p.index, L.selectColumn), L.selectSelects, p.lane};
+    }
+    return {};
+}
+
+// Row on pins 14-17, column on 18-23 (PALC22V10, PALC22V10B): the terms in
+// rows 0-15, the enable terms in row 0 with pin 17 selected, the select
+// fuses at column 63 rows 1 (S0) and 2 (S1), the reset and preset rows in
+// row 3 on lanes 1 and 8.
+constexpr LaneLayout22V10 kRowsLow{0, 4, 3, 1, 1, 3, 1, 8, 0, 1, 1, 1, 63, 1};
+// Column on pins 14-19, row on 20-23 (PALC22V10D, TICPAL22V10): the terms
+// in rows 0-15, the enable terms in row 7 with pin 23 selected, the select
+// fuses in rows 0 (S0) and 2 (S1) of column 0 (PALC22V10D) or 63
+// (TICPAL22V10) with pin 23, the reset and preset rows in row 15 on lanes 3
+// and 6.
+constexpr LaneLayout22V10 kRowsHighSelect0{6, 0, 15, 0, 3, 15, 0, 6, 7, 2, 0, 2, 0, 2};
+constexpr LaneLayout22V10 kRowsHighSelect63{6, 0, 15, 0, 3, 15, 0, 6, 7, 2, 0, 2, 63, 2};
+
+// The bipolar part's fields (A the column on pins 18-23, B the row on
+// 14-17, the select as bit 10): the terms in rows 0-15, the enable terms in
+// row 0 selected, the select fuses at column 63 rows 1 (S0) and 2 (S1)
+// selected, the reset and preset rows in row 3 selected on lanes 1 and 8.
+std::uint32_t BitBlow22V10Cell(int fuse) {
+    const auto p = PlaceOf22V10(fuse);
+    if (!p) return kNoCell;
+    // The select pin is field B's bit 3 too.
+    const auto key = [](int a, int b, bool select) {
+        return static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(select ? b | 8 : b) << 6 |
+               (select ? 1u << 10 : 0u);
+    };
+    switch (p->row) {
+        case Place22V10::Reset:
+            return LaneCellId(key(p->column, 3, true), 1);
+        case Place22V10::Preset:
+            return LaneCellId(key(p->column, 3, true), 8);
+        case Place22V10::Enable:
+            return LaneCellId(key(p->column, 0, true), p->lane);
+        case Place22V10::Term:
+            return LaneCellId(key(p->column, p->index, false), p->lane);
+        case Place22V10::Select:
+            return LaneCellId(key(63, 1 + p->index, true), p->lane);
+    }
+    return kNoCell;
 }
 
 // 24-pin ten-lane parts: address pins 14-23, lanes on 35 down to 26, pin 25
@@ -213,7 +337,9 @@ constexpr int kBitBlowPinMaxMv = 16500;
 
 class BitBlowCells : public LaneStore {
 public:
-    explicit BitBlowCells(const char* prefix) : LaneStore(Pins(prefix), kKeys) {}
+    explicit BitBlowCells(const char* prefix) : LaneStore(Pins(prefix), kKeys) {
+        SetLogic(PldLogicKind::Cells22V10, [this](int n) { return ParallelCellPld::Programmed(BitBlow22V10Cell(n)); });
+    }
 
     bool Secured() const override { return Programmed(kSecKey, 1); }
 
@@ -232,6 +358,7 @@ public:
         for (int k = 0; k < 10; ++k)
             if ((blowing >> k) & 1 && !((blowing_ >> k) & 1)) Pulse(s, key, k);
         blowing_ = blowing;
+        if (RunLogicIfIdle(s, powered)) return;
         const bool read = enable && !clockHv && hot == 0;
         const bool secured = Secured();
         for (int k = 0; k < 10; ++k) s.Drive(35 - k, read ? (secured || Programmed(key, k) ? 0 : 1) : -1);
@@ -260,14 +387,24 @@ struct Registrars {
         // selected (row on pins 14-17, column on 18-23).
         for (const char* name : {"PALC22V10", "PALC22V10B"})
             RegisterChipModel(name, [name] {
-                return std::make_unique<LaneCells>(TenLaneSecuredByCell(name, 5 | 8 | (63u << 4), 1));
+                LaneLayout l = TenLaneSecuredByCell(name, 5 | 8 | (63u << 4), 1);
+                l.logic = PldLogicKind::Cells22V10;
+                l.logicCell = LaneCell22V10Id<LayoutCell<kRowsLow>>;
+                return std::make_unique<LaneCells>(std::move(l));
             });
         // The 84-column part: security cell (3, 127), pin 23 selected.
         RegisterChipModel(
             "ATV750", [] { return std::make_unique<LaneCells>(TenLaneSecuredByCell("ATV750", 3 | (63u << 4), 2)); });
         // Secured by pins 15 and 25 at the high voltage.
-        for (const char* name : {"PALC22V10D", "WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
+        for (const char* name : {"WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
             RegisterChipModel(name, [name] { return std::make_unique<LaneCells>(TenLaneSecuredByPins(name, false)); });
+        // Its select fuses sit in column 0.
+        RegisterChipModel("PALC22V10D", [] {
+            LaneLayout l = TenLaneSecuredByPins("PALC22V10D", false);
+            l.logic = PldLogicKind::Cells22V10;
+            l.logicCell = LaneCell22V10Id<LayoutCell<kRowsHighSelect0>>;
+            return std::make_unique<LaneCells>(std::move(l));
+        });
         RegisterChipModel("EPLD-12LANE", [] {
             return std::make_unique<LaneCells>(TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7},
                                                           {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
@@ -278,10 +415,8 @@ struct Registrars {
             RegisterChipModel(name, [name] {
                 LaneLayout l =
                     WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17);
-                if (std::string_view(name) == "PALC16L8") {
-                    l.logic = PldLogicKind::Cells16L8;
-                    l.logicCell = WordArray16L8Cell;
-                }
+                l.logic = std::string_view(name) == "PALC16L8" ? PldLogicKind::Cells16L8 : PldLogicKind::Cells16R8;
+                l.logicCell = WordArray16Cell;
                 return std::make_unique<LaneCells>(std::move(l));
             });
         RegisterChipModel("PALC20L8", [] {
@@ -293,8 +428,13 @@ struct Registrars {
                                                          {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 13, 15));
         });
         RegisterChipModel("TIBPAL22V10", [] { return std::make_unique<BitBlowCells>("TIBPAL22V10"); });
-        RegisterChipModel("TICPAL22V10",
-                          [] { return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true)); });
+        // Its select fuses sit in column 63.
+        RegisterChipModel("TICPAL22V10", [] {
+            LaneLayout l = TenLaneSecuredByPins("TICPAL22V10", true);
+            l.logic = PldLogicKind::Cells22V10;
+            l.logicCell = LaneCell22V10Id<LayoutCell<kRowsHighSelect63>>;
+            return std::make_unique<LaneCells>(std::move(l));
+        });
     }
 };
 const Registrars kRegistrars;

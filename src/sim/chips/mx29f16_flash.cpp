@@ -110,6 +110,36 @@ const Mx29Pinout kTsop48F1610{48,
                               37,
                               {27, 46}};
 
+// TSOP48 of the MX29L3211 and the MX29F1610B: D0 on pin 28, OE# on 27, BYTE#
+// on 1; WE# on 36 (MX29L3211, with A20 on 13) or 13 (MX29F1610B). VCC on
+// 37 and ground on 26 and 48 are this model's own placing (package row 866).
+const Mx29Pinout kTsop48L3211{48,
+                              {23, 22, 21, 20, 19, 18, 17, 16, 10, 9, 8, 7, 6, 5, 4, 3, 2, 15, 14, 11, 13},
+                              {28, 30, 32, 34, 39, 41, 43, 45, 29, 31, 33, 35, 40, 42, 44, 46},
+                              24,
+                              27,
+                              36,
+                              1,
+                              37,
+                              {26, 48}};
+const Mx29Pinout kTsop48F1610B = [] {
+    Mx29Pinout p = kTsop48L3211;
+    p.addr.pop_back();
+    p.we = 13;
+    return p;
+}();
+// The byte-wide 40-pin member (a stand-in part): eight data lines, no BYTE#,
+// on the TSOP40 adapter that takes VCC to socket pin 34 and ground to 27.
+const Mx29Pinout kTsop40Byte{40,
+                             {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41},
+                             {29, 30, 31, 32, 36, 37, 38, 39},
+                             26,
+                             28,
+                             13,
+                             0,
+                             34,
+                             {27}};
+
 struct Mx29Part {
     const Mx29Pinout* pinout;
     std::uint32_t bytes;
@@ -390,12 +420,19 @@ const Mx29Part kMx29f1615{&kDip42, 0x200000, 128, 0xC2, 0x6B, 0x20000, false, 45
 const Mx29Part kMx29f1610a{&kSop44, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000, true};
 const Mx29Part kMx29f1610aTsop{&kTsop48F1610, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000, true};
 const Mx29Part kMx29l3211{&kSop44A20, 0x400000, 256, 0xC2, 0xF9, 0x40000, false, 3000, 3600, 4600, true};
+const Mx29Part kMx29l3211Tsop{&kTsop48L3211, 0x400000, 256, 0xC2, 0xF9, 0x40000, false, 3000, 3600, 4600, true};
+const Mx29Part kMx29f1610b{&kTsop48F1610B, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000, true};
+// The stand-in's identifier and sizes are this model's own.
+const Mx29Part kPageFlash42Byte{&kTsop40Byte, 0x100000, 128, 0xC2, 0xF1, 0x20000, false, 4500, 5500, 7000};
 const Mx29Part kMx29l8100{&kTsop48, 0x100000, 128, 0xC2, 0x87, 0x20000, false, 3000, 3600, 4600, true};
 
 const ChipModelRegistrar kR1("MX29F1615", [] { return std::make_unique<Mx29Flash>(kMx29f1615); });
 const ChipModelRegistrar kR2("MX29F1610AMC", [] { return std::make_unique<Mx29Flash>(kMx29f1610a); });
 const ChipModelRegistrar kR3("MX29F1610ATC", [] { return std::make_unique<Mx29Flash>(kMx29f1610aTsop); });
 const ChipModelRegistrar kR4("MX29L3211", [] { return std::make_unique<Mx29Flash>(kMx29l3211); });
+const ChipModelRegistrar kR6("MX29L3211TC", [] { return std::make_unique<Mx29Flash>(kMx29l3211Tsop); });
+const ChipModelRegistrar kR7("MX29F1610B", [] { return std::make_unique<Mx29Flash>(kMx29f1610b); });
+const ChipModelRegistrar kR8("PAGEFLASH42-TSOP40", [] { return std::make_unique<Mx29Flash>(kPageFlash42Byte); });
 const ChipModelRegistrar kR5("MX29L8100", [] { return std::make_unique<Mx29Flash>(kMx29l8100); });
 
 }  // namespace

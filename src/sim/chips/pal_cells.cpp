@@ -9,8 +9,9 @@
 // take the programming voltage (a three-level select) count a digit of 2
 // there. Thresholds are our reading of the makers' programming sequences,
 // not checked against their data sheets (unconfirmed). With every pin below
-// 7 V the 16L8-type parts (whatever their programming protocol) and the
-// PAL22V10 work as the logic programmed into them.
+// 7 V the 16L8-type parts (whatever their programming protocol), the
+// registered 16R4, 16R6 and 16R8 and the PAL22V10 work as the logic
+// programmed into them.
 //
 // Every kind here is a one-time ParallelCellPld: its store, pin decoder and
 // logic come from there; what stays here is each kind's layout rows and its
@@ -52,7 +53,7 @@ struct Layout {
     int secRow;         // RowCode, WordCode: the row code that reaches the security fuse
     int secColumn = 0;  // WordCode: and its column code
     Protocol protocol = Protocol::GroupWord;
-    bool logic16L8 = false;  // works as a PAL16L8 while no pin is above 7 V
+    PldLogicKind logic = PldLogicKind::None;  // works as this logic while no pin is above 7 V
 };
 
 // PAL16L8: 20 pins, rows on pins 2-4, columns on 5-9, outputs 19 down to 12.
@@ -76,7 +77,7 @@ const Layout k16L8{"PAL16L8",
                    0,
                    0,
                    Protocol::GroupWord,
-                   true};
+                   PldLogicKind::Cells16L8};
 const Layout k16R8{"PAL16R8",
                    20,
                    20,
@@ -94,7 +95,19 @@ const Layout k16R8{"PAL16R8",
                    Security::Pins,
                    2,
                    5,
-                   0};
+                   0,
+                   0,
+                   Protocol::GroupWord,
+                   PldLogicKind::Cells16R8};
+// The 16R6 and 16R4 share the 16R8's array and its programming.
+Layout Registered(const char* prefix, PldLogicKind logic) {
+    Layout l = k16R8;
+    l.prefix = prefix;
+    l.logic = logic;
+    return l;
+}
+const Layout k16R6 = Registered("PAL16R6", PldLogicKind::Cells16R6);
+const Layout k16R4 = Registered("PAL16R4", PldLogicKind::Cells16R4);
 // PAL20L8: 24 pins, rows on 2-4, columns on 6-11, outputs 22 down to 15.
 const Layout k20L8{"PAL20L8",
                    24,
@@ -155,7 +168,7 @@ const Layout k16L8Word{"TIBPAL16L8",
                        5,
                        20,
                        Protocol::WordPulse,
-                       true};
+                       PldLogicKind::Cells16L8};
 
 // The pins of a layout as the decoder reads them: powered up to the VCC
 // limit, harmed above it.
@@ -192,7 +205,7 @@ protected:
 class PalCells : public FuseCells {
 public:
     explicit PalCells(const Layout& l) : FuseCells(PinsOf(l.prefix, l.pins, l.vcc, l.gnd, kVccMaxMv), l.fuses), l_(l) {
-        if (l.logic16L8) SetLogic(PldLogicKind::Cells16L8);
+        if (l.logic != PldLogicKind::None) SetLogic(l.logic);
     }
 
     void PinsChanged(SocketPins& s) override {
@@ -767,10 +780,8 @@ private:
 
 struct Registrars {
     Registrars() {
-        for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
+        for (const Layout* l : {&k16L8, &k16R8, &k16R6, &k16R4, &k20L8, &k20L10, &k16L8Word})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<PalCells>(*l); });
-        // The registered 20-pin parts share the array and its programming.
-        RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16R8); });
         for (const SingleLayout* l : {&k153, &k173, &k16L8B, &k20L8B})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<SingleFuseCells>(*l); });
         for (const char* name : {"PLS153", "PLS155", "PLS157", "PLS159"})

@@ -7,7 +7,11 @@
 // array with STORE and RECALL), where the address comes from (address
 // lines, latched from the bus, or a counter with clock and reset), the
 // programming condition, and the per-kind quirks: lock or security bits,
-// option bytes, identifier words and clock registers.
+// option bytes, identifier words and clock registers. Parts programmed by a
+// pulse that takes its address, data and programming voltage as it starts
+// add the levels of their programming mode, mode lines and what each code
+// does, a lock bit, address bytes latched on a strobe's edge, and their
+// wirings on socket adapters.
 //
 // Pins in a kind are socket pins (PmSocket maps a package pin of a part in
 // the bare socket). Rows are built once and must outlive the models.
@@ -55,6 +59,44 @@ enum class PmWrite : std::uint8_t {
     // Taken as the strobe goes from its inactive to its active level.
     Leading,
     Cycles,  // by the strobe cycles
+    // Address, data, mode code and programming condition are taken as the
+    // strobe goes active; the cell is written as it ends (the pulse long
+    // enough, VCC then inside the programming window).
+    Pulse,
+};
+
+struct ParallelMemoryKind;
+
+// What a mode code gives a read and a pulse (PmWrite::Pulse parts).
+enum class PmRead : std::uint8_t {
+    None,   // the outputs stay off
+    Code,   // the addressed cell (off once a lock that stops reads is set)
+    Locks,  // all ones but the lock's state bit, cleared once locked
+};
+enum class PmPulse : std::uint8_t {
+    None,
+    Code,  // programs the addressed cell
+    Lock,  // sets the lock
+};
+// A mode code (bit i = mode line i) and what it does; the first row whose
+// code matches counts. No rows: every code reads and programs the cells.
+struct PmMode {
+    std::uint32_t code = 0, mask = 0;
+    PmRead read = PmRead::Code;
+    PmPulse pulse = PmPulse::Code;
+};
+// The lock bit of a part that has one (a PmPulse::Lock mode sets it; only
+// a fresh part is free of it).
+struct PmLock {
+    bool stopsReads = false, stopsProgram = false;
+    int stateBit = 7;  // PmRead::Locks: the data bit that reads 0 once locked
+};
+
+// A wiring of the part on a socket adapter: the kind with the adapter's
+// pins, probe and limits (its cells, quirks and name those of the part).
+struct PmAdapter {
+    int adapter = 0;
+    const ParallelMemoryKind* wiring = nullptr;
 };
 
 // What a strobe cycle does on its edge.
@@ -178,6 +220,8 @@ struct ParallelMemoryKind {
     std::vector<int> offPins;  // any of these at offMv or more keeps the outputs off
     int offMv = 0;
     bool floatHigh = false;           // an undriven input reads its voltage, an open one high
+    int floatHighMv = 2000;           // with floatHigh: the voltage from which an undriven input reads high
+    bool groundSwitchedLow = false;   // a pin driven high but held by its ground switch reads low
     bool resetWhenUnpowered = false;  // power loss drops the mode, the address and every edge seen
     std::vector<PmLimit> limits;
     PmDamage damage = PmDamage::OncePerLimit;
@@ -208,6 +252,28 @@ struct ParallelMemoryKind {
     std::vector<int> selectLines;
     std::vector<PmCycle> cycles;
     PmEntry entry;
+    // Levels that put the part in its programming mode (all hold, and the
+    // part powered; a PmWrite::Pulse part without them is in it whenever
+    // powered); outside it the part drives nothing and ignores its inputs,
+    // and it enters with its latches empty and no edge seen.
+    std::vector<PmLevel> modeLevels;
+    // PmWrite::Pulse: the mode lines (a line is 1 at modeMinMv or more when
+    // that is set, else at its logic level), what each code does, the lock,
+    // the VCC window a pulse needs (0: any), and the address bits latched
+    // from lines on a pin's edge (PmAddress::Latched).
+    std::vector<int> modeLines;
+    int modeMinMv = 0;
+    std::vector<PmMode> modes;
+    PmLock lock;
+    int programVccMinMv = 0, programVccMaxMv = 0;
+    struct Latch {
+        int pin = 0;
+        int edge = 0;  // 1 rising, 0 falling
+        std::vector<int> lines;  // bit `shift` + i from line i
+        int shift = 0;
+    };
+    std::vector<Latch> latches;
+    std::vector<PmAdapter> adapters;
     PmFuse fuse;
     PmStore store;
 
@@ -222,11 +288,12 @@ public:
 
     void PinsChanged(SocketPins& s) override;
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return k_.probe; }
+    ProbePins Probe() const override { return k_->probe; }
+    bool SeatOn(int adapter) override;
     std::uint32_t ProtectWord() const override { return quirks_ ? quirks_->ProtectWord() : 0; }
 
     // For the quirks.
-    const ParallelMemoryKind& Kind() const { return k_; }
+    const ParallelMemoryKind& Kind() const { return *k_; }
     int Level(const SocketPins& s, int pin) const;
     std::uint32_t Bus(const SocketPins& s) const;
     std::uint32_t Address(const SocketPins& s) const;
@@ -248,14 +315,22 @@ private:
     void DriveOut(SocketPins& s, bool on, std::uint32_t value);
     void Release(SocketPins& s) { DriveOut(s, false, 0); }
     void Program(SocketPins& s, std::uint32_t addr, std::uint32_t data);
+    void Store(SocketPins& s, std::uint32_t addr, std::uint32_t data);
+    const PmMode* ModeOf(std::uint32_t code) const;
+    std::uint32_t ModeCode(const SocketPins& s) const;
+    void Latches(const SocketPins& s);
+    void PulseEdges(SocketPins& s);
+    void EndPulse(SocketPins& s);
+    bool InMode(const SocketPins& s, bool powered) const;
     void ResetState();
     void Cycles(SocketPins& s);
     void BlowFuses(SocketPins& s, bool powered, int vcc);
     void StoreStep(SocketPins& s, std::uint32_t addr);
-    std::vector<std::uint8_t>& Working() { return k_.cellKind == PmCells::NvRam ? sram_ : array_; }
-    const std::vector<std::uint8_t>& Working() const { return k_.cellKind == PmCells::NvRam ? sram_ : array_; }
+    std::vector<std::uint8_t>& Working() { return k_->cellKind == PmCells::NvRam ? sram_ : array_; }
+    const std::vector<std::uint8_t>& Working() const { return k_->cellKind == PmCells::NvRam ? sram_ : array_; }
 
-    const ParallelMemoryKind& k_;
+    const ParallelMemoryKind& base_;
+    const ParallelMemoryKind* k_;  // the wiring in use: the base's, or an adapter's
     std::unique_ptr<PmQuirks> quirks_;
     std::vector<std::uint8_t> array_, sram_;
     std::vector<bool> harmed_;
@@ -281,11 +356,23 @@ private:
     bool blowing_ = false;
     int lastOutputClock_ = 1;
     std::uint32_t registered_ = 0;
+    // Pulses taken at their leading edge, the latches and the lock.
+    std::uint32_t pulseAddr_ = 0, pulseData_ = 0xFF, pulseCode_ = 0;
+    bool pulseProgram_ = false;
+    std::vector<int> latchLast_;
+    bool locked_ = false;
     // Store and recall.
     bool powered_ = false;
     std::size_t storeStep_ = 0;
     std::uint64_t busyUntil_ = 0;
 };
+
+// The frame of a one-time microcontroller programmed by pulses
+// (PmWrite::Pulse) on the given supply, ground and VPP pins: powered from
+// 4 V to 6.5 V; a pulse needs 11.5 V on VPP as it starts and VCC from 4.5 V
+// to 5.5 V as it ends; more than 7 V on VCC or 13.5 V on VPP harms it; an
+// undriven input reads high from 1.5 V. The caller adds pins and modes.
+ParallelMemoryKind PmPulsePart(const std::string& name, std::size_t cells, int vcc, int gnd, int vpp);
 
 // Registers a model of the kind under its name; the kind must outlive the program.
 void RegisterParallelMemory(const ParallelMemoryKind& kind);

@@ -121,8 +121,9 @@ public:
     // (a data cycle then costs no look at the socket).
     void PinsChanged(SocketPins& s) override {
         bool any = false;
+        const PinMillivolts48 mv = ReadPinMillivolts(s);
         for (std::size_t i = 0; i < pinouts_.size(); ++i) {
-            powered_[i] = Powered(s, pinouts_[i]);
+            powered_[i] = Powered(s, mv, pinouts_[i]);
             any = any || powered_[i];
         }
         if (!any) {
@@ -340,13 +341,13 @@ private:
 
     // The supply must be on the chip's own VCC pin and ground on its VSS pin
     // (in the socket; behind the adapter any supplied pin stands for them).
-    bool Powered(SocketPins& s, const Pinout& p) {
+    bool Powered(SocketPins& s, const PinMillivolts48& mv, const Pinout& p) {
         const NandWiring& w = p.w;
         std::array<int, 14> signals{w.ce, w.re, w.we, w.ale, w.cle, p.wp};
         std::copy(w.io.begin(), w.io.end(), signals.begin() + 6);
-        const bool any = BusChipPower(s, signals, row_.minMv, row_.maxMv, "NAND flash", damaged_);
+        const bool any = BusChipPower(s, mv, signals, row_.minMv, row_.maxMv, "NAND flash", damaged_);
         if (p.vcc == 0) return any;
-        return any && s.Millivolts(p.vcc) >= row_.minMv && s.Millivolts(p.vss) == 0;
+        return any && mv[static_cast<std::size_t>(p.vcc)] >= row_.minMv && mv[static_cast<std::size_t>(p.vss)] == 0;
     }
 
     // Column from the first two cycles (one on small pages, when given), row

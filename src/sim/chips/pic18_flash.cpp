@@ -19,7 +19,17 @@
 // WR reads back set until the write has finished.
 //
 // Bulk erase: the key bytes written to 3C0005h and 3C0004h, then a NOP
-// starts it; only the kind's listed keys erase. A clear CPn, CPB or CPD bit
+// starts it; only the kind's listed keys erase. The PIC18FXX2/XX8 have only
+// the 3C0004h key byte, and their erase starts with the command that follows
+// its write; a write buffer of 8 bytes; the panel-write mode register at
+// 3C0006h; data EEPROM writes need 55h and AAh written to EECON2 just before
+// WR is set. The PIC18FxxJ10 parts are low-voltage parts: program mode is
+// entered with VDD up by pulsing MCLR high, clocking in the 32-bit key
+// 4D434850h (most significant bit first, taken on the rising PGC edge) with
+// MCLR low, and raising MCLR to the logic level; their configuration words
+// are the last eight bytes of program memory, copied into the configuration
+// registers (300000h-300007h) at each entry, and a clear CP0 (CONFIG1H bit
+// 2) makes all of program memory read 0. A clear CPn, CPB or CPD bit
 // makes the block (or the data EEPROM) read 0 and refuses writes to it; a
 // clear WRTn, WRTB, WRTC or WRTD bit refuses writes. Nothing is read or
 // written while an erase or write is running.
@@ -31,11 +41,14 @@
 #include <vector>
 
 #include "sim/chip_model.h"
+#include "sim/chips/icsp_key_entry.h"
 
 namespace fennick::sim {
 namespace {
 
-constexpr std::uint32_t kIdAddr = 0x200000, kCfgAddr = 0x300000, kKeyLow = 0x3C0004, kKeyHigh = 0x3C0005;
+constexpr std::uint32_t kIdAddr = 0x200000, kCfgAddr = 0x300000, kKeyLow = 0x3C0004, kKeyHigh = 0x3C0005,
+                        kPanelMode = 0x3C0006;
+constexpr std::uint32_t kJKey = 0x4D434850;
 constexpr std::uint32_t kDevIdAddr = 0x3FFFFE;
 constexpr int kCfgBytes = 14, kIdBytes = 8;
 
@@ -75,6 +88,9 @@ struct Pic18Kind {
     // its cleared bits read back once the word has had otpPulses pulses.
     bool otp = false;
     int otpPulses = 0;
+    bool eraseOnNextCommand = false;  // the 3C0004h key alone; the erase starts with the next command
+    bool eepromUnlock = false;        // a data write needs 55h, AAh through EECON2 first
+    bool keyEntry = false;            // low-voltage key entry; configuration at the end of program memory
 };
 
 // PIC18F2x/4xK20 and PIC18(L)F2x/4xK22 programming documents: chip
@@ -123,6 +139,17 @@ constexpr Pic18Kind kF4520{
     5000,
     4000,
 };
+// The 16 KB parts of that document: CP0-CP1, WRT0-WRT1, EBTR0-EBTR1.
+constexpr Pic18Kind kF4420{
+    {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+    {0x00, 0x07, 0x1F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+    kF2xxxKeys,
+    false,
+    1000,
+    5000,
+    5000,
+    4000,
+};
 constexpr Pic18Kind kF4550{
     {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
     {0x00, 0x05, 0x1F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
@@ -163,6 +190,40 @@ constexpr Pic18Kind kC452{
     2,
 };
 
+// PIC18FXX2 programming document: the chip erase key 80h at 3C0004h; no
+// WREN for program memory. 16 and 32 KB parts (CP0-CP1 or CP0-CP3).
+constexpr EraseKey kFxx2Keys[] = {{0x00, 0x80, kEraseChip}};
+constexpr Pic18Kind kFxx2Small{
+    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+    kFxx2Keys, false, 1000, 1000, 5000, 4000, false, 0, true, true,
+};
+constexpr Pic18Kind kFxx2{
+    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    kFxx2Keys, false, 1000, 1000, 5000, 4000, false, 0, true, true,
+};
+
+// PIC18FxxJ10: chip erase 0180h; writes need WREN. The erase time is this
+// model's own, inside the 450 ms the programmer waits.
+constexpr EraseKey kJ10Keys[] = {{0x01, 0x80, kEraseChip}};
+constexpr Pic18Kind kJ10{
+    {0xE1, 0x04, 0xC7, 0x0F, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xE1, 0x04, 0xC7, 0x0F, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    kJ10Keys, true, 1000, 1000, 400000, 0, false, 0, false, false, true,
+};
+
+// PIC18F8310/8410 (80 pins, no data EEPROM, so no EEPGD either): one code
+// protection bit, CP0, for all of program memory; 16-byte writes and the
+// chip erase key 018Ah as the programmer sends them (this model's own: not
+// confirmed from the programming document).
+constexpr EraseKey k8x10Keys[] = {{0x01, 0x8A, kEraseChip}};
+constexpr Pic18Kind k8x10{
+    {0x00, 0xCF, 0x1F, 0x1F, 0xC3, 0x85, 0xC1, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00},
+    {0x00, 0xCF, 0x1F, 0x1F, 0xC3, 0x85, 0xC1, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00},
+    k8x10Keys, false, 1000, 1000, 5000, 0,
+};
+
 // Program-memory protection blocks: the boot block ends at bootEnd, block n
 // at blockEnd[n] (0: no such block). Byte addresses, exclusive.
 struct Blocks {
@@ -173,6 +234,12 @@ constexpr Blocks k8K{0x200, {0x1000, 0x2000, 0, 0}};
 constexpr Blocks k16K{0x800, {0x2000, 0x4000, 0, 0}};
 constexpr Blocks k32K{0x800, {0x2000, 0x4000, 0x6000, 0x8000}};
 constexpr Blocks k64K{0x800, {0x4000, 0x8000, 0xC000, 0x10000}};
+constexpr Blocks kFxx2Blocks16K{0x200, {0x2000, 0x4000, 0, 0}};
+constexpr Blocks kFxx2Blocks32K{0x200, {0x2000, 0x4000, 0x6000, 0x8000}};
+constexpr Blocks kJ10Blocks16K{0, {0x4000, 0, 0, 0}};  // one area, CP0
+constexpr Blocks k8x10Blocks8K{0, {0x2000, 0, 0, 0}};
+constexpr Blocks k8x10Blocks16K{0, {0x4000, 0, 0, 0}};
+constexpr Blocks kJ10Blocks32K{0, {0x8000, 0, 0, 0}};
 
 struct Pins {
     int count;
@@ -181,6 +248,9 @@ struct Pins {
 };
 const Pins kDip28{28, 1, 27, 28, {20}, {8, 19}};
 const Pins kDip40{40, 1, 39, 40, {11, 32}, {12, 31}};
+// The 80-pin parts on their adapter, as socket pins (MCLR/VPP, package pin
+// 9, is led to socket pin 46; the package row says so).
+const Pins kAdapter80{48, 46, 26, 25, {40}, {21}};
 
 struct Pic18Part {
     const char* name;
@@ -197,6 +267,9 @@ struct Pic18Part {
 };
 
 constexpr int kLfMax = 4000, kFMax = 6500;
+// The J10 parts: VDD 2.0-3.6 V (above 4.0 V is damage); MCLR at the logic
+// level, damaged above 5.5 V (this model's own limit).
+constexpr int kJMin = 2000, kJMax = 4000, kJMclrMax = 5500;
 
 const Pic18Part kParts[] = {
     {"PIC18F23K20", kK20, kDip28, 0x2000, 256, 16, 0x20E0, k8K, 1800, kLfMax, 8000, 9000, 11000},
@@ -224,6 +297,10 @@ const Pic18Part kParts[] = {
     {"PIC18LF45K22", kK22, kDip40, 0x8000, 256, 64, 0x5520, k32K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5420, k64K, 1800, kLfMax, 8000, 9000, 11000},
     // PIC18F2520/4520 and PIC18F4550: 4.2-5.5 V, VIHH up to 12.5 V.
+    // Also the 16 KB PIC18F2420/4420 (their names begin with those of the
+    // PIC18F242/442, which have models of their own below).
+    {"PIC18F2420", kF4420, kDip28, 0x4000, 256, 32, 0x1140, k16K, 4200, kFMax, 9000, 12500, 13250},
+    {"PIC18F4420", kF4420, kDip40, 0x4000, 256, 32, 0x10C0, k16K, 4200, kFMax, 9000, 12500, 13250},
     {"PIC18F2520", kF4520, kDip28, 0x8000, 256, 32, 0x1100, k32K, 4200, kFMax, 9000, 12500, 13250},
     {"PIC18F4520", kF4520, kDip40, 0x8000, 256, 32, 0x1080, k32K, 4200, kFMax, 9000, 12500, 13250},
     {"PIC18F4550", kF4550, kDip40, 0x8000, 256, 32, 0x1200, k32K, 4200, kFMax, 9000, 12500, 13250},
@@ -232,6 +309,19 @@ const Pic18Part kParts[] = {
     {"PIC18C252", kC452, kDip28, 0x8000, 0, 2, 0x0440, k32K, 4750, 7500, 12750, 13250, 14000},
     {"PIC18C442", kC452, kDip40, 0x4000, 0, 2, 0x0420, k16K, 4750, 7500, 12750, 13250, 14000},
     {"PIC18C452", kC452, kDip40, 0x8000, 0, 2, 0x0400, k32K, 4750, 7500, 12750, 13250, 14000},
+    // PIC18FXX2: 4.2-5.5 V, VIHH 9-13.25 V (device IDs unconfirmed).
+    {"PIC18F242", kFxx2Small, kDip28, 0x4000, 256, 8, 0x0480, kFxx2Blocks16K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F252", kFxx2, kDip28, 0x8000, 256, 8, 0x0400, kFxx2Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F442", kFxx2Small, kDip40, 0x4000, 256, 8, 0x04A0, kFxx2Blocks16K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F452", kFxx2, kDip40, 0x8000, 256, 8, 0x0420, kFxx2Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    // PIC18F8310/8410: 4.2-5.5 V, VIHH 9-13.25 V (device IDs unconfirmed).
+    {"PIC18F8310", k8x10, kAdapter80, 0x2000, 0, 16, 0x0CC0, k8x10Blocks8K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F8410", k8x10, kAdapter80, 0x4000, 0, 16, 0x0C00, k8x10Blocks16K, 4200, kFMax, 9000, 13250, 13250},
+    // PIC18FxxJ10, 64-byte writes (device IDs unconfirmed); VIHH is not used.
+    {"PIC18F24J10", kJ10, kDip28, 0x4000, 0, 64, 0x1D00, kJ10Blocks16K, kJMin, kJMax, 0, 0, kJMclrMax},
+    {"PIC18F25J10", kJ10, kDip28, 0x8000, 0, 64, 0x1C00, kJ10Blocks32K, kJMin, kJMax, 0, 0, kJMclrMax},
+    {"PIC18F44J10", kJ10, kDip40, 0x4000, 0, 64, 0x1D20, kJ10Blocks16K, kJMin, kJMax, 0, 0, kJMclrMax},
+    {"PIC18F45J10", kJ10, kDip40, 0x8000, 0, 64, 0x1C20, kJ10Blocks32K, kJMin, kJMax, 0, 0, kJMclrMax},
 };
 
 // SFRs of the access bank the flows use (addresses F80h + low byte).
@@ -263,8 +353,10 @@ public:
         }
         bool grounded = true;
         for (int pin : p_.pins.vss) grounded = grounded && s.Millivolts(Sock(pin)) == 0;
-        const bool mode = grounded && vdd >= p_.vddMinMv && mclr >= p_.vihhMinMv && mclr <= p_.vihhMaxMv;
         const int pgc = Level(s, p_.pins.pgc), pgd = Level(s, p_.pins.pgd);
+        const bool mode = p_.kind.keyEntry ? KeyMode(s, grounded && vdd >= p_.vddMinMv, vdd, pgc, pgd)
+                                           : grounded && vdd >= p_.vddMinMv && mclr >= p_.vihhMinMv &&
+                                                 mclr <= p_.vihhMaxMv;
         Finish(s.NowUs());
         if (mode && !inMode_) Enter(pgc == 0 && pgd == 0);
         inMode_ = mode;
@@ -294,8 +386,31 @@ private:
         return l < 0 ? 0 : l;
     }
 
+    // Low-voltage entry by the key; the mode holds while MCLR stays high.
+    bool KeyMode(SocketPins& s, bool powered, int vdd, int pgc, int pgd) {
+        const int mclrPin = Sock(p_.pins.mclr);
+        const bool high = powered && (s.Millivolts(mclrPin) >= vdd * 8 / 10 || s.DrivenLevel(mclrPin) == 1);
+        switch (entry_.Step(powered, high, pgc, pgd, kJKey)) {
+            case IcspKeyEntry::Event::Left:
+                return false;
+            case IcspKeyEntry::Event::Entered:
+                return true;
+            case IcspKeyEntry::Event::None:
+                break;
+        }
+        return inMode_;
+    }
+
     void Enter(bool clean) {
         entered_ = clean;
+        keyPending_ = false;
+        unlock_ = 0;
+        // The configuration registers take the words at the end of program memory.
+        if (p_.kind.keyEntry)
+            for (int i = 0; i < 8; ++i)
+                config_[static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>(array_[p_.flashBytes - 8 + static_cast<std::uint32_t>(i)] &
+                                              p_.kind.cfgMask[static_cast<std::size_t>(i)]);
         phase_ = Phase::Command;
         bits_ = 0;
         shift_ = 0;
@@ -330,6 +445,11 @@ private:
             case Phase::Command:
                 shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
                 if (++bits_ < 4) return;
+                if (keyPending_) {
+                    keyPending_ = false;
+                    for (const EraseKey& k : p_.kind.keys)
+                        if (k.low == keyLow_) Erase(k.areas, s.NowUs());
+                }
                 if (holding_) {
                     holding_ = false;
                     if (p_.kind.otp) {
@@ -387,19 +507,25 @@ private:
                 return n + 1;
         return -1;
     }
+    // A protection bit the part implements and that is clear.
+    bool Clear(int byte, int bit) const {
+        const auto b = static_cast<std::size_t>(byte);
+        return (p_.kind.cfgMask[b] & bit) && !(config_[b] & bit);
+    }
     bool ReadProtected(int block) const {
         // The OTP parts: any clear CP bit of CONFIG1L protects the whole memory.
         if (p_.kind.otp) return config_[0] != 0xFF;
-        return block == 0 ? !(config_[kCfg5H] & 0x40) : !(config_[kCfg5L] & (1 << (block - 1)));
+        if (p_.kind.keyEntry) return Clear(1, 0x04);
+        return block == 0 ? Clear(kCfg5H, 0x40) : Clear(kCfg5L, 1 << (block - 1));
     }
     bool WriteProtected(int block) const {
         if (ReadProtected(block)) return true;
         if (p_.kind.otp) return false;
-        return block == 0 ? !(config_[kCfg6H] & 0x40) : !(config_[kCfg6L] & (1 << (block - 1)));
+        return block == 0 ? Clear(kCfg6H, 0x40) : Clear(kCfg6L, 1 << (block - 1));
     }
-    bool DataProtected() const { return !(config_[kCfg5H] & 0x80); }
-    bool DataWriteProtected() const { return DataProtected() || !(config_[kCfg6H] & 0x80); }
-    bool ConfigWriteProtected() const { return !(config_[kCfg6H] & 0x20); }
+    bool DataProtected() const { return Clear(kCfg5H, 0x80); }
+    bool DataWriteProtected() const { return DataProtected() || Clear(kCfg6H, 0x80); }
+    bool ConfigWriteProtected() const { return Clear(kCfg6H, 0x20); }
 
     std::uint8_t ReadAt(std::uint32_t a, std::uint64_t now, SocketPins& s) const {
         if (now < busyUntil_) return 0;
@@ -485,7 +611,12 @@ private:
         }
         if (a == kKeyLow) {
             keyLow_ = byte;
-            keyArmed_ = true;
+            keyArmed_ = !p_.kind.eraseOnNextCommand;
+            keyPending_ = p_.kind.eraseOnNextCommand;
+            return;
+        }
+        if (a == kPanelMode) {
+            panelMode_ = byte;  // single- or multi-panel writes (only single-panel is modelled)
             return;
         }
         if (eecon1_ & kCfgs) {
@@ -513,7 +644,8 @@ private:
             busyUntil_ = now;
             return;
         }
-        if (enabled && held >= p_.kind.writeHoldUs && (eecon1_ & kEepgd)) {
+        // Parts without data EEPROM have no EEPGD: table writes go to program memory.
+        if (enabled && held >= p_.kind.writeHoldUs && ((eecon1_ & kEepgd) || !p_.eepromBytes)) {
             const std::uint32_t row = a / p_.writeBuffer * p_.writeBuffer;
             for (std::uint32_t i = 0; i < p_.writeBuffer; ++i) {
                 const std::uint32_t at = row + i;
@@ -598,6 +730,7 @@ private:
                 w_ = f;
                 return;  // MOVLW
             case 0x6E:
+                if (f == kEecon2) unlock_ = w_ == 0x55 ? 1 : w_ == 0xAA && unlock_ == 1 ? 2 : 0;
                 Sfr(f) = w_;
                 return;  // MOVWF
             case 0x6A:
@@ -632,7 +765,9 @@ private:
             ((static_cast<std::uint32_t>(eeadrh_) << 8) | eeadr_) % std::max<std::uint32_t>(p_.eepromBytes, 1);
         if (!data || !p_.eepromBytes) return;
         if (bit == kRd) eedata_ = DataProtected() ? 0 : data_[a];
-        if (bit == kWr && (eecon1_ & kWren) && now >= dataBusyUntil_) {
+        const bool unlocked = !p_.kind.eepromUnlock || unlock_ == 2;
+        if (bit == kWr) unlock_ = 0;
+        if (bit == kWr && unlocked && (eecon1_ & kWren) && now >= dataBusyUntil_) {
             dataBusyUntil_ = socket_->SocketFaults().chipNeverReady ? ~std::uint64_t{0} : now + p_.kind.dataWriteUs;
             if (!DataWriteProtected()) pendingData_ = {true, a, eedata_};
         }
@@ -659,7 +794,10 @@ private:
     std::uint8_t out_ = 0;
     std::uint8_t w_ = 0, tblptrU_ = 0, tblptrH_ = 0, tblptrL_ = 0, tablat_ = 0, eecon1_ = 0, eedata_ = 0, eeadr_ = 0,
                  eeadrh_ = 0, scratch_ = 0;
-    bool armed_ = false, holding_ = false, keyArmed_ = false;
+    bool armed_ = false, holding_ = false, keyArmed_ = false, keyPending_ = false;
+    int unlock_ = 0;  // steps of the EECON2 sequence seen
+    std::uint8_t panelMode_ = 0;
+    IcspKeyEntry entry_;
     std::uint64_t holdFrom_ = 0, busyUntil_ = 0, dataBusyUntil_ = 0;
     std::uint32_t writeFrom_ = 0;
     std::uint8_t cfgByte_ = 0xFF, keyHigh_ = 0, keyLow_ = 0;

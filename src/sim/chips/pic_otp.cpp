@@ -203,6 +203,12 @@ const OtpPart kParts[] = {
      false,
      kOtpVihhMv,
      kOtpMclrMaxMv},
+    // Stand-in rows of algorithm 111's configuration rules (no part named):
+    // the PIC16C622A's cells and pins.
+    {"PIC111-S0", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x0030, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
+    {"PIC111-S2", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x0030, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
+    {"PIC111-S3", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x0030, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
+    {"PIC111-S4", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x0030, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
     // PIC16C7xx kind: the protection bits in 13:12 and 9:8.
     {"PIC16C717", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x3300, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
     // PIC12C67x: GP1 clock, GP0 data; a calibration RETLW in the last word.

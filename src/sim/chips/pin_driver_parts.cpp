@@ -79,6 +79,7 @@ struct PartRow {
     std::vector<int> highAddr = {};  // MuxEprom: A8 up
     int storeCtl = 0;                // StoreSram: NE#, store and recall with the strobes
     int storePin = 0;                // StoreSram: a low pulse stores
+    bool softStore = false;          // StoreSram: with NE# low, AAh at 555h, 55h at 2AAh, 33h at 555h store
     int addrStrobe = 0;              // BusClock: AS, the address latch
 };
 
@@ -113,10 +114,30 @@ const PartRow kRows[] = {
      .data = {DATA8}, .vcc = 38, .gnd = 24, .ce = 30, .oe = 32, .strobe = 37, .storeCtl = 11},
     {.prefix = "STK12C68", .kind = Kind::StoreSram, .pins = 28, .addr = {ADDR28}, .data = {DATA8}, .vcc = 38,
      .gnd = 24, .ce = 30, .oe = 32, .strobe = 37, .storeCtl = 11, .storePin = 36},
+    // Stand-in 2K x 8 parts with NE# in the SOIC28, PLCC32 and TSOP32 pin maps.
+    {.prefix = "NVSRAM371-SOIC28", .kind = Kind::StoreSram, .pins = 28,
+     .addr = {27, 26, 25, 24, 23, 22, 21, 20, 14, 13, 38}, .data = {28, 29, 30, 32, 33, 34, 35, 36}, .vcc = 40,
+     .gnd = 31, .ce = 37, .oe = 12, .strobe = 16, .storeCtl = 18},
+    {.prefix = "NVSRAM371-PLCC32", .kind = Kind::StoreSram, .pins = 32,
+     .addr = {19, 18, 17, 16, 15, 14, 13, 12, 37, 36, 32}, .data = {21, 22, 23, 26, 27, 28, 29, 30}, .vcc = 40,
+     .gnd = 24, .ce = 31, .oe = 33, .strobe = 39, .storeCtl = 10},
+    {.prefix = "NVSRAM371-TSOP32", .kind = Kind::StoreSram, .pins = 32,
+     .addr = {19, 18, 17, 16, 15, 14, 13, 12, 36, 35, 32}, .data = {21, 22, 23, 26, 27, 28, 29, 30}, .vcc = 40,
+     .gnd = 24, .ce = 31, .oe = 33, .strobe = 39, .storeCtl = 10},
+    // A stand-in 2K x 8 part that stores on a write sequence while NE# is low.
+    {.prefix = "NVSRAM371-SOFTSTORE", .kind = Kind::StoreSram, .pins = 28,
+     .addr = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31}, .data = {DATA8}, .vcc = 38, .gnd = 24, .ce = 30, .oe = 32,
+     .strobe = 37, .storeCtl = 11, .softStore = true},
     // Clock with 128 bytes of RAM in the 24-pin module: AD0-AD7 on 4-11, CS# 13,
     // AS 14, R/W# 15, DS 17.
     {.prefix = "DS12887", .kind = Kind::BusClock, .pins = 24, .addr = {}, .data = {16, 17, 18, 19, 20, 21, 22, 23},
      .vcc = 36, .gnd = 24, .ce = 25, .oe = 29, .strobe = 27, .addrStrobe = 26},
+    // Stand-ins for the same clock in 28 pins (on its adapter, supply on
+    // socket pins 38 and 23) and in a DIP32 seated at the bottom.
+    {.prefix = "RTC428-PLCC28", .kind = Kind::BusClock, .pins = 28, .addr = {},
+     .data = {15, 16, 17, 18, 19, 20, 22, 24}, .vcc = 38, .gnd = 23, .ce = 26, .oe = 31, .strobe = 29, .addrStrobe = 27},
+    {.prefix = "RTC428-DIP32", .kind = Kind::BusClock, .pins = 32, .addr = {},
+     .data = {13, 14, 15, 17, 19, 20, 21, 23}, .vcc = 40, .gnd = 24, .ce = 25, .oe = 30, .strobe = 28, .addrStrobe = 26},
 };
 // clang-format on
 
@@ -312,6 +333,17 @@ private:
         Drive(s, out, v);
     }
 
+    // One write of the store sequence; a write out of turn starts it again.
+    void SoftStoreStep() {
+        static constexpr std::pair<std::uint32_t, std::uint8_t> kSeq[] = {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x33}};
+        const auto want = kSeq[soft_];
+        soft_ = (writeAddr_ & 0x7FF) == want.first && writeData_ == want.second ? soft_ + 1 : 0;
+        if (soft_ == 3) {
+            array_ = ram_;
+            soft_ = 0;
+        }
+    }
+
     void StoreRam(SocketPins& s) {
         const int ce = Level(s, row_.ce), oe = Level(s, row_.oe), we = Level(s, row_.strobe);
         const bool ne = row_.storeCtl && Level(s, row_.storeCtl) == 0;
@@ -319,7 +351,16 @@ private:
         if (store == 0 && storeLevel_ == 1) array_ = ram_;
         storeLevel_ = store;
         if (ne) {
-            if (ce == 0 && we == 0)
+            if (row_.softStore && ce == 0 && we == 0) {
+                writeAddr_ = Address(s);
+                writeData_ = static_cast<std::uint8_t>(Bits(s, row_.data));
+                writing_ = true;
+                Release(s);
+                return;
+            }
+            if (writing_ && row_.softStore)
+                SoftStoreStep();
+            else if (ce == 0 && we == 0)
                 array_ = ram_;
             else if (ce == 0 && oe == 0)
                 ram_ = array_;
@@ -327,6 +368,7 @@ private:
             Release(s);
             return;
         }
+        soft_ = 0;
         if (ce == 0 && we == 0) {
             writeAddr_ = Address(s);
             writeData_ = static_cast<std::uint8_t>(Bits(s, row_.data));
@@ -395,6 +437,7 @@ private:
     std::vector<std::uint8_t> ram_;  // the SRAM of a non-volatile SRAM
     bool on_ = false;
     int storeLevel_ = 1, asLevel_ = 0;
+    std::size_t soft_ = 0;  // writes of the store sequence seen
     bool vccHarm_ = false, vppHarm_ = false;
 };
 

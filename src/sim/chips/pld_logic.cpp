@@ -20,10 +20,17 @@
 // 14, 12, 10 and 8 terms after an output-enable term; S0 (1: active high) and
 // S1 (0: registered) a cell from fuse 5808. Registers feed back their
 // inverted output whatever the polarity; a combinational cell feeds back its
-// pin. Registers come up reset.
+// pin. Registers come up reset. The 26V12 works alike with twelve cells.
 // 16L8: eight combinational cells on pins 19 to 12, active low, the first
 // term of each enabling the output and the other seven ORed, the array
 // columns as in the 16V8's complex architecture; no other fuses.
+// 16R4, 16R6, 16R8: the 16L8's 2048 array fuses and no others. The middle
+// four, six or all eight cells are registered: their eight terms ORed into
+// the register, clocked by pin 1, the pin showing the inverted output while
+// pin 11 is low, fed back as it shows; the outer cells are 16L8 cells. The
+// fuse numbering (term = 8 x cell + row, 32 columns a term) is the
+// programming layout's; the order of the array columns is the model's own,
+// that of the 16V8's registered architecture, which stands in for these parts.
 #include "sim/chips/pld_logic.h"
 
 namespace fennick::sim {
@@ -38,8 +45,50 @@ constexpr int k20Registered[] = {2, 22, 3, 23, 4, 21, 5, 20, 6, 19, 7, 18, 8, 17
 constexpr int k20Simple[] = {2, 1, 3, 23, 4, 22, 5, 21, 6, 20, 7, 17, 8, 16, 9, 15, 10, 14, 11, 13};
 constexpr int k22Columns[] = {1, 23, 2, 22, 3, 21, 4, 20, 5, 19, 6, 18, 7, 17, 8, 16, 9, 15, 10, 14, 11, 13};
 
-constexpr int k22Cells = 10, k22Pairs = 22, k22ModeFuse = 5808, k22PresetTerm = 131;
-constexpr int k22Terms[k22Cells] = {8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+constexpr int k22Terms[] = {8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+constexpr int k22Pins[] = {23, 22, 21, 20, 19, 18, 17, 16, 15, 14};
+constexpr int k26Columns[] = {1,  27, 2,  26, 3,  25, 4,  24, 5,  23, 6,  22, 8,
+                              20, 9,  19, 10, 18, 11, 17, 12, 16, 13, 15, 14, 28};
+constexpr int k26Terms[] = {8, 8, 10, 12, 14, 16, 16, 14, 12, 10, 8, 8};
+constexpr int k26Pins[] = {27, 26, 25, 24, 23, 22, 20, 19, 18, 17, 16, 15};
+
+// The output cells of the 22V10 kinds: the array's columns, the cells in term
+// order (pin, ORed terms after the enable term), where each cell's S0 and S1
+// are, and the preset term after the last cell.
+struct WideCells {
+    const int* columns;
+    int pairs;
+    const int* pins;
+    const int* terms;
+    int cells;
+    int s0, s1, step;  // S0 of cell n at s0 + step n, S1 at s1 + step n
+    int presetTerm;
+};
+constexpr WideCells k22V10{k22Columns, 22, k22Pins, k22Terms, 10, 5808, 5809, 2, 131};
+// The 26V12: 150 terms of 52 columns, with the term counts of its output
+// blocks; four fuses a cell from 7800 (cell n: 7800 + n, 7812 + n, 7824 + n,
+// 7836 + n). That the first two are S0 and S1 as on the 22V10 (the other two
+// left unused), the order of the columns and the pin of each cell are the
+// model's own.
+constexpr WideCells k26V12{k26Columns, 26, k26Pins, k26Terms, 12, 7800, 7812, 1, 149};
+
+const WideCells* WideCellsOf(PldLogicKind kind) {
+    return kind == PldLogicKind::Cells22V10 ? &k22V10 : kind == PldLogicKind::Cells26V12 ? &k26V12 : nullptr;
+}
+
+// The cells (0 at pin 19) that a registered PAL kind clocks.
+int RegisteredCells(PldLogicKind kind) {
+    switch (kind) {
+        case PldLogicKind::Cells16R4:
+            return 0x3C;
+        case PldLogicKind::Cells16R6:
+            return 0x7E;
+        case PldLogicKind::Cells16R8:
+            return 0xFF;
+        default:
+            return 0;
+    }
+}
 
 }  // namespace
 
@@ -61,38 +110,46 @@ PldLogicKind PldLogicKindOfMap(int fuses) {
 
 PldLogic::Setup PldLogic::Configure(const FuseFn& fuse) const {
     Setup st;
-    if (kind_ == PldLogicKind::Cells22V10) {
-        st.columnPins = k22Columns;
-        st.pairs = k22Pairs;
+    if (const WideCells* w = WideCellsOf(kind_)) {
+        st.columnPins = w->columns;
+        st.pairs = w->pairs;
         st.clockPin = 1;
         st.arTerm = 0;
-        st.spTerm = k22PresetTerm;
+        st.spTerm = w->presetTerm;
         int term = 1;
-        for (int n = 0; n < k22Cells; ++n) {
+        for (int n = 0; n < w->cells; ++n) {
             Cell c;
-            c.pin = 23 - n;
+            c.pin = w->pins[n];
             c.oeTerm = term;
             c.enable = Enable::Term;
             c.firstTerm = term + 1;
-            c.terms = k22Terms[n];
-            c.activeHigh = fuse(k22ModeFuse + 2 * n);
-            c.registered = !fuse(k22ModeFuse + 2 * n + 1);
+            c.terms = w->terms[n];
+            c.activeHigh = fuse(w->s0 + w->step * n);
+            c.registered = !fuse(w->s1 + w->step * n);
             st.cells.push_back(c);
-            term += k22Terms[n] + 1;
+            term += w->terms[n] + 1;
         }
         return st;
     }
-    if (kind_ == PldLogicKind::Cells16L8) {
-        st.columnPins = k16Columns;
+    if (const int clocked = RegisteredCells(kind_); kind_ == PldLogicKind::Cells16L8 || clocked) {
+        st.columnPins = clocked ? k16Registered : k16Columns;
         st.pairs = 16;
         st.clockPin = 1;
+        st.oePin = 11;
         for (int n = 0; n < kCellTerms; ++n) {
             Cell c;
             c.pin = 19 - n;
-            c.enable = Enable::Term;
-            c.oeTerm = n * kCellTerms;
-            c.firstTerm = c.oeTerm + 1;
-            c.terms = kCellTerms - 1;
+            if ((clocked >> n) & 1) {
+                c.enable = Enable::OePin;
+                c.registered = true;
+                c.firstTerm = n * kCellTerms;
+                c.terms = kCellTerms;
+            } else {
+                c.enable = Enable::Term;
+                c.oeTerm = n * kCellTerms;
+                c.firstTerm = c.oeTerm + 1;
+                c.terms = kCellTerms - 1;
+            }
             st.cells.push_back(c);
         }
         return st;
@@ -170,8 +227,8 @@ void PldLogic::Run(const FuseFn& fuse, const LevelFn& level, const DriveFn& driv
         }
     };
     auto registerPin = [&](std::size_t k) {
-        // The 16V8 and 20V8 cells show the register's inverted output.
-        if (kind_ != PldLogicKind::Cells22V10) return q_[k] ? 0 : 1;
+        // The 16V8, 20V8 and 16R cells show the register's inverted output.
+        if (!WideCellsOf(kind_)) return q_[k] ? 0 : 1;
         return st.cells[k].activeHigh ? q_[k] : !q_[k];
     };
     auto settle = [&] {
@@ -214,7 +271,7 @@ void PldLogic::Run(const FuseFn& fuse, const LevelFn& level, const DriveFn& driv
             const Cell& c = st.cells[k];
             if (!c.registered) continue;
             const bool sum = Sum(fuse, st, c, columns);
-            if (kind_ == PldLogicKind::Cells22V10) d[k] = preset || sum;
+            if (WideCellsOf(kind_)) d[k] = preset || sum;
             else d[k] = c.activeHigh ? !sum : sum;
         }
         q_ = d;
@@ -234,9 +291,12 @@ void PldLogic::Run(const FuseFn& fuse, const LevelFn& level, const DriveFn& driv
 
 void PldLogic::Stop(const DriveFn& drive) {
     if (driving_) {
-        const int first = kind_ == PldLogicKind::Cells22V10 ? 23 : kind_ == PldLogicKind::Cells20V8 ? 22 : 19;
-        const int count = kind_ == PldLogicKind::Cells22V10 ? k22Cells : kCellTerms;
-        for (int n = 0; n < count; ++n) drive(first - n, -1);
+        if (const WideCells* w = WideCellsOf(kind_)) {
+            for (int n = 0; n < w->cells; ++n) drive(w->pins[n], -1);
+        } else {
+            const int first = kind_ == PldLogicKind::Cells20V8 ? 22 : 19;
+            for (int n = 0; n < kCellTerms; ++n) drive(first - n, -1);
+        }
     }
     driving_ = false;
     q_.fill(0);

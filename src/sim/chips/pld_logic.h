@@ -1,9 +1,9 @@
 // The logic of a programmed simple PLD, run from its JEDEC fuse map: the
 // 16V8 and 20V8 output cells (simple, complex and registered architectures)
-// and the 22V10 output cells (registered or combinational, either polarity,
-// with the asynchronous-reset and synchronous-preset terms), and the fixed
-// 16L8 cells. The chip models run it while the part is out of its
-// programming mode.
+// and the 22V10 and 26V12 output cells (registered or combinational, either
+// polarity, with the asynchronous-reset and synchronous-preset terms), the fixed
+// 16L8 cells and the registered 16R4, 16R6 and 16R8 PALs. The chip models
+// run it while the part is out of its programming mode.
 #pragma once
 
 #include <array>
@@ -13,7 +13,17 @@
 
 namespace fennick::sim {
 
-enum class PldLogicKind { None, Cells16V8, Cells20V8, Cells22V10, Cells16L8 };
+enum class PldLogicKind {
+    None,
+    Cells16V8,
+    Cells20V8,
+    Cells22V10,
+    Cells26V12,
+    Cells16L8,
+    Cells16R4,
+    Cells16R6,
+    Cells16R8
+};
 
 // The kind whose JEDEC map has this many fuses (16V8, 20V8 or 22V10 class,
 // a trailing configuration cell allowed), None for any other.
@@ -41,7 +51,7 @@ public:
     bool Driving() const { return driving_; }
 
 private:
-    static constexpr int kMaxCells = 10;
+    static constexpr int kMaxCells = 12;
     enum class Enable { Never, Always, Term, OePin };
     struct Cell {
         int pin = 0;

@@ -1,92 +1,68 @@
 // Test parts of the EPROM-like parallel programming mode of algorithms 183
-// and 432, on the configurable parallel model. No family is named for these
+// and 432, as kinds of the parallel memory. No family is named for these
 // records, so the parts are invented: their windows are the model's.
 //
 // The 183 part sits as a 28-pin EPROM (27C256 positions, VPP on package
 // pin 1) with a mode line on socket pin 44: high, a low pulse on CE/PGM
 // (socket 30) with VPP up programs the addressed byte, and OE (socket 32) low
 // reads it, CE high or low; low, the pulse sets the security bit, after which
-// the data lines stay released. Programming acts only with VCC between 5.25
-// and 5.75 V, where the SubAlgo 0 rows put it (0.5 V under their 6.0 V).
+// the data lines stay released and no byte takes programming. Programming
+// acts only with VCC between 5.25 and 5.75 V, where the SubAlgo 0 rows put
+// it (0.5 V under their 6.0 V).
 //
 // The 432 part sits on an 80-pin adapter: 17 address lines, CE (socket 30)
 // low for the whole operation, the pulse on socket 39 and VPP on socket 9.
-#include <array>
+//
+// Both on the supply window, limits and pulse condition of PmPulsePart.
+#include <deque>
+#include <string>
+#include <vector>
 
-#include "sim/chips/mcs51_parallel.h"
+#include "sim/chips/parallel_memory.h"
 
 namespace fennick::sim {
 namespace {
 
-constexpr std::uint8_t B(int pin) { return static_cast<std::uint8_t>(pin); }
+const std::vector<int> kAddress = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10};
+const std::vector<int> kData = {21, 22, 23, 25, 26, 27, 28, 29};
 
-constexpr std::array<Mcs51Mode, 4> kModes183{{
-    {1, 1, Mcs51Act::ReadCode},
-    {1, 1, Mcs51Act::ProgramCode},
-    {0, 1, Mcs51Act::ProgramLock, 0},
-    {0, 1, Mcs51Act::ReadCode},
-}};
-
-Mcs51Pins Pins183() {
-    Mcs51Pins p;
-    p.address = {B(20), B(19), B(18), B(17), B(16), B(15), B(14), B(13),
-                 B(35), B(34), B(31), B(33), B(12), B(36), B(37)};
-    p.data = {B(21), B(22), B(23), B(25), B(26), B(27), B(28), B(29)};
-    p.mode = {B(44)};
-    p.vcc = 38;
-    p.gnd = {B(24), 0};
-    p.strobe = 30;
-    p.strobeActive = 0;
-    p.vpp = 11;
-    p.outputEnable = 32;
-    p.outputActive = 0;
-    p.readsWhileStrobe = true;
-    return p;
+ParallelMemoryKind Kind(const std::string& name, std::size_t bytes, int lines, int vcc, int strobe, int vpp,
+                        ProbePins probe) {
+    ParallelMemoryKind k = PmPulsePart(name, bytes, vcc, 24, vpp);
+    k.probe = std::move(probe);
+    k.address.assign(kAddress.begin(), kAddress.begin() + lines);
+    k.data = kData;
+    k.outputEnables = {{32, 0}};
+    k.strobe = {strobe, 0};
+    k.writeHoldsOutputsOff = true;
+    return k;
 }
 
-constexpr std::array<Mcs51Mode, 2> kModes432{{
-    {0, 0, Mcs51Act::ReadCode},
-    {0, 0, Mcs51Act::ProgramCode},
-}};
-
-Mcs51Pins Pins432() {
-    Mcs51Pins p;
-    p.address = {B(20), B(19), B(18), B(17), B(16), B(15), B(14), B(13), B(35),
-                 B(34), B(31), B(33), B(12), B(36), B(37), B(11), B(10)};
-    p.data = {B(21), B(22), B(23), B(25), B(26), B(27), B(28), B(29)};
-    p.entry = {{{30, 0}}};
-    p.vcc = 40;
-    p.gnd = {B(24), 0};
-    p.strobe = 39;
-    p.strobeActive = 0;
-    p.vpp = 9;
-    p.outputEnable = 32;
-    p.outputActive = 0;
-    return p;
+ParallelMemoryKind Kind183() {
+    ParallelMemoryKind k = Kind("PULSE-MCU-183", 0x8000, 15, 38, 30, 11, {28, {14}, {28}});
+    k.writeHoldsOutputsOff = false;  // CE/PGM stays low around the reads
+    k.modeLines = {44};
+    k.modes = {{1, 1, PmRead::Code, PmPulse::Code}, {0, 1, PmRead::Code, PmPulse::Lock}};
+    k.lock = {.stopsReads = true, .stopsProgram = true};
+    k.programVccMinMv = 5250;
+    k.programVccMaxMv = 5750;
+    return k;
 }
 
-const Mcs51PartRegistrar kReg183("PULSE-MCU-183", Mcs51Part{
-                                                      .bytes = 0x8000,
-                                                      .signature = {},
-                                                      .modes = kModes183,
-                                                      .pins = Pins183(),
-                                                      .lockBits = 1,
-                                                      .lockStopsProgram = 0x01,
-                                                      .lockStopsRead = 0x01,
-                                                      .vccProgMinMv = 5250,
-                                                      .vccProgMaxMv = 5750,
-                                                      .probe = {28, {14}, {28}},
-                                                  });
-const Mcs51PartRegistrar kReg432("PULSE-MCU-432", Mcs51Part{
-                                                      .bytes = 0x20000,
-                                                      .signature = {},
-                                                      .modes = kModes432,
-                                                      .pins = Pins432(),
-                                                      .lockBits = 0,
-                                                      .lockStopsProgram = 0,
-                                                      .lockStopsRead = 0,
-                                                      .probe = {80, {40}, {56}},
-                                                  });
+ParallelMemoryKind Kind432() {
+    ParallelMemoryKind k = Kind("PULSE-MCU-432", 0x20000, 17, 40, 39, 9, {80, {40}, {56}});
+    k.modeLevels = {{30, 0}};
+    return k;
+}
+
+struct Registrations {
+    std::deque<ParallelMemoryKind> kinds;
+    Registrations() {
+        RegisterParallelMemory(kinds.emplace_back(Kind183()));
+        RegisterParallelMemory(kinds.emplace_back(Kind432()));
+    }
+};
+const Registrations kRegistrations;
 
 }  // namespace
 }  // namespace fennick::sim

@@ -39,7 +39,7 @@ struct RamRow {
 };
 
 // clang-format off
-constexpr std::array<RamRow, 11> kRows = {{
+constexpr std::array<RamRow, 12> kRows = {{
     // 64K x1 and 256K x1 (pin 1 is A8 on the larger part).
     {"4164",   16, true, 1, {5, 7, 6, 12, 11, 10, 13, 9},            {2, 14},          8, 16, 4, 15, 0, 3},
     {"41256",  16, true, 1, {5, 7, 6, 12, 11, 10, 13, 9, 1},         {2, 14},          8, 16, 4, 15, 0, 3},
@@ -48,6 +48,8 @@ constexpr std::array<RamRow, 11> kRows = {{
     {"514100", 20, true, 1, {6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 5}, {1, 19},          10, 20, 3, 18, 0, 2},
     // 64K x4 in DIP18 and 256K x4 in DIP20.
     {"4464",   18, true, 4, {14, 13, 12, 11, 8, 7, 6, 10},           {2, 3, 15, 17},   9, 18, 5, 16, 1, 4},
+    // 16K x4 in the 4464's DIP18 pinout with seven lines, A0-A6 (unconfirmed).
+    {"4416",   18, true, 4, {14, 13, 12, 11, 8, 7, 6},               {2, 3, 15, 17},   9, 18, 5, 16, 1, 4},
     {"514256", 20, true, 4, {6, 7, 8, 9, 11, 12, 13, 14, 15},        {1, 2, 18, 19},   10, 20, 4, 17, 16, 3},
     // Byte-wide static RAMs: 2K (DIP24), 8K and 32K (DIP28), 128K and 512K (DIP32).
     {"6116",   24, false, 8, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19},   {9, 10, 11, 13, 14, 15, 16, 17}, 24, 12, 18, 0, 20, 21},

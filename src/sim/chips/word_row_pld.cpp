@@ -48,7 +48,7 @@
 // Powered without the edit supply, a mode-group part works as logic: the
 // 20-pin parts as a 16V8 and the 24-pin parts as a 20V8 (the 28-pin carrier
 // leaves pins 1, 8, 15 and 22 unused), from their fuse map in JEDEC
-// numbering. The parts on the eight-socket board leave their outputs off,
+// numbering; so do the 22V10 and 26V12 kinds. The parts on the eight-socket board leave their outputs off,
 // since their output lines are shared.
 #include "sim/chips/word_row_pld.h"
 
@@ -124,6 +124,7 @@ WordRowLayout Layout22V10() {
     l.securityRow = 59;
     l.termUseRow = 57;
     l.fuses = 5828;
+    l.logic = PldLogicKind::Cells22V10;
     return l;
 }
 
@@ -137,6 +138,7 @@ WordRowLayout Layout26V12(std::vector<int> runEnds) {
     }
     l.securityRow = 59;
     l.fuses = 7848;
+    l.logic = PldLogicKind::Cells26V12;
     return l;
 }
 
@@ -726,7 +728,9 @@ private:
     // the cell), the XOR fuses in row 60, AC1 in row 61 (each cell's last
     // place of its eight), the term-disable fuses in the row after the
     // signature, SYN and AC0 in the last place of rows 62 and 63.
+    // The 22V10 and 26V12 kinds keep their map in JEDEC numbering.
     bool MapFuse(SocketPins& s, int n) const {
+        if (Layout().address == RowAddress::Latched) return n >= Layout().fuses || CellValue(s, n) != 0;
         const int inputs = Layout().inputs;
         const int xorFuse = 64 * inputs, ac1 = xorFuse + 72, ptd = xorFuse + 80, syn = ptd + 64;
         if (n < xorFuse) return RowCell(s, n % inputs, 63 - n / inputs);
@@ -737,8 +741,10 @@ private:
         if (n == syn + 1) return RowCell(s, kFirstArchRow + 3, 63);  // AC0
         return true;                                                 // the user signature takes no part in the logic
     }
-    // A pin of the DIP pinout on this package.
-    int LogicPin(int pin) const { return row_.package->pinCount != 28 ? pin : CarrierPin(pin); }
+    // A pin of the DIP pinout on this package (the 26V12 is a 28-pin die).
+    int LogicPin(int pin) const {
+        return row_.package->pinCount != 28 || Layout().logic == PldLogicKind::Cells26V12 ? pin : CarrierPin(pin);
+    }
 
     WordRowChipRow row_;
     std::vector<std::uint8_t> array_;

@@ -28,6 +28,10 @@
 // register 6), 3 a data or status read, 11 the read loop and rest. Register
 // 5: 0 or 3 (counting); register 8 = 1, 2 or 3 the supply switches of the
 // adapters.
+// Configuration 630, the packages of two status-register boot-block dies in
+// TSOP56 (the pins of 87, the dies' CE# on socket pins 6 and 46): the
+// control values and register-8 values of 90; register 3 selects the dies (2
+// the lower, 1 the upper, 3 neither).
 // Configuration 97, the 64 Mbit status-register boot-block parts in TSOP48
 // of the 135-block record: 10 power-up, 11 idle and the read loop, 9 the
 // command mode (register 7 first, the cycle on register 6), 3 a data or
@@ -200,6 +204,14 @@ JedecCodeSet StatusAdapterSet() {
     return s;
 }
 
+JedecCodeSet TwoDieSet() {
+    JedecCodeSet s = StatusSet();
+    s.name = "word-wide two-die status flash latch bus";
+    s.pins = &kTsop56;
+    s.dieCe = {6, 46};
+    return s;
+}
+
 JedecCodeSet Boot135Set() {
     JedecCodeSet s{"word-wide 135-block boot flash latch bus", kBoot135Controls, &kTsop48Boot, {}, 0, 0, 3};
     s.cycleModes = kBoot135Modes;
@@ -232,6 +244,7 @@ const JedecCodeSet kLowByte = LowByteSet();
 const JedecCodeSet kBoot = BootSet();
 const JedecCodeSet kFlashFile = FlashFileSet();
 const JedecCodeSet kBoot135 = Boot135Set();
+const JedecCodeSet kTwoDie = TwoDieSet();
 
 const JedecCodeSetRegistrar kPulseReg({85}, kPulse);
 const JedecCodeSetRegistrar kBootReg({86}, kBoot);
@@ -240,6 +253,7 @@ const JedecCodeSetRegistrar kSectorReg({88}, kSector);
 const JedecCodeSetRegistrar kLowByteReg({89}, kLowByte);
 const JedecCodeSetRegistrar kStatusReg({90}, kStatus);
 const JedecCodeSetRegistrar kStatusAdapterReg({92}, kStatusAdapter);
+const JedecCodeSetRegistrar kTwoDieReg({630}, kTwoDie);
 const JedecCodeSetRegistrar kBufferReg({93}, kBuffer);
 const JedecCodeSetRegistrar kBlockAdapterReg({291}, kBlockAdapter);
 const JedecCodeSetRegistrar kBlockPageReg({292}, kBlockPage);

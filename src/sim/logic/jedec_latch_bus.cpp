@@ -43,6 +43,13 @@ public:
                 return true;
             }
             case kGate: {
+                if (TwoDies()) {
+                    dieSelect_ = static_cast<unsigned>(value);
+                    board.SetOutputSockets(~0u);
+                    board.Note(TraceKind::Register, reg, value, "die select");
+                    Lines(board, Cycle::None);
+                    return true;
+                }
                 const unsigned all = (1u << std::max(1, board.SocketCount())) - 1;
                 board.SetOutputSockets(~static_cast<unsigned>(value) & all);
                 board.Note(TraceKind::Register, reg, value, "socket gate");
@@ -148,6 +155,7 @@ private:
     enum class Cycle { None, Read, Write, Hold };
 
     const JedecLatchPins& P() const { return *set_.pins; }
+    bool TwoDies() const { return set_.dieCe[0] != 0; }
 
     // The counter steps its low 16 bits after a read cycle in the increment mode.
     int CountingMode() const { return set_.countingMode ? set_.countingMode : kReadIncrement; }
@@ -203,7 +211,15 @@ private:
         }
         Drive(board, P().byteHigh, c.bus ? LatchLine::High : LatchLine::Float);
         Drive(board, P().byteLow, c.bus ? LatchLine::Low : LatchLine::Float);
-        Drive(board, P().ce, writing || cycle == Cycle::Read ? LatchLine::Low : c.ce);
+        const LatchLine ce = writing || cycle == Cycle::Read ? LatchLine::Low : c.ce;
+        if (TwoDies()) {
+            // A die left unselected keeps CE# high; the lines of both let go
+            // together with the bus.
+            for (std::size_t die = 0; die < set_.dieCe.size(); ++die)
+                Drive(board, set_.dieCe[die], ce != LatchLine::Float && ((dieSelect_ >> die) & 1u) ? LatchLine::High : ce);
+        } else {
+            Drive(board, P().ce, ce);
+        }
         Drive(board, P().oe, cycle == Cycle::Read ? LatchLine::Low : c.oe);
         Drive(board, P().we, writing ? LatchLine::Low : c.we);
         Drive(board, P().reset, c.reset);
@@ -217,6 +233,7 @@ private:
     bool highWritten_ = false;
     bool dataNext_ = false;  // a byte-wide set's program command came last
     int readMode_ = kReadSingle, cycleMode_ = kCycleModePlain;
+    unsigned dieSelect_ = ~0u;  // a two-die set: neither die until register 3 says
 };
 
 }  // namespace

@@ -10,7 +10,10 @@
 // - registers 0-2 hold the address (bits 0-7, 8-15, 16-23), driven onto the
 //   address lines while the control value drives the bus;
 // - register 3 gates the gang sockets' outputs: bit n set keeps socket n
-//   off the data lines (255 none, 0 all); writes reach every socket;
+//   off the data lines (255 none, 0 all); writes reach every socket. On a
+//   set of two dies it selects the dies instead: bit n set holds die n's
+//   CE# high, clear lets it follow the control value (every socket then
+//   drives the data lines);
 // - register 6 holds data bits 0-7, register 7 bits 8-15; a write of
 //   register 6 under a control value that strobes is one bus write cycle
 //   (CE# and WE# low, then high) of the data latches at the address; a read
@@ -78,6 +81,10 @@ struct JedecCodeSet {
     // Register-8 values beside 4 and 8 that the set takes; they act as the
     // plain mode.
     std::span<const std::uint8_t> cycleModes = {};
+    // A package of two dies on the same lines, each with its own CE# (these
+    // socket pins; the pin set's `ce` is then unused): register 3 selects
+    // them. 0, 0: one die.
+    std::array<std::uint8_t, 2> dieCe = {};
 };
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the

@@ -246,5 +246,17 @@ TEST_F(Mcs51Variant, AForeignPackageIsRefusedBeforeAnySupply) {
     }
 }
 
+// The eight-socket programmer takes every chip's P2.7 from its socket-select
+// line, which the port-3 routines never write: each operation, the
+// encryption table too, is refused there before any supply is on.
+TEST_F(Mcs51Variant, ThePortThreePartIsRefusedOnTheEightSocketProgrammer) {
+    Use("EPROM8051-8K-P3", 3, 21);
+    trace->Clear();
+    for (int command : {kCmdBlankCheck, kCmdProgram, kCmdVerify, kCmdRead, kCmdSecurity, kCmdEncrypt})
+        EXPECT_EQ(Run(command), -1) << command << ui.LogText();
+    EXPECT_FALSE(AnySwitchOn(*trace));
+    EXPECT_TRUE(ui.LogHas("-EPROM8051-8K-P3: the eight-socket programmer cannot run this algorithm")) << ui.LogText();
+}
+
 }  // namespace
 }  // namespace fennick::test

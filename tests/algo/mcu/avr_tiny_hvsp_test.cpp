@@ -202,16 +202,36 @@ TEST_F(AvrTinyHvsp, TheAt90sRecordWritesBytesThroughTheSerialInstructions) {
     }
 }
 
-// The SCI clock of the second ATtiny1x pin map is sixteen pulses on pin 23.
+// The SCI clock of the second ATtiny1x pin map is sixteen pulses on pin 23:
+// a part clocked there answers and takes a byte; one clocked on pin 22 does
+// not answer.
 TEST_F(AvrTinyHvsp, TheSecondAttiny1xClockIsSixteenPulsesOnPin23) {
     Attach("ATTINY12", 4);
     SubAlgo1 = 1;
     trace->Clear();
     InitOpState();
-    CurAlgoOps.ReadId();  // the chip clocks on pin 22 and does not answer
+    CurAlgoOps.ReadId();
+    EXPECT_NE(IdRd2, 0x90);
     const Frames id = HvFrames(23, 25, 26, 16);
     EXPECT_TRUE(Contains(id, {{0x08, 0x4C}, {0x00, 0x0C}, {0x00, 0x68}, {0x00, 0x6C}})) << Show(id);
     EXPECT_FALSE(board->AnySupplyOn());
+
+    for (int model : {4, 0}) {
+        SCOPED_TRACE(model);
+        Attach("AVR154-8P-C1", model);
+        trace->Clear();
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_EQ(IdRd, 0x1E);
+        EXPECT_TRUE(Contains(HvFrames(23, 25, 26, 16), {{0x08, 0x4C}, {0x00, 0x0C}, {0x00, 0x68}, {0x00, 0x6C}}));
+        std::fill(Buffer8, Buffer8 + CurDev.Size + 512, 0xFF);
+        Range(0x41, 1);
+        Buffer8[0] = 0x5A;
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0x41], 0x5A);
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 // A package, sub-algorithm or clock pin without a row is refused before any

@@ -104,6 +104,9 @@ TEST_F(AvrTiny, EveryRecordRoundTripsFlashEepromAndFuses) {
         {"ATTINY26-16MU", 128, Fuse380(), 0xF7E4},  {"ATTINY461", 256, FuseTiny(), 0xFFDFE2},
         {"ATTINY861-20MU", 512, FuseTiny(), 0xFFDE62}, {"AT90CAN128", 4096, FuseTiny(), 0xFD99E2},
         {"AT90USB1287", 4096, FuseTiny(), 0xF399DE}, {"AT90PWM3B", 512, FuseTiny(), 0xF9DFE2},
+        // stand-ins: 380's groups 2-5 in both maps, 455's group 2
+        {"AVR380-20P-S2", 128, Fuse380(), 0xF7E4}, {"AVR380-32P-S5", 128, Fuse380(), 0xF7E4},
+        {"AVR455-32P-S2", 512, FuseTiny(), 0xFFDE62},
     };
     for (const TripCase& c : cases) {
         for (int model : {4, 0}) {
@@ -144,7 +147,8 @@ TEST_F(AvrTiny, TheAt90sRecordsRoundTripByteWise) {
         std::uint16_t fuse, fuseRead;  // setting, and what Read then stores
     } cases[] = {
         {"AT90S2313", 128, 0xDE, 0xDE}, {"AT90S8515", 512, 0xFF, 0xFF}, {"AT90S4433", 256, 0xD5, 0xD5},
-        {"AT90S8535", 512, 0xDE, 0xDE}, {"AT90S8515-8JC", 512, 0xFF, 0xFF}, {"AT90S4433-8AC", 256, 0xD5, 0xD5}};
+        {"AT90S8535", 512, 0xDE, 0xDE}, {"AT90S8515-8JC", 512, 0xFF, 0xFF}, {"AT90S4433-8AC", 256, 0xD5, 0xD5},
+        {"AVR117-28P", 128, 0xDE, 0xDE}, {"AVR117-44P-B", 512, 0xFF, 0xFF}};
     for (const auto& c : cases) {
         for (int model : {4, 0}) {
             SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
@@ -351,7 +355,8 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
                           Case{"AT90S2313", 19, 21, 0}, Case{"AT90S4433", 19, 15, 0},
                           // the other package maps of 117 and 125
                           Case{"AT90S8515", 23, 17, 0}, Case{"AT90S8535", 17, 21, 0},
-                          Case{"AT90S8515-8JC", 23, 17, 0}, Case{"AT90S4433-8AC", 18, 12, 0}}) {
+                          Case{"AT90S8515-8JC", 23, 17, 0}, Case{"AT90S4433-8AC", 18, 12, 0},
+                          Case{"AVR117-28P", 19, 15, 0}, Case{"AVR117-44P-B", 16, 20, 0}}) {
         for (int model : {4, 0}) {
             SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
             Attach(c.name, model);
@@ -397,6 +402,27 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
     // Three bytes, then the fuse write in its own power cycle (and the
     // release at each of the two power-downs).
     EXPECT_EQ(Edges(21, 0, FirstVpp()), 3 + 1 + 2);
+    // 380's groups 2-5 give PAGEL (socket pin 18, shared with BS1) one more
+    // strobe a flash word, after its low byte: 16 words, 16 more rises than
+    // the ATtiny26's group 6. 455's group 1 writes no fuse byte: after the
+    // one page of flash and 32 EEPROM pages, the release at the power-down.
+    int pagel[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        Attach(i ? "AVR380-20P-S2" : "ATTINY26-16PU", 4);
+        Range(0, 0x1F);
+        Fill(0);
+        svAvrFuse28728.Set(0xF7E1);
+        trace->Clear();
+        ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+        pagel[i] = Edges(18, 1, FirstVpp());
+    }
+    EXPECT_EQ(pagel[1] - pagel[0], 16);
+    Attach("AVR455-20P-S1", 4);
+    Range(0, 0x1F);
+    Fill(128);
+    trace->Clear();
+    ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+    EXPECT_EQ(Edges(15, 0, FirstVpp()), 1 + 32 + 1);
 }
 
 // avr-gcc programs for the ATtiny2313 and the AT90S2313, with their EEPROM

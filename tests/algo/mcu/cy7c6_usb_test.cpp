@@ -75,6 +75,18 @@ TEST_P(Cy7c6Usb, EachRecordPlaysItsOwnVectors) {
     };
     const Case cases[] = {
         {"CY7C63803", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x46)},
+        // each of 515's groups expects its own ID byte
+        {"CY515-16P-S1", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x47)},
+        {"CY515-16P-S2", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x48)},
+        {"CY515-16P-S3", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x5B)},
+        {"CY515-16P-S4", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x41)},
+        {"CY515-16P-S6", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x43)},
+        {"CY515-16P-S9", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x4A)},
+        {"CY515-16P-S10", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x4B)},
+        {"CY515-16P-S11", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x4C)},
+        {"CY515-16P-S12", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x4D)},
+        {"CY515-16P-S13", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x5C)},
+        {"CY515-16P-S14", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x5D)},
         {"CY7C63813", kAlgoCy7c6580, IsspTiming::Cy7c6, 32, 33, "10111111000ZLLLLLLLLE10111111001ZLHLLLHHLE"},
     };
     for (const Case& c : cases) {

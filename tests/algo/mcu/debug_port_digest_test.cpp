@@ -33,25 +33,6 @@ protected:
         FamilyBench::SetUp();
         ui.traceVisible = true;
     }
-    static void Mix(std::uint64_t& h, std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    static std::uint64_t Fold(const std::vector<std::uint8_t>& bytes) {
-        std::uint64_t h = 1469598103934665603ull;
-        for (std::uint8_t b : bytes) {
-            h ^= b;
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
-    std::vector<std::uint8_t> BufferBytes() const {
-        std::vector<std::uint8_t> out;
-        for (std::uint32_t a = BufStart; a <= BufEnd; ++a) out.push_back(GetBufByte(a));
-        return out;
-    }
 };
 
 TEST_P(DebugPortDigests, EveryOperationKeepsItsSteps) {
@@ -70,11 +51,8 @@ TEST_P(DebugPortDigests, EveryOperationKeepsItsSteps) {
         trace->Clear();
         const int r = Run(command);
         codes += std::to_string(r) + " ";
-        Mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(r)));
-        Mix(h, TraceDigest(*trace));
-        Mix(h, trace->Errors().size());
-        Mix(h, Fold(Chip()));
-        if (command == kCmdRead) Mix(h, Fold(BufferBytes()));
+        MixOperation(h, r, *trace, Chip());
+        if (command == kCmdRead) DigestMix(h, DigestFold(BufferRangeBytes()));
     }
     // A bit stuck at 1 in the middle of the range: where the part shows it.
     faults->stuckBitAddr = BufStart + (BufEnd - BufStart) / 2;
@@ -84,9 +62,7 @@ TEST_P(DebugPortDigests, EveryOperationKeepsItsSteps) {
         trace->Clear();
         const int r = Run(command);
         codes += std::to_string(r) + " ";
-        Mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(r)));
-        Mix(h, TraceDigest(*trace));
-        Mix(h, Fold(Chip()));
+        MixOperation(h, r, *trace, Chip(), false);
     }
     EXPECT_EQ(h, run.digest) << run.device << " on model " << run.model << ": results " << codes;
 }

@@ -149,7 +149,7 @@ TEST_P(Hc908Monitor, WrongSecurityBytesShutThePartUntilErased) {
     Buffer8[0xFFF8] ^= 0x5A;
     std::fill(Buffer8 + p.code.first, Buffer8 + p.code.last + 1, 0x00);
     EXPECT_EQ(Run(kCmdRead), -1);
-    const bool lineKind = std::string(p.name).find("QT") != std::string::npos;
+    const bool lineKind = static_cast<int>(CurDev.Algo) == 501;
     EXPECT_TRUE(ui.LogHas(lineKind ? "-Can not enter monitor mode." : "-Upload code fail.")) << ui.LogText();
     EXPECT_TRUE(std::all_of(Buffer8 + p.code.first, Buffer8 + p.code.last + 1, [](std::uint8_t b) { return b == 0; }));
     if (p.trimAt) {
@@ -170,8 +170,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MonPart{"MC68HC908QB8", 4, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFF7F, 0xFFDD}},
                       MonPart{"MC68HC908QB8", 8, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFF7F, 0xFFDD}},
                       MonPart{"MC68HC908QT4", 4, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}},
-                      MonPart{"MC68HC908QT4", 8, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}}),
-    [](const auto& info) { return std::string(info.param.name).substr(9) + "_" + std::to_string(info.param.model); });
+                      MonPart{"MC68HC908QT4", 8, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}},
+                      // the other pin tables and routine sets: the QY part
+                      // (500, SubAlgo1 2) and the stand-ins of 500 and 501
+                      MonPart{"MC68HC908QY4", 4, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}},
+                      MonPart{"MON500-16P-S8", 8, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFCF}},
+                      MonPart{"MON500-20P-S6", 4, {0xE000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON500-20P-S0", 8, {0xE000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON500-40P-S1", 8, {0x8000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON501-16P-S4", 4, {0xC000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON501-16P-S5", 8, {0xF600, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      // the kind-15 16-pin tables, 16 pins with SubAlgo1 7,
+                      // 28, 42 and 44 pins of 500, and 501 in DFN8, 28 and 32
+                      MonPart{"MON500-16T-S8", 4, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFCF}},
+                      MonPart{"MON500-16T-S2", 8, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}},
+                      MonPart{"MON500-16T-S7", 4, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFF7F, 0xFFDD}},
+                      MonPart{"MON500-16P-S7", 8, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFF7F, 0xFFDD}},
+                      MonPart{"MON500-28P-S0", 4, {0xE000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON500-28P-S6", 8, {0xE000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON500-42P-S1", 4, {0x8000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON500-44L-S1", 8, {0x8000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON500-44L-S6", 4, {0xE000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON501-8D-S3", 8, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}},
+                      MonPart{"MON501-28P-S4", 4, {0xC000, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}},
+                      MonPart{"MON501-32P-S5", 8, {0xF600, 0xFDFF}, {0xFFDC, 0xFFFF}, 0, {0, 0}}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        if (n.starts_with("MC68HC908")) n = n.substr(9);
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n + "_" + std::to_string(info.param.model);
+    });
 
 // ---- ST72 -------------------------------------------------------------------------
 

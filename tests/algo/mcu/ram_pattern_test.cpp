@@ -33,7 +33,7 @@ struct RamCase {
 // Each kind passes and leaves its second pattern in every cell.
 TEST_P(RamPattern, EveryCellTakesBothPatterns) {
     for (const RamCase c : {RamCase{"6264", 0xAA}, RamCase{"628128", 0xAA}, RamCase{"4164", 0x00},
-                            RamCase{"4464", 0x05}}) {
+                            RamCase{"4464", 0x05}, RamCase{"4416", 0x05}}) {
         SCOPED_TRACE(c.device);
         Use(c.device);
         std::fill(Chip().begin(), Chip().end(), 0x33);

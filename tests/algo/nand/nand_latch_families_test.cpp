@@ -280,6 +280,44 @@ INSTANTIATE_TEST_SUITE_P(Parts, NandCombo,
                                            ComboCase{"NOR64-NAND128X16", 0x400000, true, 1},
                                            ComboCase{"NOR128-NAND128X16", 0x800000, true, 2}));
 
+// On a programmed chip (its list, its table pages and its data in place) a
+// verify, a read, a blank check and the bad-block list write nothing.
+TEST_F(NandLatchFamilies, ReadSideOperationsLeaveTheChipAsItIs) {
+    struct Case {
+        const char* name;
+        int rangeSetting;  // the family setting of the range's blocks (-1: the device range)
+        int (*list)();
+    };
+    constexpr std::uint32_t kBlock = 16384;
+    for (const Case& c : {Case{"K9F5608U0D(SKIP)", 1, ShowBadBlocksNand362}, Case{"K9F5616U0D(L)", 2, ShowBadBlocksNand368},
+                          Case{"NOR64-NAND128X8", -1, ShowBadBlocksNand342}}) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        std::uint32_t from = 0, to = 4 * kBlock;
+        if (c.rangeSetting >= 0) {
+            svNandFamilyCfg[static_cast<std::size_t>(c.rangeSetting)].Set(4);
+            if (CurDev.DataWidth == 16) to = 4 * 32 * 528;  // pages with their spare words
+        } else {
+            ChipStart = 0x400000 - 256;
+            ChipEnd = 0x400000 + 2 * kBlock / 2 - 1;
+            from = 2 * ChipStart;
+            to = 2 * (ChipEnd + 1);
+        }
+        Fill(from, to);
+        Blank(to - (c.rangeSetting >= 0 ? 3 : 2) * kBlock, to);  // what the bad blocks push out
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        const std::vector<std::uint8_t> before = board->Sock().chip->SaveImage();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        EXPECT_EQ(c.list(), 1);
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_TRUE(board->Sock().chip->SaveImage() == before) << "a read-side operation wrote the chip";
+    }
+}
+
 TEST_F(NandLatchFamilies, ComboListsBlockZeroAndReadsBothIdentifiers) {
     Select("NOR64-NAND128X16");
     ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);

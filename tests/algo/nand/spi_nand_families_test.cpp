@@ -312,6 +312,25 @@ TEST_F(BitBang, PhysicalReadAndTheBadBlockLimit) {
     EXPECT_TRUE(ui.LogHas("This Device have max allowable bad blocks")) << ui.LogText();
 }
 
+// A variant past the two geometry rows is refused before power-up, and the
+// dialog's routines neither fill from nor store into another variant's row.
+TEST_F(BitBang, AVariantPastTheTableIsRefused) {
+    Range(0, 10, 4, 5, 0);
+    const auto own = SubAlgo;
+    SubAlgo = 2;
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting.")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+    svNandBlockStart.Set(77);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandBlockStart.Get(), 77);
+    svNandBlockStart.Set(300);
+    StoreOptSpiNand_497();
+    SubAlgo = own;
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandBlockStart.Get(), 10) << "row 0 kept its range";
+}
+
 // Erase: the protection is lifted once before the loop; each block gets
 // write enable, D8h with its row, write disable, and a status read; bad
 // blocks are passed over.

@@ -114,39 +114,34 @@ TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingS
     EXPECT_EQ(Steps({28, 44, 20, 23}), "vpp28+ 20=0 23=0 20=1 23=1 44=0 w11000 44=1 vpp28- ");
 }
 
-// A stand-in 16-bit PROM whose configuration word reads 0x7001 while A2
-// (socket pin 28) is at the programming voltage; the array is left open.
-class CfgWordChip : public sim::ChipModel {
-public:
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    void PinsChanged(sim::SocketPins& s) override {
-        static constexpr int kData[16] = {23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6};
-        const bool cfg = s.Millivolts(28) >= 10000 && s.DrivenLevel(43) == 0;
-        for (int i = 0; i < 16; ++i) s.Drive(kData[i], cfg ? (0x7001 >> i) & 1 : -1);
-    }
-
-private:
-    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(0x8000, 0);
-};
-const sim::ChipModelRegistrar kCfgWordChip("CY7C276", [] { return std::make_unique<CfgWordChip>(); });
-
-// With byte order swapping on, Read stores the configuration word as the
-// array's words are stored, so that a verify of what was read matches.
+// The configuration word goes in with bit 3 set; Read stores it as the
+// array's words are stored (byte order swapping on or off), so that a verify
+// of what was read matches, and the verify checks bits 0x7001 only.
 TEST_F(ConfigBytes, Cy7c276ReadStoresItsConfigurationWordInTheBufferByteOrder) {
+    UseDevice("CY7C276", 311);
+    ChipEnd = BufEnd = 0xFF;
+    SetBufByte(0x8000, 0x01);
+    SetBufByte(0x8001, 0x70);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     for (int swap : {0, 1}) {
         SCOPED_TRACE(swap);
-        UseDevice("CY7C276", 311);
         svByteSwap.Set(swap);
+        SetBufByte(0x8000, 0);
+        SetBufByte(0x8001, 0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        EXPECT_EQ(GetBufByte(0x8000), swap ? 0x70 : 0x01);
-        EXPECT_EQ(GetBufByte(0x8001), swap ? 0x01 : 0x70);
+        EXPECT_EQ(GetBufByte(0x8000), swap ? 0x70 : 0x09);
+        EXPECT_EQ(GetBufByte(0x8001), swap ? 0x09 : 0x70);
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     }
     svByteSwap.Set(0);
+    SetBufByte(0x8000, 0x00);  // bit 0 of the checked bits differs
+    SetBufByte(0x8001, 0x70);
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    SetBufByte(0x8000, 0x01);  // the word as loaded: bit 3 is not checked
+    SetBufByte(0x8001, 0x70);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 }
 
-// The latched rows carry address bits 8 and up on the low address pins,
-// latched by a high pulse of X4, at the first address of a range and at
-// every 256-cell boundary.
 TEST_F(ConfigBytes, LatchedVariantsLatchTheHighAddressAtTheFirstCellAndAtEachBoundary) {
     UseDevice("CY7C277", 314);  // 24-pin, X4 on socket pin 33
     ChipStart = BufStart = 0x1FE;

@@ -294,9 +294,42 @@ TEST_F(IntelFlash, BootBlockStepsDriveTheLinesAboveThePartHighAndReadTheIdentifi
     }
 }
 
+// The protection write on the stand-in that takes its commands: the clear,
+// then the marked blocks protected; a protected block refuses program and
+// erase through later power-ups, and a write with no marks frees it.
+TEST_F(IntelFlash, TheBlockProtectionWriteProtectsTheMarkedBlocksOfTheStandIn) {
+    Select("FLASH16-NVPROT-B");
+    ui.traceVisible = true;
+    svBlankBeforePgm.Set(0);
+    auto write = [this](std::initializer_list<std::size_t> marks) {
+        SetMarks(marks);
+        int r = 0;
+        for (auto& [n, routine] : IntelBootBlockOptionRoutines())
+            if (std::string_view(n) == "PgmBlockLockM28WY3") r = WithProgrammer(routine);
+        EXPECT_FALSE(board->AnySupplyOn());
+        return r;
+    };
+    ASSERT_EQ(write({1}), 1);
+    EXPECT_THAT(ui.trace, ::testing::Contains("ClearAllNVMP PASS"));
+    EXPECT_THAT(ui.trace, ::testing::Contains("Protected blocks :   1"));
+    svEraseBeforePgm.Set(0);
+    Range(0x0FF0, 0x100F);  // the end of block 0 and the start of block 1
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x0FF0), Pattern(0x0FF0));
+    EXPECT_EQ(ChipWord(0x1000), 0xFFFF);
+    std::fill(Chip().begin() + 0x2000, Chip().begin() + 0x4000, 0x00);  // block 1 holds data
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x1000), 0x0000) << "the protected block keeps its data";
+    ASSERT_EQ(write({}), 1);
+    EXPECT_THAT(ui.trace, ::testing::Contains("Protected blocks :   0"));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x1000), Pattern(0x1000));
+}
+
 TEST_F(IntelFlash, TheBlockProtectionWriteFailsWhenItsClearFails) {
-    // The simulated parts have no non-volatile block protection: the clear
-    // never reads ready, so the write reports the failure and protects
+    // The parts the rows name have no non-volatile block protection: the
+    // clear never reads ready, so the write reports the failure and protects
     // nothing.
     Select("28F160C3B");
     ui.traceVisible = true;

@@ -152,11 +152,78 @@ TEST_F(IntelStatusLatch, BlockTableSteps) {
         << ::testing::PrintToString(steps);
 }
 
+// Algorithm 91 on its packages of two dies, register 3 driving each die's
+// CE#: the block erase (the record's way for one maker's parts) frees every
+// block of both dies, and a range across the die boundary is blank, goes
+// in, verifies and reads back with each word in its own die; the ids come
+// from the lower die.
+TEST_F(IntelStatusLatch, TwoDieRoundTrip) {
+    struct TwoDie {
+        const char* name;
+        std::uint32_t split;  // the first word of the upper die
+        int model;
+    };
+    for (const TwoDie p : {TwoDie{"2x28F320C3B", 0x200000, 0}, TwoDie{"2x28F640C3BT", 0x400000, 0},
+                           TwoDie{"2x28F320C3B", 0x200000, 3}}) {
+        SCOPED_TRACE(p.name + std::string(" on model ") + std::to_string(p.model));
+        Use(p.name, 91, p.model);
+        std::fill(Chip().begin(), Chip().end(), 0x3C);
+        CurMfgNo = 94;
+        ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(Chip().begin(), Chip().end(), 0xFF)), Chip().size());
+        const std::uint32_t first = p.split - 0x40, last = p.split + 0x3F;
+        Fill(first, last);
+        svBlankBeforePgm.Set(0);
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        for (std::uint32_t a = first; a <= last; ++a) ASSERT_EQ(ChipWord(a), Pattern(a)) << std::hex << a;
+        EXPECT_EQ(ChipWord(first - 1), 0xFFFF);
+        EXPECT_EQ(ChipWord(last + 1), 0xFFFF);
+        for (std::uint32_t i = 0; i <= last - first; ++i) SetWord(i, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = first; a <= last; ++a) ASSERT_EQ(Word(a - first), Pattern(a)) << std::hex << a;
+        EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
+        EXPECT_EQ(IdRd, 0x89u);
+        EXPECT_EQ(IdRd2, static_cast<std::uint32_t>(dev.DevId));
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+}
+
+// A stuck bit in the upper die is reported at its word. Without the unlock
+// (field 13 clear) the dies' power-up locks refuse the program. The other
+// makers' erase of each die whole (30h D0h) is a command these dies do not
+// have: -1, the cells kept. Every exit leaves the socket unpowered (Traced).
+TEST_F(IntelStatusLatch, TwoDieFaults) {
+    Use("2x28F320C3B", 91);
+    svBlankBeforePgm.Set(0);
+    constexpr std::uint32_t kSplit = 0x200000;
+    Fill(kSplit, kSplit + 0x1F);
+    for (std::uint32_t i = 0; i < 0x20; ++i) SetWord(i, static_cast<std::uint16_t>(Pattern(kSplit + i) & 0xFFFE));
+    faults->stuckBitAddr = kSplit + 0x13;
+    faults->stuckBitMask = 0x01;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(OpState.CurAddr, kSplit + 0x13);
+    faults->stuckBitMask = 0;
+
+    Use("2x28F320C3B", 91);
+    CurDev.DevFlags = 0;
+    Fill(0x10, 0x13);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_EQ(ChipWord(0x10), 0xFFFF);
+
+    Use("2x28F320C3B", 91);
+    SetChipWord(kSplit, 0x1234);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_EQ(Count("r6=48"), 1);
+    EXPECT_EQ(ChipWord(kSplit), 0x1234);
+}
+
 // Algorithm 91 works on two dies with register 3 (2 the lower, 1 the
 // upper, 3 neither): the blocks of each die from Blk91Tbl, 4096 words for
-// the small ones and 8000h words otherwise, addressed within the die. No
-// part of ours has this logic's two dies: the steps against an empty socket,
-// whose status never shows ready, for the block erase of its maker's parts.
+// the small ones and 8000h words otherwise, addressed within the die. The
+// steps against an empty socket, whose status never shows ready, for the
+// block erase of its maker's parts.
 TEST_F(IntelStatusLatch, TwoDieSteps) {
     const auto row = Blk91Tbl(1);
     ASSERT_TRUE(row.has_value());

@@ -86,7 +86,8 @@ TEST_F(Mx29f16, RoundTripThroughThePins) {
     };
     for (const Case& c : {Case{"MX29F1615", 5, 0x1F3, 0x4A0}, Case{"MX29F1610AMC", 4, 0x7FFC5, 0x80107},
                           Case{"MX29F1610ATC", 6, 0x3F0, 0x512}, Case{"MX29L3211MC", 8, 0xFFF90, 0x1000A1},
-                          Case{"MX29L8100TC", 5, 0x7FF00, 0x7FFF0}}) {
+                          Case{"MX29L8100TC", 5, 0x7FF00, 0x7FFF0}, Case{"MX29L3211TC", 7, 0xFFF10, 0x100033},
+                          Case{"MX29F1610BTC", 9, 0xFFF01, 0xFFFFE}}) {
         SCOPED_TRACE(c.name);
         Use(c.name, c.model);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();

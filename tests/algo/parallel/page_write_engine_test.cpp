@@ -210,10 +210,9 @@ TEST_F(PageWriteEngine, EachPageTakesThePrefixAndThenThePoll) {
     EXPECT_EQ(CountStep(steps, "r122=0"), 2) << "one poll a page";
 }
 
-// The many-time-programmable flash (no chip model: its programming-supply
-// pin is not known here): EPROM cycles, a write strobe for each byte but
-// FFh with the supply on and CE# low, the one 100 ms erase strobe with A9
-// at 12 V, and the power-down after each.
+// The many-time-programmable flash: EPROM cycles, a write strobe for each
+// byte but FFh with CE# low, the one 100 ms erase strobe with A9 at 12 V,
+// and the power-down after each.
 TEST_F(PageWriteEngine, TheManyTimeProgrammableFlashStepsOnTheEngine) {
     Use("SST37VF010");
     Range(0x10, 0x13);
@@ -243,6 +242,39 @@ TEST_F(PageWriteEngine, TheManyTimeProgrammableFlashStepsOnTheEngine) {
                                            {"vpp34-"}}))
             << Join(steps);
     }
+}
+
+// Against the 3 V chip: programmed and read at its own supply (the part
+// takes no 5 V), erased by the one strobe, and its signature with A9 at
+// 12 V. Erase reports success without reading the part: a part that does
+// not erase is found by the blank check.
+TEST_F(PageWriteEngine, TheManyTimeProgrammableFlashRunsAgainstTheChip) {
+    Use("SST37VF010");
+    Range(0, 0x3FF);
+    FillBuffer(0x400);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x400; ++a) ASSERT_EQ(Chip()[a], Pattern(a)) << a;
+    for (std::uint32_t a = 0; a < 0x400; ++a) SetBufByte(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x400; ++a) ASSERT_EQ(GetBufByte(a), Pattern(a)) << a;
+    EXPECT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+    // The identifier check before the read (the rows carry no identifiers).
+    pg.MfgId = 0xBF;
+    pg.DevId = 0xC5;
+    svIdCheck.Set(1);
+    EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(IdRd, 0xBF);
+    EXPECT_EQ(IdRd2, 0xC5);
+    pg.MfgId = pg.DevId = 0;
+    faults->chipNeverReady = true;
+    Run(kCmdErase);
+    EXPECT_EQ(Chip()[0], Pattern(0));
+    EXPECT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+    faults->chipNeverReady = false;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t c) { return c == 0xFF; }));
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // The word-wide family's data protection sequences carry the byte form's

@@ -43,7 +43,8 @@ protected:
 // The store puts what was written into the non-volatile array; a read
 // recalls it first.
 TEST_F(StoreRam, TheNonVolatileSramStoresWhatWasWrittenAndRecallsIt) {
-    for (const char* name : {"STK10C48", "STK12C68"})
+    for (const char* name : {"STK10C48", "STK12C68", "NVSRAM371-SOFTSTORE", "NVSRAM371-SOIC28", "NVSRAM371-PLCC32",
+                             "NVSRAM371-TSOP32"})
         for (int model : {0, 4}) {
             UseDevice(name, model);
             FillBuffer();
@@ -64,8 +65,10 @@ TEST_F(StoreRam, TheNonVolatileSramStoresWhatWasWrittenAndRecallsIt) {
 // Every byte is written; verify passes over the clock registers and the
 // century byte, a read stores them as the clock shows them.
 TEST_F(StoreRam, TheBusClockVerifiesItsRamAndReadsItsRegisters) {
+    for (const char* name : {"DS12887", "RTC428-PLCC28", "RTC428-DIP32"})
     for (int model : {0, 4}) {
-        UseDevice("DS12887", model);
+        SCOPED_TRACE(name);
+        UseDevice(name, model);
         FillBuffer();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();

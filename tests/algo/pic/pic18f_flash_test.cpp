@@ -381,5 +381,117 @@ TEST_P(Pic18FSteps, The451EntersByKeyAndWritesTheLastPage) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Pic18FSteps, ::testing::Values(0, 4));
 
+
+// ---- Algorithms 350 and 451 on the pin-level PIC18 model ----
+
+// A part, where its configuration bytes sit in the buffer, their values
+// under the masks without protection, and a protecting change: the byte, its
+// value and a byte address that then reads 0 and one that still reads.
+struct SecureCase {
+    const char* device;
+    int model;
+    std::uint32_t words;
+    std::uint32_t cfgAt;
+    std::vector<std::uint8_t> cfg;
+    std::uint32_t cpByte;
+    std::uint8_t cpValue;
+    std::uint32_t shut, open;  // open: ~0u when protection shuts all of program memory
+    std::uint32_t eeprom;
+};
+
+const SecureCase kSecureCases[] = {
+    // PIC18FXX2: CP1 shuts 2000h-3FFFh; data EEPROM through the EECON2 unlock.
+    {"PIC18F452", 0, 0x4000, kPic18CfgAddr,
+     {0x00, 0x22, 0x0E, 0x0E, 0x00, 0x01, 0x81, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40}, 8, 0x0D, 0x2000, 0x1FFF,
+     256},
+    {"PIC18F242", 4, 0x2000, kPic18CfgAddr,
+     {0x00, 0x22, 0x0E, 0x0E, 0x00, 0x01, 0x81, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40}, 9, 0x80, 0x100, 0x200,
+     256},  // CPB: the boot block
+    // PIC18F8410 on its 80-pin adapter: no data EEPROM; CP0 shuts it all.
+    {"PIC18F8410", 4, 0x2000, kPic18CfgAddr,
+     {0x00, 0x02, 0x1E, 0x1E, 0xC3, 0x85, 0x81, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00}, 8, 0x00, 0x10, ~0u, 0},
+    // PIC18FxxJ10: the configuration words end program memory; CP0 shuts it all.
+    {"PIC18F24J10", 4, 0x2000, 0x3FF8, {0xE1, 0x04, 0xC7, 0x0F, 0x00, 0x01, 0x00, 0x00}, 0x3FF9, 0x00, 0x10, ~0u, 0},
+    {"PIC18F24J10", 0, 0x2000, 0x3FF8, {0xE1, 0x04, 0xC7, 0x0F, 0x00, 0x01, 0x00, 0x00}, 0x3FF9, 0x00, 0x10, ~0u, 0},
+};
+
+class Pic18FSecure : public FamilyBench, public ::testing::WithParamInterface<SecureCase> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice(GetParam().device);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam().model)) << ui.LogText();
+    }
+    static void FillImage(bool protect) {
+        const SecureCase& c = GetParam();
+        for (std::uint32_t i = 0; i < 2 * c.words; ++i) SetBufByte(i, Pattern(i));
+        for (std::uint32_t i = 0; i < 8; ++i) SetBufByte(kPic18IdAddr + i, static_cast<std::uint8_t>(0xA0 + i));
+        for (std::uint32_t i = 0; i < c.cfg.size(); ++i) SetBufByte(c.cfgAt + i, c.cfg[i]);
+        if (protect) SetBufByte(c.cpByte < 14 ? kPic18CfgAddr + c.cpByte : c.cpByte, c.cpValue);
+        for (std::uint32_t i = 0; i < c.eeprom; ++i) SetBufByte(kPic18EepromAddr + i, static_cast<std::uint8_t>(i ^ 0x3C));
+        SetBufPage(0);
+    }
+    static void ClearImage() {
+        const SecureCase& c = GetParam();
+        for (std::uint32_t i = 0; i < 2 * c.words; ++i) SetBufByte(i, 0);
+        for (std::uint32_t i = 0; i < 8; ++i) SetBufByte(kPic18IdAddr + i, 0);
+        for (std::uint32_t i = 0; i < 14; ++i) SetBufByte(kPic18CfgAddr + i, 0);
+        for (std::uint32_t i = 0; i < c.eeprom; ++i) SetBufByte(kPic18EepromAddr + i, 0);
+        SetBufPage(0);
+    }
+};
+
+// Program memory, IDs, configuration and data EEPROM go in and come back;
+// the protection taken from the buffer shuts what the part shuts, and only
+// the erase opens it again.
+TEST_P(Pic18FSecure, EveryAreaComesBackAndProtectionHoldsUntilErased) {
+    const SecureCase& c = GetParam();
+    FillImage(false);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ClearImage();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 2 * c.words - 16; ++i) ASSERT_EQ(GetBufByte(i), Pattern(i)) << i;
+    for (std::uint32_t i = 0; i < c.cfg.size(); ++i) EXPECT_EQ(GetBufByte(c.cfgAt + i), c.cfg[i]) << "CONFIG " << i;
+    if (c.cfgAt == kPic18CfgAddr) {
+        for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(GetBufByte(kPic18IdAddr + i), 0xA0 + i) << "ID " << i;
+    }
+    for (std::uint32_t i = 0; i < c.eeprom; ++i) ASSERT_EQ(GetBufByte(kPic18EepromAddr + i), i ^ 0x3C) << "EEPROM " << i;
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+
+    FillImage(true);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_NE(Run(kCmdVerify), 1);
+    ClearImage();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(c.shut), 0);
+    if (c.open != ~0u) {
+        EXPECT_EQ(GetBufByte(c.open), Pattern(c.open));
+    }
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << "the erase frees the part: " << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The identifier comes from the part: the FXX2 in high-voltage mode, the
+// J10 only after its key (an empty socket reads nothing).
+TEST_P(Pic18FSecure, TheIdentifierComesFromThePart) {
+    IdRd = IdRd2 = -1;
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    EXPECT_EQ(IdRd2, pg.DevId & 0xFFE0);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Pic18FSecure, ::testing::ValuesIn(kSecureCases), [](const auto& info) {
+    return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+});
 }  // namespace
 }  // namespace fennick::test

@@ -274,6 +274,34 @@ TEST_P(PicParallel, Pic16C54IdsFollowTheWholeProgramMemory) {
     EXPECT_EQ(idRises(0x0FF), 1 + 0x200);
 }
 
+// On the PIC16C56 model: a programmed cell cannot go back to 1, and once
+// Security has burnt a clear CP only words 0-3Fh still read.
+TEST_P(PicParallel, Pic16C56CellsOnlyClearAndProtectionHidesAllButTheFirst64Words) {
+    Use("PIC16C56");
+    Blank();
+    SetPicBufWord(0x10, 0x0A5);
+    SetPicBufWord(0x50, 0x5A5);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    Blank();
+    SetPicBufWord(0x10, 0xF5A);
+    // The parallel port reads each word back as it pulses it; the queued
+    // models leave that to Verify.
+    const int programmed = Run(kCmdProgram);
+    EXPECT_NE(GetParam() == 0 ? programmed : Run(kCmdVerify), 1) << ui.LogText();
+    Blank();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x10) & 0xFFF, 0x0A5u & 0xF5Au);
+    EXPECT_EQ(PicBufWord(0x50) & 0xFFF, 0x5A5u);
+    SetPicBufWord(0xFFF, 0xFF5);  // CP (bit 3) clear
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    Blank();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x10) & 0xFFF, 0x0A5u & 0xF5Au);
+    EXPECT_EQ(PicBufWord(0x50) & 0xFFF, 0u);
+    EXPECT_EQ(PicBufWord(0xFFF) & 0xFFF, 0xFF5u);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 TEST(Pic16C5xSecurity, TheWordAndFilterByNameAndSubAlgo) {
     struct Case {
         std::uint32_t cfg;
@@ -353,6 +381,21 @@ TEST_P(PicParallel, Pic17C42SecurityWithAllBitsSetOnlyReads) {
     Run(kCmdSecurity);
     EXPECT_TRUE(Pulses(kPgm, 0, kBus40).empty());
     EXPECT_EQ(BufPage, 0);
+}
+
+// The brown-out rule's stand-in row: a protected word with bit 14 clear
+// pulses locations 4, 6, 8-15 (100 pulses each) and compares bit 14 too.
+TEST_P(PicParallel, Pic17BrownOutRowProgramsItsLocations) {
+    Use("PIC113-S2");
+    ASSERT_EQ(SubAlgo, 2);
+    Blank();
+    SetPicBufWord(0xFE00, 0xBFAF);
+    SetBufPage(0);
+    trace->Clear();
+    Run(kCmdSecurity);
+    EXPECT_EQ(Pulses(kPgm, 0, kBus40).size(), 10u * 100u);
+    EXPECT_TRUE(TraceHas("PgmConfigPIC17_113() cfg:bfaf")) << TraceText();
+    EXPECT_TRUE(TraceHas("mask:c05f")) << TraceText();
 }
 
 TEST(Pic17C4xSecurity, LocationsAndCompareMaskBySubAlgo) {

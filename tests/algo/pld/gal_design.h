@@ -78,8 +78,10 @@ inline std::string Jedec(const std::vector<std::string>& vectors) {
 // On the 22V10 (pins 23 to 20) the same, every output enabled by its own term,
 // and pin 8 high resets both registers. Its registers feed back their
 // inverted output whatever the polarity, so pin 20 uses the true column of
-// pin 23 where the 16V8 uses the complement of pin 19.
-enum class Cells { V16, V20, V22V10 };
+// pin 23 where the 16V8 uses the complement of pin 19. The 26V12 (pins 27 to
+// 24) is the 22V10 design with pin 8 for pin 7 and pin 9 the reset (pin 7 is
+// its VCC).
+enum class Cells { V16, V20, V22V10, V26V12 };
 
 struct Design {
     int pins = 0;
@@ -93,7 +95,9 @@ inline int ColumnPair(Cells c, int pin) {
     static const std::vector<int> v16 = {2, 19, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 12};
     static const std::vector<int> v20 = {2, 22, 3, 23, 4, 21, 5, 20, 6, 19, 7, 18, 8, 17, 9, 16, 10, 14, 11, 15};
     static const std::vector<int> v22 = {1, 23, 2, 22, 3, 21, 4, 20, 5, 19, 6, 18, 7, 17, 8, 16, 9, 15, 10, 14, 11, 13};
-    const auto& l = c == Cells::V16 ? v16 : c == Cells::V20 ? v20 : v22;
+    static const std::vector<int> v26 = {1,  27, 2,  26, 3,  25, 4,  24, 5,  23, 6,  22, 8,
+                                         20, 9,  19, 10, 18, 11, 17, 12, 16, 13, 15, 14, 28};
+    const auto& l = c == Cells::V16 ? v16 : c == Cells::V20 ? v20 : c == Cells::V22V10 ? v22 : v26;
     return static_cast<int>(std::find(l.begin(), l.end(), pin) - l.begin());
 }
 
@@ -106,14 +110,22 @@ struct Step {
 
 }  // namespace detail
 
+// The pin of the first output cell.
+inline int FirstOutput(Cells c) {
+    return c == Cells::V16 ? 19 : c == Cells::V20 ? 22 : c == Cells::V22V10 ? 23 : 27;
+}
+
 inline Design RegisteredDesign(Cells cells, int mapFuses) {
-    const bool v22 = cells == Cells::V22V10;
-    const int columns = cells == Cells::V16 ? 32 : cells == Cells::V20 ? 40 : 44;
-    const int first = cells == Cells::V16 ? 19 : cells == Cells::V20 ? 22 : 23;  // the first output cell
+    const bool v26 = cells == Cells::V26V12, v22 = cells == Cells::V22V10 || v26;
+    const int columns = cells == Cells::V16 ? 32 : cells == Cells::V20 ? 40 : v26 ? 52 : 44;
+    const int first = FirstOutput(cells);
+    // The six inputs a, b, c, d, e, f and the 22V10 kinds' reset.
+    const std::vector<int> in = v26 ? std::vector<int>{2, 3, 4, 5, 6, 8} : std::vector<int>{2, 3, 4, 5, 6, 7};
+    const int reset = v26 ? 9 : 8;
     Design d;
-    d.pins = cells == Cells::V16 ? 20 : 24;
+    d.pins = cells == Cells::V16 ? 20 : v26 ? 28 : 24;
     d.fuses.assign(static_cast<std::size_t>(mapFuses), 1);
-    const int arrayEnd = v22 ? 132 * columns : 64 * columns;
+    const int arrayEnd = v26 ? 150 * columns : v22 ? 132 * columns : 64 * columns;
     std::fill(d.fuses.begin(), d.fuses.begin() + arrayEnd, 0);  // no term holds
     auto column = [&](int pin, bool complement) { return 2 * detail::ColumnPair(cells, pin) + (complement ? 1 : 0); };
     // A term of the given columns (pin, complement); "always" connects none.
@@ -123,16 +135,19 @@ inline Design RegisteredDesign(Cells cells, int mapFuses) {
     };
     auto always = [&](int t) { term(t, {}); };
     if (v22) {
-        term(0, {{8, false}});                     // reset
-        always(1), term(2, {{2, false}, {3, false}});  // pin 23
-        always(10), term(11, {{4, false}});            // pin 22
-        always(21), term(22, {{5, false}}), term(23, {{6, false}});  // pin 21
-        term(34, {{7, false}}), term(35, {{23, false}});  // pin 20: the register's inverted output
-        const int mode = 5808;  // S0, S1 a cell
+        // The enable term of each of the first four cells.
+        const int oe[] = {1, 10, v26 ? 19 : 21, v26 ? 30 : 34};
+        term(0, {{reset, false}});                           // reset
+        always(oe[0]), term(oe[0] + 1, {{2, false}, {3, false}});  // first cell
+        always(oe[1]), term(oe[1] + 1, {{4, false}});                // second
+        always(oe[2]), term(oe[2] + 1, {{5, false}}), term(oe[2] + 2, {{6, false}});  // third
+        term(oe[3], {{in[5], false}}), term(oe[3] + 1, {{first, false}});  // fourth: the register's inverted output
+        // S0 and S1 of each cell: pairs from 5808 on the 22V10, on the 26V12
+        // S0 from 7800 and S1 from 7812.
         const int s0[] = {1, 0, 1, 1}, s1[] = {0, 0, 1, 1};
         for (int n = 0; n < 4; ++n) {
-            d.fuses[static_cast<std::size_t>(mode + 2 * n)] = s0[n];
-            d.fuses[static_cast<std::size_t>(mode + 2 * n + 1)] = s1[n];
+            d.fuses[static_cast<std::size_t>(v26 ? 7800 + n : 5808 + 2 * n)] = s0[n];
+            d.fuses[static_cast<std::size_t>(v26 ? 7812 + n : 5809 + 2 * n)] = s1[n];
         }
     } else {
         const int xorFuse = 64 * columns, ac1 = xorFuse + 72, syn = xorFuse + 144;
@@ -149,26 +164,27 @@ inline Design RegisteredDesign(Cells cells, int mapFuses) {
         {"1100010", true}, {"0111010", true}, {"1110111", true}, {"0010000", true}, {"1100110", false}};
     int q0 = 0, q1 = 0;  // the registers as the outputs show them: first cell, second cell inverted
     for (const auto& st : steps) {
-        auto in = [&](int k) { return st.in[k] == '1'; };
-        const bool control = in(6);
-        if (st.clock) q0 = in(0) && in(1), q1 = !in(2);
-        if (v22 && control) q0 = 0, q1 = 1;  // reset: pin 22 is active low
+        auto on = [&](int k) { return st.in[k] == '1'; };
+        const bool control = on(6);
+        if (st.clock) q0 = on(0) && on(1), q1 = !on(2);
+        if (v22 && control) q0 = 0, q1 = 1;  // reset: the second cell is active low
         const bool regOn = v22 || !control;
-        const bool comb = in(3) || in(4);
+        const bool comb = on(3) || on(4);
         std::string v(static_cast<std::size_t>(d.pins), '0');
         auto set = [&](int pin, char c) { v[static_cast<std::size_t>(pin - 1)] = c; };
         set(1, st.clock ? 'C' : '0');
-        for (int k = 0; k < 6; ++k) set(2 + k, st.in[k]);
-        set(d.pins, 'V');
-        set(d.pins / 2, 'G');
-        if (v22) set(8, st.in[6]);
+        for (int k = 0; k < 6; ++k) set(in[static_cast<std::size_t>(k)], st.in[k]);
+        set(v26 ? 7 : d.pins, 'V');
+        set(v26 ? 21 : d.pins / 2, 'G');
+        if (v22) set(reset, st.in[6]);
         else set(cells == Cells::V16 ? 11 : 13, st.in[6]);
-        const int outputs = v22 ? 10 : 8;
-        for (int n = 0; n < outputs; ++n) set(first - n, 'Z');
+        const int outputs = v26 ? 13 : v22 ? 10 : 8;
+        for (int n = 0; n < outputs; ++n)
+            if (first - n != 21) set(first - n, 'Z');
         set(first, regOn ? (q0 ? 'H' : 'L') : 'Z');
         set(first - 1, regOn ? (q1 ? 'H' : 'L') : 'Z');
         set(first - 2, comb ? 'H' : 'L');
-        set(first - 3, in(5) ? (q0 ? 'L' : 'H') : 'Z');
+        set(first - 3, on(5) ? (q0 ? 'L' : 'H') : 'Z');
         d.vectors.push_back(v);
     }
     return d;

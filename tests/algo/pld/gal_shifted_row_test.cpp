@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "algo/pld/gal_shifted_row.h"
 #include "algo/pld/pld_bench.h"
 
 namespace fennick::test {
@@ -367,6 +369,49 @@ TEST_F(ShiftedGalBench, The20XV10ReadsEachRowAfterItsSuccessorsAddress) {
             if (e.a == 25 && e.b == 0 && !writing) ++loads;
         }
         EXPECT_EQ(loads, 44);
+    }
+}
+
+// Each record's array rows, user-signature row and architecture register
+// together reach every fuse from 0 up once; the positions were worked by
+// hand (array bit j of row r at r + rows x j, the architecture bits in the
+// register's own order).
+TEST(ShiftedGalMaps, EachRecordsRegistersCoverItsFusesOnce) {
+    struct Spot {
+        int row;  // a walk row, or -1 for the architecture register
+        int bit;
+        std::uint32_t fuse;
+    };
+    struct Map {
+        int algo;
+        std::uint32_t fuses;
+        std::vector<Spot> spots;
+    };
+    const Map maps[] = {
+        {224, 5960, {{3, 5, 223}, {44, 0, 5828}, {44, 131, 5959}, {-1, 0, 5809}, {-1, 19, 5826}}},
+        {234, 5960, {{43, 131, 5807}, {-1, 1, 5808}}},
+        {221, 3572, {{35, 95, 3455}, {36, 95, 3571}, {-1, 0, 3457}, {-1, 1, 3456}}},
+        {222, 3290, {{39, 79, 3199}, {40, 0, 3210}, {-1, 0, 3209}, {-1, 9, 3200}}},
+        {226, 1671, {{1, 2, 81}, {40, 39, 1670}, {-1, 0, 1630}, {-1, 1, 1620}, {-1, 30, 1605}}},
+        {227, 6490, {{51, 121, 6343}, {52, 121, 6489}, {-1, 0, 6345}, {-1, 23, 6366}}},
+    };
+    for (const Map& map : maps) {
+        SCOPED_TRACE(map.algo);
+        const GalShiftedShape s = GalShiftedMap(map.algo);
+        ASSERT_GT(s.rows, 0);
+        std::set<std::uint32_t> seen;
+        auto add = [&](std::uint32_t f) {
+            EXPECT_LT(f, map.fuses);
+            EXPECT_TRUE(seen.insert(f).second) << f;
+        };
+        for (int r = 0; r <= s.rows; ++r)
+            for (int j = 0; j < s.bits; ++j) add(GalShiftedRowFuse(map.algo, r, j));
+        for (int j = 0; j < s.archBits; ++j) add(GalShiftedArchFuse(map.algo, j));
+        EXPECT_EQ(seen.size(), map.fuses);
+        for (const Spot& p : map.spots)
+            EXPECT_EQ(p.row < 0 ? GalShiftedArchFuse(map.algo, p.bit) : GalShiftedRowFuse(map.algo, p.row, p.bit),
+                      p.fuse)
+                << p.row << " " << p.bit;
     }
 }
 

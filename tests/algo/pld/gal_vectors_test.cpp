@@ -290,7 +290,7 @@ TEST_P(LogicPartVectors, AWrongRegisteredOutputFailsOnItsLine) {
     // Line 5 does not clock: the first register still shows line 4's low,
     // where a part that clocked on every change would show high.
     auto v = design.vectors;
-    const int first = GetParam().cells == gal_design::Cells::V16 ? 19 : GetParam().cells == gal_design::Cells::V20 ? 22 : 23;
+    const int first = gal_design::FirstOutput(GetParam().cells);
     v[4][static_cast<std::size_t>(first - 1)] = 'H';
     Load(v);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -318,7 +318,13 @@ INSTANTIATE_TEST_SUITE_P(Parts, LogicPartVectors,
                                            LogicPart{"PALCE16V8", Cells::V16, 2194, 0},
                                            LogicPart{"PALCE16V8", Cells::V16, 2194, 8},
                                            LogicPart{"PALCE20V8", Cells::V20, 2706, 0},
-                                           LogicPart{"PALCE20V8", Cells::V20, 2706, 8}));
+                                           LogicPart{"PALCE20V8", Cells::V20, 2706, 8},
+                                           LogicPart{"PALCE22V10", Cells::V22V10, 5892, 0},
+                                           LogicPart{"PALCE22V10", Cells::V22V10, 5892, 8},
+                                           LogicPart{"PALCE26V12", Cells::V26V12, 7912, 0},
+                                           LogicPart{"PALCE26V12", Cells::V26V12, 7912, 8},
+                                           LogicPart{"GAL26V12", Cells::V26V12, 7912, 0},
+                                           LogicPart{"GAL26V12", Cells::V26V12, 7912, 8}));
 
 }  // namespace
 }  // namespace fennick::test

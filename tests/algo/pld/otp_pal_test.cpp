@@ -117,7 +117,7 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, OtpPalRoundTrip,
-    ::testing::Values(PalCase{"PAL16L8", 0}, PalCase{"PAL16L8", 4}, PalCase{"PAL16R8", 8}, PalCase{"PAL20L8", 0},
+    ::testing::Values(PalCase{"PAL16L8", 0}, PalCase{"PAL16L8", 4}, PalCase{"PAL16R8", 8}, PalCase{"PAL16R6", 0}, PalCase{"PAL16R4", 4}, PalCase{"PAL20L8", 0},
                       PalCase{"PAL20L8", 8}, PalCase{"PAL20L10", 9}, PalCase{"PAL20L10", 4}, PalCase{"TIBPAL16L8", 0},
                       PalCase{"TIBPAL16L8", 8}, PalCase{"DMPAL16L8", 0}, PalCase{"DMPAL16L8", 4},
                       PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 6},
@@ -415,29 +415,94 @@ TEST(OtpPalSingleWalks, FuseNumbersFollowTheWalk) {
     EXPECT_EQ(SingleFuseWalk(290, 0).cells[85], (std::pair<int, int>{2, 5}));
 }
 
-// Every fuse of each map is reached once, and a few positions worked by hand.
+// Every fuse of each map is reached once, and a few positions worked by
+// hand; the records blown through their outputs too (282 and 281: 32r + c +
+// 256k; 313: 40r + c + 320k; 286: 40x + y, one lane).
 TEST(OtpPalMaps, EachMapCoversItsFusesOnce) {
     struct Row {
         int algo;
         std::uint32_t fuses;
         int r, c, k;
         std::uint32_t fuse;
+        OtpPalShape (*shape)(int) = OtpPalGroupShape;
+        std::uint32_t (*fuseOf)(int, int, int, int) = OtpPalGroupFuse;
     };
+    constexpr auto kOut = OtpPalOutputShape;
+    constexpr auto kOutFuse = OtpPalOutputFuse;
     for (const Row row : {Row{270, 2048, 1, 12, 1, 300}, Row{271, 2560, 7, 39, 7, 2559}, Row{271, 2560, 1, 2, 3, 1002},
-                          Row{274, 1600, 3, 39, 9, 1599}, Row{274, 1600, 2, 4, 4, 724}}) {
+                          Row{274, 1600, 3, 39, 9, 1599}, Row{274, 1600, 2, 4, 4, 724},
+                          Row{282, 2048, 1, 12, 1, 300, kOut, kOutFuse}, Row{282, 2048, 7, 31, 7, 2047, kOut, kOutFuse},
+                          Row{281, 2048, 2, 5, 3, 837, kOut, kOutFuse}, Row{313, 2560, 1, 2, 3, 1002, kOut, kOutFuse},
+                          Row{313, 2560, 7, 39, 7, 2559, kOut, kOutFuse}, Row{286, 2560, 2, 5, 0, 85, kOut, kOutFuse},
+                          Row{286, 2560, 63, 39, 0, 2559, kOut, kOutFuse}}) {
         SCOPED_TRACE(row.algo);
-        const OtpPalShape s = OtpPalGroupShape(row.algo);
+        const OtpPalShape s = row.shape(row.algo);
+        ASSERT_GT(s.rows, 0);
         std::set<std::uint32_t> seen;
         for (int r = 0; r < s.rows; ++r)
             for (int c = 0; c < s.columns; ++c)
                 for (int k = 0; k < s.lanes; ++k) {
-                    const std::uint32_t f = OtpPalGroupFuse(row.algo, r, c, k);
+                    const std::uint32_t f = row.fuseOf(row.algo, r, c, k);
                     EXPECT_LT(f, row.fuses);
                     EXPECT_TRUE(seen.insert(f).second) << f;
                 }
         EXPECT_EQ(seen.size(), row.fuses);
-        EXPECT_EQ(OtpPalGroupFuse(row.algo, row.r, row.c, row.k), row.fuse);
+        EXPECT_EQ(row.fuseOf(row.algo, row.r, row.c, row.k), row.fuse);
     }
+}
+
+// The logic array's three planes share one map of 1928 fuses: each fuse
+// once, and a few positions worked by hand (AND 40t + c, OR 40t + 32 + k,
+// polarity 1920 + k).
+TEST(OtpPalMaps, TheLogicArrayPlanesCoverItsFusesOnce) {
+    std::set<std::uint32_t> seen;
+    auto add = [&](std::uint32_t f) {
+        EXPECT_LT(f, 1928u);
+        EXPECT_TRUE(seen.insert(f).second) << f;
+    };
+    for (int t = 0; t < 48; ++t) {
+        for (int c = 0; c < 32; ++c) add(FplaAndFuse(t, c));
+        for (int k = 0; k < 8; ++k) add(FplaOrFuse(t, k));
+    }
+    for (int k = 0; k < 8; ++k) add(FplaPolarityFuse(k));
+    EXPECT_EQ(seen.size(), 1928u);
+    EXPECT_EQ(FplaAndFuse(3, 5), 125u);
+    EXPECT_EQ(FplaAndFuse(47, 31), 1911u);
+    EXPECT_EQ(FplaOrFuse(3, 2), 154u);
+    EXPECT_EQ(FplaOrFuse(47, 7), 1919u);
+    EXPECT_EQ(FplaPolarityFuse(7), 1927u);
+}
+
+// Record 310's four sections reach the 22V10 layout's 5828 fuses once, and
+// the extra section the ten fuses 5828 .. 5837. Positions by hand: section 0
+// carries the reset row on output 1 and the preset row (5764 + a) on output
+// 8; section 1 term b of output i at base + 44b + a while b is within the
+// output's terms; section 2 the select fuses 5808 + 2i + a.
+TEST(OtpPalMaps, TheTenOutputArrayCoversTheWideLayoutOnce) {
+    std::set<std::uint32_t> seen;
+    for (int section = 0; section < 4; ++section) {
+        const OtpPalShape s = OtpPal310Section(section);
+        for (int b = 0; b < s.rows; ++b)
+            for (int a = 0; a < s.columns; ++a)
+                for (int i = 0; i < s.lanes; ++i) {
+                    const std::int64_t f = OtpPal310Fuse(section, a, b, i);
+                    if (f < 0) continue;
+                    EXPECT_LT(f, section < 3 ? 5828 : 5838);
+                    EXPECT_TRUE(seen.insert(static_cast<std::uint32_t>(f)).second) << f;
+                }
+        if (section == 2) {
+            EXPECT_EQ(seen.size(), 5828u);
+        }
+    }
+    EXPECT_EQ(seen.size(), 5838u);
+    struct Spot {
+        int section, a, b, i;
+        std::int64_t fuse;
+    };
+    for (const Spot p : {Spot{0, 5, 0, 1, 5}, Spot{0, 5, 0, 8, 5769}, Spot{0, 5, 0, 4, -1}, Spot{1, 0, 0, 0, 44},
+                         Spot{1, 43, 8, 0, 439}, Spot{1, 0, 9, 0, -1}, Spot{1, 43, 8, 9, 5763}, Spot{1, 0, 16, 4, 2860},
+                         Spot{2, 1, 0, 9, 5827}, Spot{3, 0, 0, 9, 5837}})
+        EXPECT_EQ(OtpPal310Fuse(p.section, p.a, p.b, p.i), p.fuse) << p.section << " " << p.a << " " << p.b;
 }
 
 }  // namespace
