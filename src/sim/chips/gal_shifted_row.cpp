@@ -23,8 +23,8 @@
 // latched before: a load brings in the row of the previous strobe's address
 // (a write's address included). It comes up latched on the signature row.
 //
-// Powered without the edit supply, a part of the 22V10 or 26V12 map works as
-// the logic its fuse map describes.
+// Powered without the edit supply, a part of the 22V10, 26V12 or 26CV12 map
+// works as the logic its fuse map describes.
 //
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8, up to the end of the user-signature row), then one byte for
@@ -234,6 +234,7 @@ std::unique_ptr<ChipModel> MakeShifted(const ShiftedChipRow& r) {
     kind.logic = parallel                            ? PldLogicKind::None
                  : r.rows == 44 && r.bits == 132 ? PldLogicKind::Cells22V10
                  : r.rows == 52 && r.bits == 150 ? PldLogicKind::Cells26V12
+                 : r.rows == 52 && r.bits == 122 ? PldLogicKind::Cells26CV12
                                                  : PldLogicKind::None;
     kind.vccMinMv = r.vccMinMv;
     kind.editMinMv = kEditMinMv;

@@ -20,7 +20,9 @@
 // 14, 12, 10 and 8 terms after an output-enable term; S0 (1: active high) and
 // S1 (0: registered) a cell from fuse 5808. Registers feed back their
 // inverted output whatever the polarity; a combinational cell feeds back its
-// pin. Registers come up reset. The 26V12 works alike with twelve cells.
+// pin. Registers come up reset. The 26V12 works alike with twelve cells, and
+// so does the 26CV12, whose 122 terms of 52 columns carry S0 and S1 of cell n
+// at 6344 + 2n and 6345 + 2n as the 22V10's pairs.
 // 16L8: eight combinational cells on pins 19 to 12, active low, the first
 // term of each enabling the output and the other seven ORed, the array
 // columns as in the 16V8's complex architecture; no other fuses.
@@ -51,6 +53,7 @@ constexpr int k26Columns[] = {1,  27, 2,  26, 3,  25, 4,  24, 5,  23, 6,  22, 8,
                               20, 9,  19, 10, 18, 11, 17, 12, 16, 13, 15, 14, 28};
 constexpr int k26Terms[] = {8, 8, 10, 12, 14, 16, 16, 14, 12, 10, 8, 8};
 constexpr int k26Pins[] = {27, 26, 25, 24, 23, 22, 20, 19, 18, 17, 16, 15};
+constexpr int k26CVTerms[] = {8, 8, 8, 8, 10, 12, 12, 10, 8, 8, 8, 8};
 
 // The output cells of the 22V10 kinds: the array's columns, the cells in term
 // order (pin, ORed terms after the enable term), where each cell's S0 and S1
@@ -71,9 +74,23 @@ constexpr WideCells k22V10{k22Columns, 22, k22Pins, k22Terms, 10, 5808, 5809, 2,
 // left unused), the order of the columns and the pin of each cell are the
 // model's own.
 constexpr WideCells k26V12{k26Columns, 26, k26Pins, k26Terms, 12, 7800, 7812, 1, 149};
+// The 26CV12: 122 terms of 52 columns, the architecture pairs from 6344.
+// Its pinout is the 26V12's; how its 108 ORed terms spread over the twelve
+// cells (above), with the reset term first and the preset term last, is the
+// model's own.
+constexpr WideCells k26CV12{k26Columns, 26, k26Pins, k26CVTerms, 12, 6344, 6345, 2, 121};
 
 const WideCells* WideCellsOf(PldLogicKind kind) {
-    return kind == PldLogicKind::Cells22V10 ? &k22V10 : kind == PldLogicKind::Cells26V12 ? &k26V12 : nullptr;
+    switch (kind) {
+        case PldLogicKind::Cells22V10:
+            return &k22V10;
+        case PldLogicKind::Cells26V12:
+            return &k26V12;
+        case PldLogicKind::Cells26CV12:
+            return &k26CV12;
+        default:
+            return nullptr;
+    }
 }
 
 // The cells (0 at pin 19) that a registered PAL kind clocks.
@@ -105,6 +122,19 @@ PldLogicKind PldLogicKindOfMap(int fuses) {
             return PldLogicKind::Cells22V10;
         default:
             return PldLogicKind::None;
+    }
+}
+
+int PldLogicPinCount(PldLogicKind kind) {
+    switch (kind) {
+        case PldLogicKind::Cells20V8:
+        case PldLogicKind::Cells22V10:
+            return 24;
+        case PldLogicKind::Cells26V12:
+        case PldLogicKind::Cells26CV12:
+            return 28;
+        default:
+            return 20;
     }
 }
 

@@ -19,6 +19,7 @@ enum class PldLogicKind {
     Cells20V8,
     Cells22V10,
     Cells26V12,
+    Cells26CV12,
     Cells16L8,
     Cells16R4,
     Cells16R6,
@@ -28,6 +29,9 @@ enum class PldLogicKind {
 // The kind whose JEDEC map has this many fuses (16V8, 20V8 or 22V10 class,
 // a trailing configuration cell allowed), None for any other.
 PldLogicKind PldLogicKindOfMap(int fuses);
+
+// The pins of the DIP pinout the kind's cells are numbered on (20, 24 or 28).
+int PldLogicPinCount(PldLogicKind kind);
 
 class PldLogic {
 public:

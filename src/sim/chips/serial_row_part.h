@@ -72,9 +72,10 @@ protected:
 
 private:
     // A pin of the DIP pinout on this package: the 24-pin die in its 28-pin
-    // carrier leaves pins 1, 8, 15 and 22 unused; the 26V12 is a 28-pin die.
+    // carrier leaves pins 1, 8, 15 and 22 unused; the 26V12 and 26CV12 are
+    // 28-pin dies.
     int LogicPin(int pin) const {
-        if (pinCount_ != 28 || logic_.Kind() == PldLogicKind::Cells26V12) return pin;
+        if (pinCount_ != 28 || PldLogicPinCount(logic_.Kind()) == 28) return pin;
         return pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19);
     }
 

@@ -743,7 +743,7 @@ private:
     }
     // A pin of the DIP pinout on this package (the 26V12 is a 28-pin die).
     int LogicPin(int pin) const {
-        return row_.package->pinCount != 28 || Layout().logic == PldLogicKind::Cells26V12 ? pin : CarrierPin(pin);
+        return row_.package->pinCount != 28 || PldLogicPinCount(Layout().logic) == 28 ? pin : CarrierPin(pin);
     }
 
     WordRowChipRow row_;

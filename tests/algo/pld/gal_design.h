@@ -80,8 +80,9 @@ inline std::string Jedec(const std::vector<std::string>& vectors) {
 // inverted output whatever the polarity, so pin 20 uses the true column of
 // pin 23 where the 16V8 uses the complement of pin 19. The 26V12 (pins 27 to
 // 24) is the 22V10 design with pin 8 for pin 7 and pin 9 the reset (pin 7 is
-// its VCC).
-enum class Cells { V16, V20, V22V10, V26V12 };
+// its VCC). The 26CV12 runs the 26V12's design on its own term counts and
+// architecture pairs.
+enum class Cells { V16, V20, V22V10, V26V12, V26CV12 };
 
 struct Design {
     int pins = 0;
@@ -116,7 +117,8 @@ inline int FirstOutput(Cells c) {
 }
 
 inline Design RegisteredDesign(Cells cells, int mapFuses) {
-    const bool v26 = cells == Cells::V26V12, v22 = cells == Cells::V22V10 || v26;
+    const bool cv26 = cells == Cells::V26CV12, v26 = cells == Cells::V26V12 || cv26,
+               v22 = cells == Cells::V22V10 || v26;
     const int columns = cells == Cells::V16 ? 32 : cells == Cells::V20 ? 40 : v26 ? 52 : 44;
     const int first = FirstOutput(cells);
     // The six inputs a, b, c, d, e, f and the 22V10 kinds' reset.
@@ -125,7 +127,7 @@ inline Design RegisteredDesign(Cells cells, int mapFuses) {
     Design d;
     d.pins = cells == Cells::V16 ? 20 : v26 ? 28 : 24;
     d.fuses.assign(static_cast<std::size_t>(mapFuses), 1);
-    const int arrayEnd = v26 ? 150 * columns : v22 ? 132 * columns : 64 * columns;
+    const int arrayEnd = (cv26 ? 122 : v26 ? 150 : v22 ? 132 : 64) * columns;
     std::fill(d.fuses.begin(), d.fuses.begin() + arrayEnd, 0);  // no term holds
     auto column = [&](int pin, bool complement) { return 2 * detail::ColumnPair(cells, pin) + (complement ? 1 : 0); };
     // A term of the given columns (pin, complement); "always" connects none.
@@ -136,18 +138,20 @@ inline Design RegisteredDesign(Cells cells, int mapFuses) {
     auto always = [&](int t) { term(t, {}); };
     if (v22) {
         // The enable term of each of the first four cells.
-        const int oe[] = {1, 10, v26 ? 19 : 21, v26 ? 30 : 34};
+        const int oe[] = {1, 10, v26 ? 19 : 21, cv26 ? 28 : v26 ? 30 : 34};
         term(0, {{reset, false}});                           // reset
         always(oe[0]), term(oe[0] + 1, {{2, false}, {3, false}});  // first cell
         always(oe[1]), term(oe[1] + 1, {{4, false}});                // second
         always(oe[2]), term(oe[2] + 1, {{5, false}}), term(oe[2] + 2, {{6, false}});  // third
         term(oe[3], {{in[5], false}}), term(oe[3] + 1, {{first, false}});  // fourth: the register's inverted output
-        // S0 and S1 of each cell: pairs from 5808 on the 22V10, on the 26V12
-        // S0 from 7800 and S1 from 7812.
+        // S0 and S1 of each cell: pairs from 5808 on the 22V10 and from 6344
+        // on the 26CV12, on the 26V12 S0 from 7800 and S1 from 7812.
         const int s0[] = {1, 0, 1, 1}, s1[] = {0, 0, 1, 1};
+        const int pairs = cv26 ? 6344 : 5808;
         for (int n = 0; n < 4; ++n) {
-            d.fuses[static_cast<std::size_t>(v26 ? 7800 + n : 5808 + 2 * n)] = s0[n];
-            d.fuses[static_cast<std::size_t>(v26 ? 7812 + n : 5809 + 2 * n)] = s1[n];
+            const bool split = v26 && !cv26;
+            d.fuses[static_cast<std::size_t>(split ? 7800 + n : pairs + 2 * n)] = s0[n];
+            d.fuses[static_cast<std::size_t>(split ? 7812 + n : pairs + 1 + 2 * n)] = s1[n];
         }
     } else {
         const int xorFuse = 64 * columns, ac1 = xorFuse + 72, syn = xorFuse + 144;

@@ -324,7 +324,11 @@ INSTANTIATE_TEST_SUITE_P(Parts, LogicPartVectors,
                                            LogicPart{"PALCE26V12", Cells::V26V12, 7912, 0},
                                            LogicPart{"PALCE26V12", Cells::V26V12, 7912, 8},
                                            LogicPart{"GAL26V12", Cells::V26V12, 7912, 0},
-                                           LogicPart{"GAL26V12", Cells::V26V12, 7912, 8}));
+                                           LogicPart{"GAL26V12", Cells::V26V12, 7912, 8},
+                                           LogicPart{"GAL26CV12", Cells::V26CV12, 6432, 0},
+                                           LogicPart{"GAL26CV12", Cells::V26CV12, 6432, 5},
+                                           LogicPart{"GAL26CLV12", Cells::V26CV12, 6432, 0},
+                                           LogicPart{"GAL26CLV12", Cells::V26CV12, 6432, 8}));
 
 }  // namespace
 }  // namespace fennick::test
