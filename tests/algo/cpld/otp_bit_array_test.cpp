@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +35,23 @@ std::uint32_t KeyOf(const WalkFuse& f) {
     // Pin 17 (field B bit 3) at the high voltage reads high as well.
     const auto b = static_cast<std::uint32_t>(f.b) | (f.select ? 8u : 0u);
     return static_cast<std::uint32_t>(f.a) | b << 6 | (f.select ? 1u << 10 : 0u);
+}
+
+// The walk as its table gives it, fuse by fuse in walk order: the two side
+// rows on field B 3 with the select (lanes 1 and 8), each lane's select row
+// and ordinary rows, and the pairs at field A 63, field B 1 and 2.
+std::vector<WalkFuse> LayoutWalk() {
+    constexpr int rows[] = {8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+    std::vector<WalkFuse> w;
+    for (int c = 0; c < 44; ++c) w.push_back({c, 3, 1, 1});
+    for (int L = 0; L < 10; ++L) {
+        for (int c = 0; c < 44; ++c) w.push_back({c, 0, L, 1});
+        for (int r = 0; r < rows[L]; ++r)
+            for (int c = 0; c < 44; ++c) w.push_back({c, r, L, 0});
+    }
+    for (int c = 0; c < 44; ++c) w.push_back({c, 3, 8, 1});
+    for (int L = 0; L < 10; ++L) w.push_back({63, 1, L, 1}), w.push_back({63, 2, L, 1});
+    return w;
 }
 
 TEST(OtpBitArrayWalk, VisitsEachCellLaneOnceInThe22V10Order) {
@@ -92,6 +110,17 @@ TEST_P(OtpBitArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndReadsNeverBlow) {
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     const std::vector<WalkFuse> w = Walk();
     for (std::size_t f = 0; f < w.size(); ++f) ASSERT_EQ(ChipFuseAt(w[f]), map[f]) << "chip fuse " << f;
+    // Every fuse where the walk table puts it, and no other fuse blown.
+    const std::vector<WalkFuse> layout = LayoutWalk();
+    ASSERT_EQ(layout.size(), Fuses());
+    int wanted = 0;
+    for (std::size_t f = 0; f < layout.size(); ++f) {
+        ASSERT_EQ(ChipFuseAt(layout[f]), map[f]) << "layout, fuse " << f;
+        wanted += map[f];
+    }
+    int onChip = 0;
+    for (std::size_t b = 0; b + 1 < Chip().size(); ++b) onChip += std::popcount(Chip()[b]);
+    EXPECT_EQ(onChip, wanted) << "fuses blown outside the layout";
     EXPECT_EQ(Run(kCmdCompare), 1) << ui.LogText();
     // The first fuse in walk order that reads 1.
     EXPECT_EQ(Run(kCmdBlankCheck), -1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,85 @@ TEST(WideEpldMaps, LiteralPositions) {
     SubAlgo = 0;
 }
 
+// Where each record's layout puts a fuse, worked from its section tables
+// apart from the walk: the key of the cell the model keeps (the address code,
+// a select pin at the high voltage also reading as its address bit) and the
+// lane.
+struct PlacedFuse {
+    int fuse;
+    std::uint32_t key;
+    int lane;
+};
+std::vector<PlacedFuse> LayoutOf(int algo, int subAlgo, int mfg) {
+    constexpr int rowLim[] = {8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+    constexpr int tab0[] = {88, 484, 968, 1540, 2200, 2948, 3696, 4356, 4928, 5412};
+    constexpr int tab1[] = {44, 440, 924, 1496, 2156, 2904, 3652, 4312, 4884, 5368};
+    constexpr int tab0x84[] = {0, 1092, 2352, 3780, 5376, 7140, 8904, 10500, 11928, 13188};
+    constexpr int tab1x84[] = {672, 1932, 3360, 4956, 6720, 8484, 10080, 11508, 12768, 13860};
+    constexpr unsigned rowMask[] = {0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF,
+                                    0x1FE, 0x1FE, 0x0FC, 0x0FC, 0x078, 0x078, 0x030, 0x030};
+    // Rows on pins 14-17 and columns on 18-23 (246, 244), or columns on
+    // 14-19 and rows on 20-23 (238, 239); selects: bit 0 pin 17, bit 1 pin 23.
+    const bool rowsLow = algo == 246 || algo == 244;
+    std::vector<PlacedFuse> out;
+    auto put = [&](int fuse, int row, int column, unsigned selects, int lane) {
+        std::uint32_t a = rowsLow ? static_cast<std::uint32_t>(row | (column & 63) << 4)
+                                  : static_cast<std::uint32_t>((column & 63) | row << 6);
+        if (selects & 1) a |= 1u << 3;
+        if (selects & 2) a |= 1u << 9;
+        out.push_back({fuse, sim::LaneCellKey(a, selects, 10), lane});
+    };
+    for (int L = 0; L < 10; ++L) {
+        switch (algo) {
+            case 246:
+                for (int r = 0; r < rowLim[L]; ++r)
+                    for (int c = 0; c < 44; ++c) put(tab0[L] + 44 * r + c, r, c, 0, L);
+                for (int c = 0; c < 44; ++c) put(tab1[L] + c, 0, c, 1, L);
+                put(5808 + 2 * L, 1, 63, 1, L), put(5809 + 2 * L, 2, 63, 1, L);
+                if (L == 1 || L == 8)
+                    for (int c = 0; c < 44; ++c) put(L == 1 ? c : 5764 + c, 3, c, 1, L);
+                break;
+            case 244:
+                for (int r = 0; r < 16; ++r)
+                    if ((rowMask[r] >> L) & 1)
+                        for (int c = 0; c < 84; ++c) put(tab0x84[L] + 84 * r + c, r, c, c > 63 ? 2 : 0, L);
+                for (int r = 0; r < 5; ++r)
+                    for (int c = 0; c < 84; ++c) put(tab1x84[L] + 84 * r + c, r, c, c > 63 ? 3 : 1, L);
+                if (L == 1)
+                    for (int c = 0; c < 84; ++c) put(14280 + c, 7, c, c > 63 ? 3 : 1, L);
+                for (int r = 0; r < 3; ++r) put(14364 + 3 * L + r, r == 2 && subAlgo == 0 ? 14 : r, 127, 2, L);
+                if (subAlgo == 1)
+                    for (int r = 4; r < 8; ++r) put(14391 + 4 * L + r, r, 127, 2, L);
+                break;
+            case 238: {
+                const int selectColumn = mfg == 46 || mfg == 9 ? 0 : 63;
+                for (int r = 0; r < rowLim[L]; ++r)
+                    for (int c = 0; c < 44; ++c) put(tab0[L] + 44 * r + c, r, c, 0, L);
+                for (int c = 0; c < 44; ++c) put(tab1[L] + c, 7, c, 2, L);
+                put(5808 + 2 * L, 0, selectColumn, 2, L), put(5809 + 2 * L, 2, selectColumn, 2, L);
+                if (L == 3 || L == 6)
+                    for (int c = 0; c < 44; ++c) put(L == 3 ? c : 5764 + c, 15, c, 0, L);
+                break;
+            }
+            default:
+                if (subAlgo == 2) {
+                    // Columns below 40 are driven through the column map.
+                    auto driven = [](int c) { return c % 4 < 2 ? c + 4 : c; };
+                    for (int r = 0; r < 7; ++r)
+                        for (int c = 0; c < 40; ++c) put(320 * L + 280 - 40 * r + c, r, driven(c), 0, L);
+                    for (int c = 0; c < 40; ++c) put(320 * L + c, 15, driven(c), 2, L);
+                    put(3200 + L, 0, 63, 2, L);
+                } else {
+                    for (int r = 0; r < 8; ++r)
+                        for (int c = 0; c < 44; ++c) put(396 * L + 44 + 44 * r + c, r, c, 0, L);
+                    for (int c = 0; c < 44; ++c) put(396 * L + c, 15, c, 2, L);
+                    for (int r = 0; r < 3; ++r) put(3960 + 3 * L + r, 2 * r, 63, 2, L);
+                }
+        }
+    }
+    return out;
+}
+
 class WideEpldBench : public LaneCellsBench {
 protected:
     static std::uint32_t AddressBitOf(int pin) { return 1u << (pin - 14); }
@@ -103,6 +183,27 @@ protected:
         std::uint32_t sum = 0, blown = 0;
         ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
     }
+    // Every fuse of the programmed map in the cell and lane its layout
+    // gives, and no other cell programmed (but the stand-in's extra cell
+    // (6, 63), lane 2, that its programming writes).
+    void ExpectTheLayoutHolds(const std::vector<int>& map) {
+        std::set<int> fuses;
+        std::set<std::pair<std::uint32_t, int>> cells;
+        int programmed = 0;
+        for (const PlacedFuse& p : LayoutOf(CurDev.Algo, SubAlgo, CurMfgNo)) {
+            ASSERT_LT(static_cast<std::uint32_t>(p.fuse), Fuses());
+            EXPECT_TRUE(fuses.insert(p.fuse).second) << "fuse " << p.fuse << " placed twice";
+            EXPECT_TRUE(cells.insert({p.key, p.lane}).second) << "a cell lane for two fuses: " << p.fuse;
+            ASSERT_EQ(ChipLaneAt(p.key, p.lane), map[static_cast<std::size_t>(p.fuse)]) << "layout, fuse " << p.fuse;
+            programmed += map[static_cast<std::size_t>(p.fuse)];
+        }
+        const bool hole = CurDev.Algo == 244 && SubAlgo == 1;  // fuse 14394 has no cell
+        EXPECT_EQ(fuses.size() + (hole ? 1 : 0), Fuses());
+        int onChip = 0;
+        for (std::size_t b = 0; b + 1 < Chip().size(); ++b) onChip += std::popcount(Chip()[b]);
+        const bool extraCell = CurDev.Algo == 238 && SubAlgo == 5;
+        EXPECT_EQ(onChip, programmed + (extraCell ? 1 : 0)) << "cells programmed outside the layout";
+    }
 };
 
 class WideEpldRoundTrip : public WideEpldBench, public ::testing::WithParamInterface<LaneRun> {};
@@ -121,6 +222,7 @@ TEST_P(WideEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityCloses) {
     EXPECT_EQ(ui.LogHas("Fuse 14394 has no cell in this device: it was not checked."), hole) << ui.LogText();
     for (const WideEpldLane& l : WideEpldLanes(CurDev.Algo))
         ASSERT_EQ(ChipLane(l), map[static_cast<std::size_t>(l.fuse)]) << "chip, fuse " << l.fuse;
+    ExpectTheLayoutHolds(map);
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     EXPECT_EQ(map[OpState.FailAddr], 1) << "blank check names a programmed fuse";
 
