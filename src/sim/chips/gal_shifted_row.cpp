@@ -231,7 +231,7 @@ std::unique_ptr<ChipModel> MakeShifted(const ShiftedChipRow& r) {
     kind.signature = {.bits = r.bits, .algorithm = r.algorithmCode, .device = r.deviceCode, .maker = r.maker,
                       .verify = r.codes[0], .erase = r.codes[1], .program = r.codes[2],
                       .programVoltage = r.codes[3], .readVoltage = r.codes[4]};
-    kind.logic = parallel                            ? PldLogicKind::None
+    kind.logic = parallel                        ? PldLogicKind::None
                  : r.rows == 44 && r.bits == 132 ? PldLogicKind::Cells22V10
                  : r.rows == 52 && r.bits == 150 ? PldLogicKind::Cells26V12
                  : r.rows == 52 && r.bits == 122 ? PldLogicKind::Cells26CV12
