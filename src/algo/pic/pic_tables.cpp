@@ -31,7 +31,7 @@ void SetPicBufWord(std::uint32_t wordAddress, std::uint16_t value) {
 }
 
 void OptPicLoadCfg() {
-    const bool row114 = CurDev.Algo == kAlgoPic12C5xx && SubAlgo >= 0 && SubAlgo < static_cast<int>(Pic12C5xxTbl.size());
+    const bool row114 = CurDev.Algo == kAlgoPic12C5xx && static_cast<std::size_t>(SubAlgo) < Pic12C5xxTbl.size();
     if (row114) {
         // The baseline parts keep their configuration word and IDs where
         // their row puts them in the buffer, as the family's own routines,
