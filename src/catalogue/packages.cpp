@@ -164,6 +164,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // pins 40 and 21, as the 44-pin adapters) is not checked.
     // The 80-pin PIC18 parts: MCLR/VPP on package pin 9, led to socket pin 46.
     {1000, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 80, "12,32,48,71", "11,31,51,70", 9), "40", "21"), 46))},
+    // The 64-pin PIC18 parts on the same kind of adapter: MCLR/VPP on package
+    // pin 7, led to socket pin 46 (pinout not checked).
+    {875, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 64, "10,26,38,57", "9,25,41,56", 7), "40", "21"), 46))},
     {761, Unchecked(Dip(20, "15", "5", "29", "19", 4))},   // 87LPC76x, RST/VPP on 4 (row number not checked)
     {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
     {876, Dip(28, "2", "4", "12", "14", 28)},             // PIC16C55/57 28-pin, MCLR/VPP on 28

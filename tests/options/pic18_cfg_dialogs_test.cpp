@@ -100,7 +100,9 @@ TEST_F(Pic18Dialogs, OkWritesTheUsedBitsAndTheIdBytes) {
         EXPECT_EQ(d.Id(0)->Text()->text(), "..AB");
         d.Id(0)->Text()->setCursorPosition(3);
         EXPECT_TRUE(d.Id(0)->TypeText('Z'));
-        Click(&d, "OK");
+        auto* ok = d.findChild<QAbstractButton*>("BitBtnOk");
+        ASSERT_NE(ok, nullptr);
+        ok->click();
     }));
     EXPECT_EQ(GetBufByte(kPic18CfgAddr + 0), 0x00);
     EXPECT_EQ(GetBufByte(kPic18CfgAddr + 1), 0x27);
@@ -119,7 +121,9 @@ TEST_F(Pic18Dialogs, CancelWritesNothing) {
         d.Edit(1)->TypeChar('0');
         d.Id(1)->Text()->setCursorPosition(0);
         d.Id(1)->TypeText('Q');
-        Click(&d, "Cancel");
+        auto* cancel = d.findChild<QAbstractButton*>("BitBtn2");
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
     }));
     for (std::uint32_t i = 0; i < 14; ++i) EXPECT_EQ(GetBufByte(kPic18CfgAddr + i), 0xFF) << i;
     for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(GetBufByte(kPic18IdAddr + i), 0x33) << i;

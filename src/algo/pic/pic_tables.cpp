@@ -31,7 +31,16 @@ void SetPicBufWord(std::uint32_t wordAddress, std::uint16_t value) {
 }
 
 void OptPicLoadCfg() {
-    if (CurDev.Algo == kAlgoPic16C5x || CurDev.Algo == kAlgoPic12C5xx) {
+    const bool row114 = CurDev.Algo == kAlgoPic12C5xx && static_cast<std::size_t>(SubAlgo) < Pic12C5xxTbl.size();
+    if (row114) {
+        // The baseline parts keep their configuration word and IDs where
+        // their row puts them in the buffer, as the family's own routines,
+        // checksum, hex writer and dialog do (FFFh only on the parts whose
+        // row says so).
+        const Pic12C5xxRow& row = Pic12C5xxTbl[static_cast<std::size_t>(SubAlgo)];
+        PicCfgAddr = row.cfgAddr;
+        PicIdAddr = row.idAddr;
+    } else if (CurDev.Algo == kAlgoPic16C5x || CurDev.Algo == kAlgoPic12C5xx) {
         PicCfgAddr = 0xFFF;
         PicIdAddr = ChipEnd + 1;
     } else if (CurDev.Algo == kAlgoPic17) {

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <iterator>
@@ -91,8 +92,10 @@ void StoreIds(const std::array<IdHexTextPair*, 2>& ids) {
     }
 }
 
-QDialogButtonBox* OkCancel(QDialog* d, const std::function<void()>& store) {
+QDialogButtonBox* OkCancel(QDialog* d, const char* cancelName, const std::function<void()>& store) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("BitBtnOk");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(cancelName);
     QObject::connect(buttons, &QDialogButtonBox::accepted, d, [d, store] {
         store();
         d->accept();
@@ -166,7 +169,7 @@ Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withId
     column_ = v;
     extraAt_ = v->count();
     v->addWidget(Label("Refer to Microchip's data sheet for detail information."));
-    v->addWidget(OkCancel(this, [this] { Store(); }));
+    v->addWidget(OkCancel(this, "BitBtn2", [this] { Store(); }));
     SetBufPage(0);
 }
 
@@ -378,7 +381,7 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
     v->addWidget(tabs, 1);
     v->addWidget(tableBox);
-    v->addWidget(OkCancel(this, [this] { Store(); }));
+    v->addWidget(OkCancel(this, "BitBtnCancel", [this] { Store(); }));
 
     // Variants by the device flags.
     const std::uint32_t flags = CurDev.DevFlags;

@@ -331,6 +331,25 @@ TEST_P(Pic18FSteps, The350StartsAtTheFourthWord) {
     ChipStart = 0;
 }
 
+// The 64- and 80-pin PIC18F6x20/8x20 parts on their adapters: the clock and
+// data on socket pins 26 and 25, VPP led to socket pin 46, the device ID
+// read through the table pointer, and nothing left on.
+TEST_P(Pic18FSteps, TheAdapterPartsTakeTheirPins) {
+    for (const char* name : {"PIC18F6520", "PIC18F6720", "PIC18F8520", "PIC18F8720"}) {
+        SCOPED_TRACE(name);
+        Start(name);
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("Pin define is incorrect!"));
+        EXPECT_TRUE(Has(Frames(*trace, 26, 25), Cat(Tp(0x3FFFFE), {{9, -1}, {9, -1}})));
+        bool vpp46 = false;
+        for (const auto& e : trace->Events())
+            vpp46 = vpp46 || (e.kind == sim::TraceKind::Switch && e.b == 1 && e.text.find("vpp") != std::string::npos &&
+                              e.a == 46);
+        EXPECT_TRUE(vpp46);
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
+
 // 381: the erase's two keys, the second through the pointer's low byte; the
 // configuration in even and then odd bytes.
 TEST_P(Pic18FSteps, The381ErasesAndWritesItsConfigurationInTwoPasses) {

@@ -224,6 +224,29 @@ TEST_P(PicOtp, BaselineCalibrationWord) {
     EXPECT_EQ(ChipWord(0x010), 0x0FFF);
 }
 
+// The working configuration word and IDs of a baseline part come from the
+// places its row gives them in the buffer, where its dialog and Security
+// keep them; the PIC16C5x parts keep theirs at FFFh after the program words.
+TEST_P(PicOtp, WorkingConfigurationComesFromTheRowsPlaces) {
+    struct Case {
+        const char* name;
+        std::uint32_t cfg, ids;
+    } cases[] = {{"PIC12C508", 0x3FF, 0x200}, {"PIC12C509", 0x7FF, 0x400}, {"PIC16C56", 0xFFF, 0x400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(c.name);
+        SetPicBufWord(0xFFF, 0);
+        SetPicBufWord(c.cfg, 0x0FEA);
+        SetPicBufWord(c.ids + 2, 0x0005);
+        SetBufPage(0);
+        OptPicLoadCfg();
+        EXPECT_EQ(PicCfgAddr, c.cfg);
+        EXPECT_EQ(PicCfgWord, 0x0FEAu);
+        EXPECT_EQ(PicIdAddr, c.ids);
+        EXPECT_EQ(PicIdNibbles[2], 0x0005u);
+    }
+}
+
 // With "Calibration Byte Program" on, Program of a flash A-row part first
 // copies the chip's calibration word into the buffer at the option's
 // address; an address outside the 12-bit space is refused unpowered.

@@ -338,6 +338,93 @@ TEST_P(PicParallel, AnUnlistedPackageIsRefusedUnpowered) {
 constexpr std::array<int, 16> kBus40 = {6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22};
 constexpr int kLatch = 29, kPgm = 30;
 
+constexpr int kVpp40 = 36;  // MCLR/VPP, pin 32 of the 40-pin part
+
+// A stand-in for the PIC17C42 in its programming mode, as this mode drives
+// it (no data-sheet model): with MCLR raised the first latch pulse with the
+// bus driven loads the address; a program pulse (pin 30 falling with the bus
+// driven) counts towards `pulsesToProgram`, at which the word at that
+// address takes the driven bits (clearing only); while the programmer leaves
+// the bus free the part drives the word at the address. Enough for one word
+// programmed, verified and read back; the address is never stepped.
+class Pic17C42StandIn : public sim::ChipModel {
+public:
+    static inline int pulsesToProgram = 1000;
+    static inline std::map<std::uint32_t, std::uint32_t> words_;
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    void PinsChanged(sim::SocketPins& s) override {
+        // Programming takes VPP, reading the mode at 5 V on MCLR.
+        if (s.Millivolts(kVpp40) < 4500) {
+            addressed_ = false;
+            pulses_ = 0;
+            latch_ = pgm_ = -1;
+            for (int p : kBus40) s.Drive(p, -1);
+            return;
+        }
+        const bool driven = s.DrivenLevel(kBus40[0]) != -1;
+        std::uint32_t bus = 0;
+        for (std::size_t i = 0; i < kBus40.size(); ++i)
+            if (s.DrivenLevel(kBus40[i]) == 1) bus |= 1u << i;
+        const int latch = s.DrivenLevel(kLatchPin), pgm = s.DrivenLevel(kPgmPin);
+        if (latch_ == 1 && latch == 0 && driven && !addressed_) {
+            address_ = bus;
+            addressed_ = true;
+        }
+        if (pgm_ == 1 && pgm == 0 && driven && addressed_ && ++pulses_ == pulsesToProgram)
+            words_[address_] = Word() & bus;
+        latch_ = latch;
+        pgm_ = pgm;
+        for (std::size_t i = 0; i < kBus40.size(); ++i) s.Drive(kBus40[i], driven ? -1 : (Word() >> i) & 1);
+    }
+
+private:
+    static constexpr int kLatchPin = 29, kPgmPin = 30;
+    std::uint32_t Word() const {
+        const auto it = words_.find(address_);
+        return it == words_.end() ? 0xFFFF : it->second;
+    }
+    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(0x1000, 0xFF);
+    std::uint32_t address_ = 0;
+    bool addressed_ = false;
+    int pulses_ = 0, latch_ = -1, pgm_ = -1;
+};
+const sim::ChipModelRegistrar kPic17C42StandIn("PIC17C42", [] { return std::make_unique<Pic17C42StandIn>(); });
+
+// Mode entry, one word that reads back right at its first pulse and then
+// gets three more, the same word from a read of the part, and the socket
+// unpowered after each operation: VPP off before VCC.
+TEST_P(PicParallel, Pic17C42WordProgrammedAndReadBack) {
+    Use("PIC17C42");
+    Pic17C42StandIn::words_.clear();
+    Pic17C42StandIn::pulsesToProgram = 1;
+    pg.Tpwp = 100;
+    pg.Retry = 6;
+    Blank();
+    ChipStart = ChipEnd = 0x20;
+    BufStart = 2 * ChipStart;
+    SetPicBufWord(0x20, 0x1234);
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kPgm, 0, kBus40).size(), 4u);
+    const auto s = Supplies();
+    const auto last = [&s](const std::string& kind) {
+        for (std::size_t i = s.size(); i-- > 0;)
+            if (s[i].substr(0, 4) == kind) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GE(last("vpp-"), 0) << ::testing::PrintToString(s);
+    EXPECT_LT(last("vpp-"), last("vcc-")) << ::testing::PrintToString(s);
+    EXPECT_FALSE(board->AnySupplyOn());
+    Blank();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x20), 0x1234u);
+    EXPECT_TRUE(Pulses(kPgm, 0, kBus40).empty());
+    EXPECT_FALSE(board->AnySupplyOn());
+    Pic17C42StandIn::pulsesToProgram = 1000;
+    Pic17C42StandIn::words_.clear();
+}
+
 // Mode entry: pin 26 high and pin 31 on VCC before VPP, the start address
 // latched from the bus; a word that never reads back gets pg.Retry - 1
 // pulses on the direct model; the queued models give one, then three.
