@@ -472,6 +472,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Word-wide NOR flash in a 64-ball BGA on the adapter that leads its lines
+    // to the same socket pins (ours; the adapter could not be checked).
+    {864, Unchecked(Socketed(Adapted(kBga, 64), "37", "27,46"))},
     // Word-wide Intel-command flash in TSOP56 on the adapter that leads its
     // lines to the bus engine's pins (adapter 72): VCC on socket pin 44,
     // ground on 34, VPEN (package pin 11) on 5; the 64-ball package of the

@@ -1117,6 +1117,10 @@ constexpr TripRow kRows[] = {
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},
+    // ==== Package, adapter and sub-algorithm variants of the parallel records ====
+    // The page-buffer flash's other packages on their adapters' socket schemes.
+    {"S29GL128P(TSOP56)", 5, 0x20000},
+    {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3E0000},
     //
 };
 
