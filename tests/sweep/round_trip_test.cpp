@@ -1121,6 +1121,11 @@ constexpr TripRow kRows[] = {
     // The page-buffer flash's other packages on their adapters' socket schemes.
     {"S29GL128P(TSOP56)", 5, 0x20000},
     {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3E0000},
+    // The word-wide EPROM with its supply switched for each pulse, and the
+    // adapter that forces the 32 Mbit 42-pin scheme.
+    {"M27C800", 5, 0x2000},
+    {"M27C800", 8, 0x2000},
+    {"EPROM16-ADT80", 6, 0x2000, 0, 0x1FE000},
     //
 };
 
