@@ -1126,6 +1126,11 @@ constexpr TripRow kRows[] = {
     {"M27C800", 5, 0x2000},
     {"M27C800", 8, 0x2000},
     {"EPROM16-ADT80", 6, 0x2000, 0, 0x1FE000},
+    // Block-erase flash with status polling on its other adapters, the
+    // 16 Mbit row of the block table and the erase a 64 KB block at a time.
+    {"E28F008SA", 0, 0x800, 0, 0, 21},
+    {"E28F016SA", 3, 0x800, 0, 0x1FF000, 36},
+    {"FLASH-BLK21-SUB99", 0, 0x800},
     //
 };
 

@@ -1357,6 +1357,7 @@ const ChipModelRegistrar kPa400B("PA28F400BX-B", Factory<kPa28F400B>());
 const ChipModelRegistrar kPa400T("PA28F400BX-T", Factory<kPa28F400T>());
 const ChipModelRegistrar kBlk21R6("FLASH-BLK21-ROW6", Factory<kBlk21Row6>());
 const ChipModelRegistrar kBlk21R8("FLASH-BLK21-ROW8", Factory<kBlk21Row8>());
+const ChipModelRegistrar kBlk21Sub99("FLASH-BLK21-SUB99", Factory<k28F016SA>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k008B3T("28F008B3-T", Factory<k28F008B3T>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());

@@ -12,7 +12,12 @@
 //
 // Configuration 25 leads to the 8 Mbit boot-block part in SOP44 on its
 // adapter, held in byte mode: BYTE# low, the byte address's bit 0 on
-// DQ15/A-1 (socket pin 33), A0..A18 on the word address lines.
+// DQ15/A-1 (socket pin 33), A0..A18 on the word address lines. 314 leads to
+// the byte-wide TSOP40 seated in the socket's middle (package pin n on
+// socket pin n + 4; adapter 234), 315 to the TSOP56 of the uniform-block
+// parts in byte mode (adapter 72, the bus engine's TSOP56 lines). The
+// TSOP40's RP# (socket pin 16) is held high: the record's reset pin on that
+// adapter is another, which its rows leave alone.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -43,10 +48,50 @@ const JedecLatchPins kSop44ByteMode{
     35,
 };
 
+const JedecLatchPins kTsop40Byte{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5, 0, 0, 0, 0},
+    {29, 30, 31, 32, 36, 37, 38, 39, 0, 0, 0, 0, 0, 0, 0, 0},
+    13,
+    41,
+    42,
+    16,
+    0,
+    8,
+};
+
+const JedecLatchPins kTsop56Byte{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 14, 13, 12, 11, 0, 0, 0},
+    {23, 22, 21, 20, 19, 18, 17, 16, 0, 0, 0, 0, 0, 0, 0, 0},
+    6,
+    24,
+    43,
+    0,
+    0,
+    8,
+};
+
 const JedecCodeSet kStatusFlash{"block-erase flash latch bus", kStatusControls, &kSop44ByteMode, kStatusOptions, 0,
                                 0, 3, 2};
+const JedecCodeSet kStatusFlashTsop40{"block-erase flash latch bus (TSOP40)",
+                                      kStatusControls,
+                                      &kTsop40Byte,
+                                      kStatusOptions,
+                                      0,
+                                      0,
+                                      3,
+                                      2};
+const JedecCodeSet kStatusFlashTsop56{"block-erase flash latch bus (TSOP56)",
+                                      kStatusControls,
+                                      &kTsop56Byte,
+                                      kStatusOptions,
+                                      0,
+                                      0,
+                                      3,
+                                      2};
 
 const JedecCodeSetRegistrar kRegistrar({25}, kStatusFlash);
+const JedecCodeSetRegistrar kRegistrarTsop40({314}, kStatusFlashTsop40);
+const JedecCodeSetRegistrar kRegistrarTsop56({315}, kStatusFlashTsop56);
 
 }  // namespace
 }  // namespace fennick::sim
