@@ -1131,6 +1131,8 @@ constexpr TripRow kRows[] = {
     {"E28F008SA", 0, 0x800, 0, 0, 21},
     {"E28F016SA", 3, 0x800, 0, 0x1FF000, 36},
     {"FLASH-BLK21-SUB99", 0, 0x800},
+    // The 12 V byte-wide flash of the bus engine in its 40-pin map.
+    {"E28F002BX-T", 8, 0x2000},
     //
 };
 

@@ -993,6 +993,26 @@ const IntelPinout kDip32Rp{
     {32, {16}, {32}},
 };
 
+// The byte-wide 12 V boot-block part in TSOP40 on the adapter of the bus
+// engine's 40-pin flash map: A0 on 7, A1..A7 on 43..37, A8 33, A9 32, A10
+// 21, A11 31, A12..A16 30..26, A17 23, DQ0..DQ3 on 11..14, DQ4..DQ7 on
+// 17..20, CE# 8, OE# 10, WE# 34, RP# 35, VPP 36, VCC 16, ground 22.
+const IntelPinout kTsop40Vpp{
+    {7, 43, 42, 41, 40, 39, 38, 37, 33, 32, 21, 31, 30, 29, 28, 27, 26, 23},
+    {11, 12, 13, 14, 17, 18, 19, 20},
+    8,
+    10,
+    34,
+    35,
+    0,
+    0,
+    36,
+    0,
+    {16},
+    {22},
+    {},
+};
+
 // ---- Parts ----
 
 // 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
@@ -1292,6 +1312,12 @@ const IntelFlashRow k28F001BXB{
 const IntelFlashRow k28F001BXT{
     "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
     10,           700000,    0, Locks::None, {3}};
+// The 2 Mbit part of the same kind with the boot block at the top (128 K and
+// 96 K main blocks, two 8 K parameter blocks, a 16 K boot block) in TSOP40;
+// layout and identifier not checked against the data sheet.
+const IntelFlashRow k28F002BXT{
+    "E28F002BX-T", &kTsop40Vpp, 8, 0x89, 0x7C, {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
+    14000,         10,          700000, 0,    Locks::None, {4}};
 
 // Parts with the factory modes, all blocks locked at power-up. The boot-block
 // kind with single-word factory programming: 4 K-word parameter blocks and
@@ -1377,6 +1403,7 @@ const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
+const ChipModelRegistrar k002T("E28F002BX-T", Factory<k28F002BXT>());
 // The same parts under their ordering names (plastic DIP, TSOP56).
 const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3P>());
 const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3P>());
