@@ -1133,6 +1133,13 @@ constexpr TripRow kRows[] = {
     {"FLASH-BLK21-SUB99", 0, 0x800},
     // The 12 V byte-wide flash of the bus engine in its 40-pin map.
     {"E28F002BX-T", 8, 0x2000},
+    // Boot-block flash on the bus engine: the 64 Mbit block-table rows on
+    // the 64-pin map, the stand-ins on the two 56-pin maps.
+    {"28F640C3B", 8, 0x10000},
+    {"28F640C3T", 9, 0x10000, 0, 0x3F0000},
+    {"28F640C3B(BGA64)", 8, 0x10000, 0, 0x3F0000},
+    {"FLASH16-BOOT56-A54", 8, 0x10000},
+    {"FLASH16-BOOT56", 9, 0x10000, 0, 0x3F0000},
     //
 };
 

@@ -856,6 +856,27 @@ const IntelPinout kAdapter266{
     {},
 };
 
+// Boot-block parts in the bus engine's 64-pin map (and its 56-pin map on
+// adapter 54): A0..A16 as on adapter 72, A17..A24 on 43, 45, 46, 47, 48, 3,
+// 2, 1, the data lines as on adapter 72, CE# 6, OE# 24, WE# 4, VPP 5, VCC
+// 44 and ground 34; the map has no RESET# or WP#, which the adapters are
+// taken to hold high.
+const IntelPinout kBootMap64{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3, 2, 1},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    4,
+    0,
+    0,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+
 // The byte-wide parts in the bus engine's maps: TSOP56 on its adapter (VCC
 // 44, ground 34, VPP 5; the two-die module's dies selected on 10 and 9),
 // TSOP40 (package pin n on socket pin n + 4) and PSOP44 (n + 2). Which
@@ -1083,6 +1104,19 @@ const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, 
 const IntelFlashRow k28F320C3T{"28F320C3T", &kTsop48Boot,  16,   0x89,  0x88C4, {{63, 0x8000}, {8, 0x1000}},
                                2700,        4000,          1650, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
+// The 64 Mbit bottom part in the 64-ball package on the adapter of the bus
+// engine's 64-pin map, and our stand-ins for the boot-block parts in TSOP56
+// on the engine's two 56-pin maps, with its layout (no TSOP56 part of this
+// kind could be named).
+const IntelFlashRow k28F640C3BBga{"28F640C3B(BGA64)", &kBootMap64, 16, 0x89, 0x88CD, {{8, 0x1000}, {127, 0x8000}},
+                                  2700,        4000,          1650, 13000, 12,     1000000,
+                                  0,           Locks::PowerUp};
+const IntelFlashRow kBoot56A54{"FLASH16-BOOT56-A54", &kBootMap64, 16, 0, 0, {{8, 0x1000}, {127, 0x8000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow kBoot56{"FLASH16-BOOT56", &kTsop56, 16, 0, 0, {{8, 0x1000}, {127, 0x8000}},
+                            2700,        4000,          1650, 13000, 12,     1000000,
+                            0,           Locks::PowerUp};
 // The 4 Mbit word-wide 3 V parts in TSOP48: eight 4 K-word parameter blocks
 // and seven 32 K-word main blocks, the two outermost parameter blocks locked
 // while WP# is low. Identifiers not checked.
@@ -1364,6 +1398,9 @@ const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
 const ChipModelRegistrar kNvProt16("FLASH16-NVPROT-B", Factory<kNvProt16B>());
 const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
+const ChipModelRegistrar k640C3BBga("28F640C3B(BGA64)", Factory<k28F640C3BBga>());
+const ChipModelRegistrar kBoot56A54Reg("FLASH16-BOOT56-A54", Factory<kBoot56A54>());
+const ChipModelRegistrar kBoot56Reg("FLASH16-BOOT56", Factory<kBoot56>());
 const ChipModelRegistrar k320C3T("28F320C3T", Factory<k28F320C3T>());
 const ChipModelRegistrar k400B3B("28F400B3-B", Factory<k28F400B3B>());
 const ChipModelRegistrar k400B3T("28F400B3-T", Factory<k28F400B3T>());
