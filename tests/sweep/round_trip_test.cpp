@@ -1131,6 +1131,8 @@ constexpr TripRow kRows[] = {
     {"E28F008SA", 0, 0x800, 0, 0, 21},
     {"E28F016SA", 3, 0x800, 0, 0x1FF000, 36},
     {"FLASH-BLK21-SUB99", 0, 0x800},
+    {.device = "E28F800B5-B", .model = 3, .span = 0x800, .algo = 21, .byteModeWords = true},
+    {"E28F002BX-T", 0, 0x800, 0, 0x3F000, 36},
     // The 12 V byte-wide flash of the bus engine in its 40-pin map.
     {"E28F002BX-T", 8, 0x2000},
     // Boot-block flash on the bus engine: the 64 Mbit block-table rows on

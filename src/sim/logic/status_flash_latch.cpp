@@ -17,7 +17,11 @@
 // socket pin n + 4; adapter 234), 315 to the TSOP56 of the uniform-block
 // parts in byte mode (adapter 72, the bus engine's TSOP56 lines). The
 // TSOP40's RP# (socket pin 16) is held high: the record's reset pin on that
-// adapter is another, which its rows leave alone.
+// adapter is another, which its rows leave alone. 316 leads to the
+// boot-block part in TSOP48 (adapter 81) in byte mode: BYTE# (47) low, the
+// byte address's bit 0 on DQ15/A-1 (45), RP# on 12. 317 leads to the
+// byte-wide TSOP40 of the bus engine's 40-pin flash map (no adapter), RP#
+// on 35.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -70,6 +74,29 @@ const JedecLatchPins kTsop56Byte{
     8,
 };
 
+const JedecLatchPins kTsop48ByteMode{
+    {45, 25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 0, 0, 0, 0},
+    {29, 31, 33, 35, 38, 40, 42, 44, 0, 0, 0, 0, 0, 0, 0, 0},
+    26,
+    28,
+    11,
+    12,
+    0,
+    8,
+    47,
+};
+
+const JedecLatchPins kTsop40Map{
+    {7, 43, 42, 41, 40, 39, 38, 37, 33, 32, 21, 31, 30, 29, 28, 27, 26, 23, 0, 0, 0, 0, 0, 0},
+    {11, 12, 13, 14, 17, 18, 19, 20, 0, 0, 0, 0, 0, 0, 0, 0},
+    8,
+    10,
+    34,
+    35,
+    0,
+    8,
+};
+
 const JedecCodeSet kStatusFlash{"block-erase flash latch bus", kStatusControls, &kSop44ByteMode, kStatusOptions, 0,
                                 0, 3, 2};
 const JedecCodeSet kStatusFlashTsop40{"block-erase flash latch bus (TSOP40)",
@@ -91,7 +118,26 @@ const JedecCodeSet kStatusFlashTsop56{"block-erase flash latch bus (TSOP56)",
 
 const JedecCodeSetRegistrar kRegistrar({25}, kStatusFlash);
 const JedecCodeSetRegistrar kRegistrarTsop40({314}, kStatusFlashTsop40);
+const JedecCodeSet kStatusFlashTsop48{"block-erase flash latch bus (TSOP48 in byte mode)",
+                                      kStatusControls,
+                                      &kTsop48ByteMode,
+                                      kStatusOptions,
+                                      0,
+                                      0,
+                                      3,
+                                      2};
+const JedecCodeSet kStatusFlashTsop40Map{"block-erase flash latch bus (40-pin flash map)",
+                                         kStatusControls,
+                                         &kTsop40Map,
+                                         kStatusOptions,
+                                         0,
+                                         0,
+                                         3,
+                                         2};
+
 const JedecCodeSetRegistrar kRegistrarTsop56({315}, kStatusFlashTsop56);
+const JedecCodeSetRegistrar kRegistrarTsop48({316}, kStatusFlashTsop48);
+const JedecCodeSetRegistrar kRegistrarTsop40Map({317}, kStatusFlashTsop40Map);
 
 }  // namespace
 }  // namespace fennick::sim
