@@ -50,17 +50,14 @@ const CmosPinout k24x2K{24, {A24, 23, 22, 21}, D24, 18, 19, 20, 24, {12}};
 #define D28 {11, 12, 13, 15, 16, 17, 18, 19}
 const CmosPinout k28x16K{28, {A28, 2, 1, 27, 26, 25, 24}, D28, 23, 21, 22, 28, {14}};
 const CmosPinout k28x32K{28, {A28, 2, 1, 27, 26, 25, 24, 23}, D28, 21, 20, 22, 28, {14}};
-// The WS57C51-type pinouts of the pin-level record's other sub-algorithms
-// (ours: by its pin maps): no program pin, O and V on one pin. 28 pins: A0
-// to A9 on 10..1, A10 up on 27 down, data on 11..13 and 15..19, O/V on 22.
-// 24 pins: the 2K part's pinout with O/V on 20, A11 on 19, A12 on 18.
+// The 28-pin WS57C51-type pinouts of the pin-level record's other
+// sub-algorithms (ours: by its pin maps): no program pin, A0 to A9 on 10..1,
+// A10 up on 27 down, data on 11..13 and 15..19, O and V on pin 22. (The
+// 24-pin parts of that kind have their own model.)
 #define D28W {11, 12, 13, 15, 16, 17, 18, 19}
 const CmosPinout k28x16KW{28, {A28, 2, 1, 27, 26, 25, 24}, D28W, 0, 22, 22, 28, {14}};
 const CmosPinout k28x32KW{28, {A28, 2, 1, 27, 26, 25, 24, 23}, D28W, 0, 22, 22, 28, {14}};
 #undef D28W
-const CmosPinout k24x2KW{24, {A24, 23, 22, 21}, D24, 0, 20, 20, 24, {12}};
-const CmosPinout k24x4KW{24, {A24, 23, 22, 21, 19}, D24, 0, 20, 20, 24, {12}};
-const CmosPinout k24x8KW{24, {A24, 23, 22, 21, 19, 18}, D24, 0, 20, 20, 24, {12}};
 // 44-pin 16K x 16: A0..A8 on 24..32, A9..A13 on 35..39, D0..D7 on 21..14,
 // D8..D15 on 11..4; P 42, O 41, V 2, VCC 34, ground 12 and 22.
 const CmosPinout k44x16K{44,
@@ -95,9 +92,6 @@ const CmosRow kRows[] = {
     // Windowed parts, blank FFh (not checked against the data sheets).
     {"WS57C51", &k28x16KW, 0xFF, -1, -1, false, false, true},
     {"WS57C71", &k28x32KW, 0xFF, -1, -1, false, false, true},
-    {"WS57C291", &k24x2KW, 0xFF, -1, -1, false, false, true},
-    {"WS57C43", &k24x4KW, 0xFF, -1, -1, false, false, true},
-    {"WS57C49", &k24x8KW, 0xFF, -1, -1, false, false, true},
 };
 
 class CmosProm : public ChipModel {

@@ -949,21 +949,11 @@ const IntelPinout kTsop48Boot{
 };
 // The same TSOP48 with BYTE# on 47 (the 5 V parts of the byte-or-word
 // kind): low, DQ15 (45) becomes A-1.
-const IntelPinout kTsop48BootByte{
-    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 15, 10, 9},
-    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
-    26,
-    28,
-    11,
-    12,
-    14,
-    47,
-    13,
-    0,
-    {37},
-    {27, 46},
-    {48, {27, 46}, {37}},
-};
+const IntelPinout kTsop48BootByte = [] {
+    IntelPinout p = kTsop48Boot;
+    p.byte = 47;
+    return p;
+}();
 const IntelPinout kSop44Boot{
     {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4},
     {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
@@ -1275,21 +1265,12 @@ const IntelFlashRow k28F800B5B{"28F800B5-B",
                                Locks::None,
                                {0}};
 // The bottom part in TSOP48 (BYTE# on 47), the same array.
-const IntelFlashRow k28F800B5BTsop{"E28F800B5-B",
-                                   &kTsop48BootByte,
-                                   16,
-                                   0x89,
-                                   0x889D,
-                                   {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {7, 0x10000}},
-                                   4500,
-                                   7000,
-                                   4500,
-                                   14000,
-                                   8,
-                                   600000,
-                                   0,
-                                   Locks::None,
-                                   {0}};
+const IntelFlashRow k28F800B5BTsop = [] {
+    IntelFlashRow r = k28F800B5B;
+    r.prefix = "E28F800B5-B";
+    r.pins = &kTsop48BootByte;
+    return r;
+}();
 // The 2 and 4 Mbit boot-block parts in the same SOP44 pinout (12 V on VPP;
 // the boot block locked unless RP# is at 12 V). The 4 Mbit identifiers
 // are not checked.

@@ -97,44 +97,19 @@ const JedecLatchPins kTsop40Map{
     8,
 };
 
-const JedecCodeSet kStatusFlash{"block-erase flash latch bus", kStatusControls, &kSop44ByteMode, kStatusOptions, 0,
-                                0, 3, 2};
-const JedecCodeSet kStatusFlashTsop40{"block-erase flash latch bus (TSOP40)",
-                                      kStatusControls,
-                                      &kTsop40Byte,
-                                      kStatusOptions,
-                                      0,
-                                      0,
-                                      3,
-                                      2};
-const JedecCodeSet kStatusFlashTsop56{"block-erase flash latch bus (TSOP56)",
-                                      kStatusControls,
-                                      &kTsop56Byte,
-                                      kStatusOptions,
-                                      0,
-                                      0,
-                                      3,
-                                      2};
+// The code set led to one package's pins.
+constexpr JedecCodeSet StatusFlash(const char* name, const JedecLatchPins* pins) {
+    return {name, kStatusControls, pins, kStatusOptions, 0, 0, 3, 2};
+}
+
+const JedecCodeSet kStatusFlash = StatusFlash("block-erase flash latch bus", &kSop44ByteMode);
+const JedecCodeSet kStatusFlashTsop40 = StatusFlash("block-erase flash latch bus (TSOP40)", &kTsop40Byte);
+const JedecCodeSet kStatusFlashTsop56 = StatusFlash("block-erase flash latch bus (TSOP56)", &kTsop56Byte);
+const JedecCodeSet kStatusFlashTsop48 = StatusFlash("block-erase flash latch bus (TSOP48 in byte mode)", &kTsop48ByteMode);
+const JedecCodeSet kStatusFlashTsop40Map = StatusFlash("block-erase flash latch bus (40-pin flash map)", &kTsop40Map);
 
 const JedecCodeSetRegistrar kRegistrar({25}, kStatusFlash);
 const JedecCodeSetRegistrar kRegistrarTsop40({314}, kStatusFlashTsop40);
-const JedecCodeSet kStatusFlashTsop48{"block-erase flash latch bus (TSOP48 in byte mode)",
-                                      kStatusControls,
-                                      &kTsop48ByteMode,
-                                      kStatusOptions,
-                                      0,
-                                      0,
-                                      3,
-                                      2};
-const JedecCodeSet kStatusFlashTsop40Map{"block-erase flash latch bus (40-pin flash map)",
-                                         kStatusControls,
-                                         &kTsop40Map,
-                                         kStatusOptions,
-                                         0,
-                                         0,
-                                         3,
-                                         2};
-
 const JedecCodeSetRegistrar kRegistrarTsop56({315}, kStatusFlashTsop56);
 const JedecCodeSetRegistrar kRegistrarTsop48({316}, kStatusFlashTsop48);
 const JedecCodeSetRegistrar kRegistrarTsop40Map({317}, kStatusFlashTsop40Map);
