@@ -1115,15 +1115,13 @@ const IntelFlashRow k28F320C3T{"28F320C3T", &kTsop48Boot,  16,   0x89,  0x88C4, 
 // engine's 64-pin map, and our stand-ins for the boot-block parts in TSOP56
 // on the engine's two 56-pin maps, with its layout (no TSOP56 part of this
 // kind could be named).
-const IntelFlashRow k28F640C3BBga{"28F640C3B(BGA64)", &kBootMap64, 16, 0x89, 0x88CD, {{8, 0x1000}, {127, 0x8000}},
-                                  2700,        4000,          1650, 13000, 12,     1000000,
-                                  0,           Locks::PowerUp};
-const IntelFlashRow kBoot56A54{"FLASH16-BOOT56-A54", &kBootMap64, 16, 0, 0, {{8, 0x1000}, {127, 0x8000}},
-                               2700,        4000,          1650, 13000, 12,     1000000,
-                               0,           Locks::PowerUp};
-const IntelFlashRow kBoot56{"FLASH16-BOOT56", &kTsop56, 16, 0, 0, {{8, 0x1000}, {127, 0x8000}},
-                            2700,        4000,          1650, 13000, 12,     1000000,
-                            0,           Locks::PowerUp};
+IntelFlashRow Boot64MbitBottom(const char* prefix, const IntelPinout* pins, std::uint16_t mfg, std::uint16_t dev) {
+    return {prefix, pins, 16, mfg, dev, {{8, 0x1000}, {127, 0x8000}}, 2700, 4000, 1650, 13000, 12, 1000000, 0,
+            Locks::PowerUp};
+}
+const IntelFlashRow k28F640C3BBga = Boot64MbitBottom("28F640C3B(BGA64)", &kBootMap64, 0x89, 0x88CD);
+const IntelFlashRow kBoot56A54 = Boot64MbitBottom("FLASH16-BOOT56-A54", &kBootMap64, 0, 0);
+const IntelFlashRow kBoot56 = Boot64MbitBottom("FLASH16-BOOT56", &kTsop56, 0, 0);
 // The 4 Mbit word-wide 3 V parts in TSOP48: eight 4 K-word parameter blocks
 // and seven 32 K-word main blocks, the two outermost parameter blocks locked
 // while WP# is low. Identifiers not checked.
