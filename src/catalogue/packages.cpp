@@ -475,6 +475,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Word-wide NOR flash in a 64-ball BGA on the adapter that leads its lines
+    // to the same socket pins (ours; the adapter could not be checked).
+    {864, Unchecked(Socketed(Adapted(kBga, 64), "37", "27,46"))},
     // Word-wide Intel-command flash in TSOP56 on the adapter that leads its
     // lines to the bus engine's pins (adapter 72): VCC on socket pin 44,
     // ground on 34, VPEN (package pin 11) on 5; the 64-ball package of the
@@ -486,6 +489,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // pin n on socket pin n + 4), VPP on pin 11; PSOP44 two pins down, VPP on
     // pin 1. Their VCC and ground pins could not be checked.
     {233, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"), 11, 15))},
+    // Byte-wide 12 V boot-block flash in TSOP40 on the adapter of the bus
+    // engine's 40-pin flash map: VCC on socket pin 16, ground on 22, VPP
+    // (taken to be package pin 11, as on the FlashFile parts' TSOP40) on 36.
+    // The adapter's leads and the package pins could not be checked.
+    {865, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "16", "22"), 11, 36))},
     {234, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "11,31", "12,22"), "13,33", "14,24"), 1, 3))},
     // Boot-block flash on the bus-engine models: TSOP48 as the parts number
     // it (VPP 13, VCC 37, ground 27 and 46), SOP44 two pins down (VPP on

@@ -1117,6 +1117,31 @@ constexpr TripRow kRows[] = {
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},
+    // ==== Package, adapter and sub-algorithm variants of the parallel records ====
+    // The page-buffer flash's other packages on their adapters' socket schemes.
+    {"S29GL128P(TSOP56)", 5, 0x20000},
+    {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3E0000},
+    // The word-wide EPROM with its supply switched for each pulse, and the
+    // adapter that forces the 32 Mbit 42-pin scheme.
+    {"M27C800", 5, 0x2000},
+    {"M27C800", 8, 0x2000},
+    {"EPROM16-ADT80", 6, 0x2000, 0, 0x1FE000},
+    // Block-erase flash with status polling on its other adapters, the
+    // 16 Mbit row of the block table and the erase a 64 KB block at a time.
+    {"E28F008SA", 0, 0x800, 0, 0, 21},
+    {"E28F016SA", 3, 0x800, 0, 0x1FF000, 36},
+    {"FLASH-BLK21-SUB99", 0, 0x800},
+    {.device = "E28F800B5-B", .model = 3, .span = 0x800, .algo = 21, .byteModeWords = true},
+    {"E28F002BX-T", 0, 0x800, 0, 0x3F000, 36},
+    // The 12 V byte-wide flash of the bus engine in its 40-pin map.
+    {"E28F002BX-T", 8, 0x2000},
+    // Boot-block flash on the bus engine: the 64 Mbit block-table rows on
+    // the 64-pin map, the stand-ins on the two 56-pin maps.
+    {"28F640C3B", 8, 0x10000},
+    {"28F640C3T", 9, 0x10000, 0, 0x3F0000},
+    {"28F640C3B(BGA64)", 8, 0x10000, 0, 0x3F0000},
+    {"FLASH16-BOOT56-A54", 8, 0x10000},
+    {"FLASH16-BOOT56", 9, 0x10000, 0, 0x3F0000},
     //
 };
 

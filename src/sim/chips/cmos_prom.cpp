@@ -3,7 +3,9 @@
 // programming only moves bits away from it. With VCC up the outputs show the
 // addressed cell while the read strobe O is low and the program pin P high.
 // With the programming voltage on V, a falling edge of P with O high writes
-// the data lines into the addressed cell. With the programming voltage on
+// the data lines into the addressed cell; the WS57C51-type parts without a
+// program pin take the cell as V, which they share with O, rises to the
+// programming voltage. With the programming voltage on
 // the configuration pin (A0 of the CY7C245A, A1 of the CY7C235A and the
 // WS57C45) the same pulse writes the init byte instead, as it ends (the
 // CY7C245A's A3 high selects its synchronous-enable flag, the WS57C45's A0
@@ -48,6 +50,14 @@ const CmosPinout k24x2K{24, {A24, 23, 22, 21}, D24, 18, 19, 20, 24, {12}};
 #define D28 {11, 12, 13, 15, 16, 17, 18, 19}
 const CmosPinout k28x16K{28, {A28, 2, 1, 27, 26, 25, 24}, D28, 23, 21, 22, 28, {14}};
 const CmosPinout k28x32K{28, {A28, 2, 1, 27, 26, 25, 24, 23}, D28, 21, 20, 22, 28, {14}};
+// The 28-pin WS57C51-type pinouts of the pin-level record's other
+// sub-algorithms (ours: by its pin maps): no program pin, A0 to A9 on 10..1,
+// A10 up on 27 down, data on 11..13 and 15..19, O and V on pin 22. (The
+// 24-pin parts of that kind have their own model.)
+#define D28W {11, 12, 13, 15, 16, 17, 18, 19}
+const CmosPinout k28x16KW{28, {A28, 2, 1, 27, 26, 25, 24}, D28W, 0, 22, 22, 28, {14}};
+const CmosPinout k28x32KW{28, {A28, 2, 1, 27, 26, 25, 24, 23}, D28W, 0, 22, 22, 28, {14}};
+#undef D28W
 // 44-pin 16K x 16: A0..A8 on 24..32, A9..A13 on 35..39, D0..D7 on 21..14,
 // D8..D15 on 11..4; P 42, O 41, V 2, VCC 34, ground 12 and 22.
 const CmosPinout k44x16K{44,
@@ -71,6 +81,7 @@ struct CmosRow {
     int flagSelectBit = -1;  // the address pin whose high level selects the flag
     bool initWithoutOe = false;  // the init byte shows with V low alone
     bool initAtVpp = false;      // the configuration word shows with its pin at the programming voltage
+    bool vppPulse = false;       // no program pin: V rising to the programming voltage writes the cell
 };
 
 const CmosRow kRows[] = {
@@ -78,6 +89,9 @@ const CmosRow kRows[] = {
     {"WS57C45", &k24x2K, 0x00, 1, 0, true},
     {"CY7C251", &k28x16K, 0x00},  {"CY7C271A", &k28x32K, 0xFF},
     {"CY7C276", &k44x16K, 0x00, 2, -1, false, true},
+    // Windowed parts, blank FFh (not checked against the data sheets).
+    {"WS57C51", &k28x16KW, 0xFF, -1, -1, false, false, true},
+    {"WS57C71", &k28x32KW, 0xFF, -1, -1, false, false, true},
 };
 
 class CmosProm : public ChipModel {
@@ -96,7 +110,7 @@ public:
         for (int g : p_.gnd)
             if (Mv(s, g) != 0) grounded = false;
         const bool powered = grounded && vcc >= kVccMinMv;
-        const int pgm = Level(s, p_.p), oe = Level(s, p_.o);
+        const int pgm = row_.vppPulse ? 1 : Level(s, p_.p), oe = Level(s, p_.o);
         bool cfgMode = false;  // an address pin at a high voltage
         for (int a : p_.addr)
             if (Mv(s, a) >= kVppProgramMv) cfgMode = true;
@@ -104,6 +118,11 @@ public:
         for (std::size_t i = 0; i < p_.data.size(); ++i)
             if (Level(s, p_.data[i]) == 1) d |= 1u << i;
         const bool supplied = powered && vpp >= kVppProgramMv;
+        if (row_.vppPulse && supplied && !lastSupplied_ && !cfgMode) {
+            const std::uint32_t cell = Cell(Address(s));
+            SetCell(Address(s), cell & d);
+        }
+        lastSupplied_ = supplied;
         if (supplied && !cfgMode && pgm == 0 && lastP_ == 1 && oe == 1) {
             const std::uint32_t cell = Cell(Address(s));
             SetCell(Address(s), row_.blank == 0 ? cell | d : cell & d);
@@ -174,6 +193,7 @@ private:
     CmosPinout p_;
     std::vector<std::uint8_t> array_;
     int lastP_ = 1;
+    bool lastSupplied_ = false;
     std::uint32_t init_ = 0;
     bool vccHarm_ = false, vppHarm_ = false;
 };

@@ -338,6 +338,10 @@ constexpr EpromRow kRows[] = {
     {"EPROM16-DIP42-98", &k27c160, 20, 16, {0xFF, 0xFF}},
     {"M27C160(SO44)", &k27c160Sop, 20, 16, {0x20, 0xB1}},
     {"EPROM16-TSOP48-309", &k27c322Tsop, 21, 16, {0xFF, 0xFF}},
+    // The 8 Mbit part of the 16 Mbit kind (signature not checked), and the
+    // stand-in for the parts on the adapter of the 32 Mbit 42-pin scheme.
+    {"M27C800", &k27c160, 19, 16, {0x20, 0xB2}},
+    {"EPROM16-ADT80", &k27c322, 21, 16, {0xFF, 0xFF}},
     // Paged 28-pin parts, 16 KB windows: the 27513 programs by PGM# pulses on
     // its page strobe pin, the 27011 by CE# pulses (signatures not known).
     {"27513", &k27128p, 14, 8, {0xFF, 0xFF}, 0, 2, 27},

@@ -856,6 +856,27 @@ const IntelPinout kAdapter266{
     {},
 };
 
+// Boot-block parts in the bus engine's 64-pin map (and its 56-pin map on
+// adapter 54): A0..A16 as on adapter 72, A17..A24 on 43, 45, 46, 47, 48, 3,
+// 2, 1, the data lines as on adapter 72, CE# 6, OE# 24, WE# 4, VPP 5, VCC
+// 44 and ground 34; the map has no RESET# or WP#, which the adapters are
+// taken to hold high.
+const IntelPinout kBootMap64{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3, 2, 1},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    4,
+    0,
+    0,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+
 // The byte-wide parts in the bus engine's maps: TSOP56 on its adapter (VCC
 // 44, ground 34, VPP 5; the two-die module's dies selected on 10 and 9),
 // TSOP40 (package pin n on socket pin n + 4) and PSOP44 (n + 2). Which
@@ -926,6 +947,13 @@ const IntelPinout kTsop48Boot{
     {27, 46},
     {48, {27, 46}, {37}},
 };
+// The same TSOP48 with BYTE# on 47 (the 5 V parts of the byte-or-word
+// kind): low, DQ15 (45) becomes A-1.
+const IntelPinout kTsop48BootByte = [] {
+    IntelPinout p = kTsop48Boot;
+    p.byte = 47;
+    return p;
+}();
 const IntelPinout kSop44Boot{
     {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4},
     {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
@@ -991,6 +1019,26 @@ const IntelPinout kDip32Rp{
     {40},
     {24},
     {32, {16}, {32}},
+};
+
+// The byte-wide 12 V boot-block part in TSOP40 on the adapter of the bus
+// engine's 40-pin flash map: A0 on 7, A1..A7 on 43..37, A8 33, A9 32, A10
+// 21, A11 31, A12..A16 30..26, A17 23, DQ0..DQ3 on 11..14, DQ4..DQ7 on
+// 17..20, CE# 8, OE# 10, WE# 34, RP# 35, VPP 36, VCC 16, ground 22.
+const IntelPinout kTsop40Vpp{
+    {7, 43, 42, 41, 40, 39, 38, 37, 33, 32, 21, 31, 30, 29, 28, 27, 26, 23},
+    {11, 12, 13, 14, 17, 18, 19, 20},
+    8,
+    10,
+    34,
+    35,
+    0,
+    0,
+    36,
+    0,
+    {16},
+    {22},
+    {},
 };
 
 // ---- Parts ----
@@ -1063,6 +1111,17 @@ const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, 
 const IntelFlashRow k28F320C3T{"28F320C3T", &kTsop48Boot,  16,   0x89,  0x88C4, {{63, 0x8000}, {8, 0x1000}},
                                2700,        4000,          1650, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
+// The 64 Mbit bottom part in the 64-ball package on the adapter of the bus
+// engine's 64-pin map, and our stand-ins for the boot-block parts in TSOP56
+// on the engine's two 56-pin maps, with its layout (no TSOP56 part of this
+// kind could be named).
+IntelFlashRow Boot64MbitBottom(const char* prefix, const IntelPinout* pins, std::uint16_t mfg, std::uint16_t dev) {
+    return {prefix, pins, 16, mfg, dev, {{8, 0x1000}, {127, 0x8000}}, 2700, 4000, 1650, 13000, 12, 1000000, 0,
+            Locks::PowerUp};
+}
+const IntelFlashRow k28F640C3BBga = Boot64MbitBottom("28F640C3B(BGA64)", &kBootMap64, 0x89, 0x88CD);
+const IntelFlashRow kBoot56A54 = Boot64MbitBottom("FLASH16-BOOT56-A54", &kBootMap64, 0, 0);
+const IntelFlashRow kBoot56 = Boot64MbitBottom("FLASH16-BOOT56", &kTsop56, 0, 0);
 // The 4 Mbit word-wide 3 V parts in TSOP48: eight 4 K-word parameter blocks
 // and seven 32 K-word main blocks, the two outermost parameter blocks locked
 // while WP# is low. Identifiers not checked.
@@ -1203,6 +1262,13 @@ const IntelFlashRow k28F800B5B{"28F800B5-B",
                                0,
                                Locks::None,
                                {0}};
+// The bottom part in TSOP48 (BYTE# on 47), the same array.
+const IntelFlashRow k28F800B5BTsop = [] {
+    IntelFlashRow r = k28F800B5B;
+    r.prefix = "E28F800B5-B";
+    r.pins = &kTsop48BootByte;
+    return r;
+}();
 // The 2 and 4 Mbit boot-block parts in the same SOP44 pinout (12 V on VPP;
 // the boot block locked unless RP# is at 12 V). The 4 Mbit identifiers
 // are not checked.
@@ -1292,6 +1358,12 @@ const IntelFlashRow k28F001BXB{
 const IntelFlashRow k28F001BXT{
     "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
     10,           700000,    0, Locks::None, {3}};
+// The 2 Mbit part of the same kind with the boot block at the top (128 K and
+// 96 K main blocks, two 8 K parameter blocks, a 16 K boot block) in TSOP40;
+// layout and identifier not checked against the data sheet.
+const IntelFlashRow k28F002BXT{
+    "E28F002BX-T", &kTsop40Vpp, 8, 0x89, 0x7C, {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
+    14000,         10,          700000, 0,    Locks::None, {4}};
 
 // Parts with the factory modes, all blocks locked at power-up. The boot-block
 // kind with single-word factory programming: 4 K-word parameter blocks and
@@ -1338,6 +1410,9 @@ const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
 const ChipModelRegistrar kNvProt16("FLASH16-NVPROT-B", Factory<kNvProt16B>());
 const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
+const ChipModelRegistrar k640C3BBga("28F640C3B(BGA64)", Factory<k28F640C3BBga>());
+const ChipModelRegistrar kBoot56A54Reg("FLASH16-BOOT56-A54", Factory<kBoot56A54>());
+const ChipModelRegistrar kBoot56Reg("FLASH16-BOOT56", Factory<kBoot56>());
 const ChipModelRegistrar k320C3T("28F320C3T", Factory<k28F320C3T>());
 const ChipModelRegistrar k400B3B("28F400B3-B", Factory<k28F400B3B>());
 const ChipModelRegistrar k400B3T("28F400B3-T", Factory<k28F400B3T>());
@@ -1350,6 +1425,7 @@ const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 // The same parts under their SOP44 package names.
 const ChipModelRegistrar kPa800B5B("PA28F800B5-B", Factory<k28F800B5B>());
+const ChipModelRegistrar kE800B5B("E28F800B5-B", Factory<k28F800B5BTsop>());
 const ChipModelRegistrar kPa800B5T("PA28F800B5-T", Factory<k28F800B5T>());
 const ChipModelRegistrar kPa200B("PA28F200BX-B", Factory<kPa28F200B>());
 const ChipModelRegistrar kPa200T("PA28F200BX-T", Factory<kPa28F200T>());
@@ -1357,6 +1433,7 @@ const ChipModelRegistrar kPa400B("PA28F400BX-B", Factory<kPa28F400B>());
 const ChipModelRegistrar kPa400T("PA28F400BX-T", Factory<kPa28F400T>());
 const ChipModelRegistrar kBlk21R6("FLASH-BLK21-ROW6", Factory<kBlk21Row6>());
 const ChipModelRegistrar kBlk21R8("FLASH-BLK21-ROW8", Factory<kBlk21Row8>());
+const ChipModelRegistrar kBlk21Sub99("FLASH-BLK21-SUB99", Factory<k28F016SA>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k008B3T("28F008B3-T", Factory<k28F008B3T>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());
@@ -1376,6 +1453,7 @@ const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
+const ChipModelRegistrar k002T("E28F002BX-T", Factory<k28F002BXT>());
 // The same parts under their ordering names (plastic DIP, TSOP56).
 const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3P>());
 const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3P>());

@@ -15,8 +15,9 @@
 //
 // The scheme routing is this configuration's own: schemes 0, 1, 2 and 4 pass
 // the bus straight to a 48-pin TSOP (pin n on socket pin n) with RESET#,
-// WP#/ACC and BYTE# held high; the 56- and 64-pin routings (scheme 3 among
-// them) are not defined here. Configuration 339 leads to the packages of
+// WP#/ACC and BYTE# held high, and so does scheme 3, taken as the 64-ball
+// package's adapter leading its lines to the same socket pins; the routings
+// of the 56-pin adapters that do not are not defined here. Configuration 339 leads to the packages of
 // several dies instead: bits 0 to 3 of register 3 are the chip enables of
 // dies 0 to 3 on socket pins 26, 14, 12 and 47 (a 0 bit enables a die),
 // which stay as register 3 holds them during bus cycles.
@@ -56,6 +57,7 @@ const Tsop48Word* SchemeOf(int number) {
         case 0:
         case 1:
         case 2:
+        case 3:
         case 4:
             return &kTsop48;
         default:

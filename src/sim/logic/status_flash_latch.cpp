@@ -12,7 +12,16 @@
 //
 // Configuration 25 leads to the 8 Mbit boot-block part in SOP44 on its
 // adapter, held in byte mode: BYTE# low, the byte address's bit 0 on
-// DQ15/A-1 (socket pin 33), A0..A18 on the word address lines.
+// DQ15/A-1 (socket pin 33), A0..A18 on the word address lines. 314 leads to
+// the byte-wide TSOP40 seated in the socket's middle (package pin n on
+// socket pin n + 4; adapter 234), 315 to the TSOP56 of the uniform-block
+// parts in byte mode (adapter 72, the bus engine's TSOP56 lines). The
+// TSOP40's RP# (socket pin 16) is held high: the record's reset pin on that
+// adapter is another, which its rows leave alone. 316 leads to the
+// boot-block part in TSOP48 (adapter 81) in byte mode: BYTE# (47) low, the
+// byte address's bit 0 on DQ15/A-1 (45), RP# on 12. 317 leads to the
+// byte-wide TSOP40 of the bus engine's 40-pin flash map (no adapter), RP#
+// on 35.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -43,10 +52,67 @@ const JedecLatchPins kSop44ByteMode{
     35,
 };
 
-const JedecCodeSet kStatusFlash{"block-erase flash latch bus", kStatusControls, &kSop44ByteMode, kStatusOptions, 0,
-                                0, 3, 2};
+const JedecLatchPins kTsop40Byte{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5, 0, 0, 0, 0},
+    {29, 30, 31, 32, 36, 37, 38, 39, 0, 0, 0, 0, 0, 0, 0, 0},
+    13,
+    41,
+    42,
+    16,
+    0,
+    8,
+};
+
+const JedecLatchPins kTsop56Byte{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 14, 13, 12, 11, 0, 0, 0},
+    {23, 22, 21, 20, 19, 18, 17, 16, 0, 0, 0, 0, 0, 0, 0, 0},
+    6,
+    24,
+    43,
+    0,
+    0,
+    8,
+};
+
+const JedecLatchPins kTsop48ByteMode{
+    {45, 25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 0, 0, 0, 0},
+    {29, 31, 33, 35, 38, 40, 42, 44, 0, 0, 0, 0, 0, 0, 0, 0},
+    26,
+    28,
+    11,
+    12,
+    0,
+    8,
+    47,
+};
+
+const JedecLatchPins kTsop40Map{
+    {7, 43, 42, 41, 40, 39, 38, 37, 33, 32, 21, 31, 30, 29, 28, 27, 26, 23, 0, 0, 0, 0, 0, 0},
+    {11, 12, 13, 14, 17, 18, 19, 20, 0, 0, 0, 0, 0, 0, 0, 0},
+    8,
+    10,
+    34,
+    35,
+    0,
+    8,
+};
+
+// The code set led to one package's pins.
+constexpr JedecCodeSet StatusFlash(const char* name, const JedecLatchPins* pins) {
+    return {name, kStatusControls, pins, kStatusOptions, 0, 0, 3, 2};
+}
+
+const JedecCodeSet kStatusFlash = StatusFlash("block-erase flash latch bus", &kSop44ByteMode);
+const JedecCodeSet kStatusFlashTsop40 = StatusFlash("block-erase flash latch bus (TSOP40)", &kTsop40Byte);
+const JedecCodeSet kStatusFlashTsop56 = StatusFlash("block-erase flash latch bus (TSOP56)", &kTsop56Byte);
+const JedecCodeSet kStatusFlashTsop48 = StatusFlash("block-erase flash latch bus (TSOP48 in byte mode)", &kTsop48ByteMode);
+const JedecCodeSet kStatusFlashTsop40Map = StatusFlash("block-erase flash latch bus (40-pin flash map)", &kTsop40Map);
 
 const JedecCodeSetRegistrar kRegistrar({25}, kStatusFlash);
+const JedecCodeSetRegistrar kRegistrarTsop40({314}, kStatusFlashTsop40);
+const JedecCodeSetRegistrar kRegistrarTsop56({315}, kStatusFlashTsop56);
+const JedecCodeSetRegistrar kRegistrarTsop48({316}, kStatusFlashTsop48);
+const JedecCodeSetRegistrar kRegistrarTsop40Map({317}, kStatusFlashTsop40Map);
 
 }  // namespace
 }  // namespace fennick::sim

@@ -218,12 +218,16 @@ namespace {
 struct CmosCase {
     const char* device;
     int pkg, model;
+    std::uint8_t blank = 0x00;
 };
 
 const CmosCase kCmosCases[] = {
     {"CY7C225A", 312, 0}, {"CY7C235A", 312, 8}, {"CY7C245A", 312, 0}, {"CY7C245A", 312, 8},
-    {"CY7C251", 640, 0},  {"CY7C251", 640, 4},  {"CY7C271A", 640, 0}, {"CY7C271A", 640, 8},
+    {"CY7C251", 640, 0},  {"CY7C251", 640, 4},  {"CY7C271A", 640, 0, 0xFF}, {"CY7C271A", 640, 8, 0xFF},
     {"WS57C45", 312, 0},  {"WS57C45", 312, 8},
+    // The record's other pin maps, programmed by pulses of the supply on O/V.
+    {"WS57C51", 640, 0, 0xFF}, {"WS57C71", 640, 8, 0xFF}, {"WS57C291", 312, 0, 0xFF},
+    {"WS57C43", 312, 4, 0xFF}, {"WS57C49", 312, 8, 0xFF},
 };
 
 class CmosProm : public FamilyBench, public ::testing::WithParamInterface<CmosCase> {
@@ -235,7 +239,7 @@ protected:
             if (e.Name == GetParam().device && e.PinStyle == GetParam().pkg) dev = &e;
         ASSERT_NE(dev, nullptr);
         ASSERT_TRUE(Use(*dev, GetParam().model)) << ui.LogText();
-        blank = CurDev.Size == 0x8000 ? 0xFF : 0x00;
+        blank = GetParam().blank;
         ChipStart = BufStart = 0;
         ChipEnd = BufEnd = std::min<std::uint32_t>(CurDev.Size, 0x1000) - 1;
         for (std::uint32_t i = 0; i < 0x10000; ++i) Buffer8[i] = 0;

@@ -8,6 +8,7 @@
 
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_commands.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -373,6 +374,40 @@ TEST_F(IntelFlash, TheEngineErasesByPassesAfterProgrammingEveryByteToZero) {
     EXPECT_EQ(last, (std::vector<int>{0xFF, 0xFF, 0x01}));
     EXPECT_EQ(passes, 1);
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// Sub-algorithm 3, for which the simulator has no model of the embedded
+// algorithms: against an empty socket the erase is two 30h cycles, the
+// program 40h then the byte at its address and the engine's poll, and the
+// socket ends unpowered either way.
+TEST_F(IntelFlash, TheToggleKindErasesByTwo30hCyclesAndProgramsAfter40h) {
+    Select("AM28F020A");
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    Range(0, 0xFF);
+    {
+        RegisterLog log;
+        int mark = LogLineCount();
+        OpErase(mark);
+        const auto w = log.From(kParRegDataLow, kIntelChipEraseSetup);
+        ASSERT_GE(w.size(), 2u) << ui.LogText();
+        EXPECT_EQ(w[1], std::make_pair(kParRegDataLow, static_cast<int>(kIntelChipEraseSetup)));
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+    FillBuf(0, 0xFF, 0xFF);
+    SetBufByte(0x10, 0x5A);
+    RegisterLog log;
+    int mark = LogLineCount();
+    OpProgram(mark);
+    const auto w = log.From(kParRegDataLow, kIntelProgram);
+    ASSERT_FALSE(w.empty()) << ui.LogText();
+    const auto data = std::find_if(w.begin() + 1, w.end(), [](const auto& rv) { return rv.first == kParRegDataLow; });
+    ASSERT_NE(data, w.end());
+    EXPECT_EQ(data->second, 0x5A);
+    EXPECT_NE(std::find(data, w.end(), std::make_pair(kParRegOverPgm, 0)), w.end());
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 TEST_F(IntelFlash, TheBootBlockPartTakes12VOnResetForWritingAnd5VForReading) {
