@@ -5,10 +5,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 #include <set>
 
@@ -20,6 +25,7 @@
 #include "hw/family_bench.h"
 #include "options/forms/family_options.h"
 #include "options/forms/y3_nand_v2_form.h"
+#include "options/panels/hint_pause.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
 #include "sim/chip_model.h"
@@ -148,6 +154,56 @@ TEST_F(NandY3OptionsRun, TheSerialNandOptionShowsItsAreas) {
     EXPECT_GE(AreaCount, 1) << ui.LogText();
     EXPECT_EQ(AreaNames[0], "Flash");
     EXPECT_EQ(svNd_CfgImage[3].Get(), 0x38);
+}
+
+// The container's layout: the first panel at 17 in the box, each next one
+// right below the last, the box 4 pixels below the note; every row's choice
+// list or edit at x 290 whatever its label. Hints wait 20 s while the
+// container is open and 2 s once it is gone.
+TEST_F(NandY3OptionsRun, TheContainerStacksItsPanelsOnOneValueColumn) {
+    Select("S34ML01G2");
+    QWidget holder;  // keeps the box when the container goes
+    auto container = MakeNandY3V2Container();
+    EXPECT_EQ(HintPause(), 20000);
+    QGroupBox* box = container->GbOption();
+    box->setParent(&holder);
+    box->resize(box->sizeHint());
+    holder.show();
+    QApplication::processEvents();
+    // 17 from the box's corner, or right below a taller title.
+    int top = std::max(17, box->contentsMargins().top()), panels = 0, rows = 0;
+    for (int i = 0; i < box->layout()->count(); ++i) {
+        QWidget* w = box->layout()->itemAt(i)->widget();
+        if (!w) continue;
+        EXPECT_EQ(w->y(), top) << i;
+        top += w->height();
+        ++panels;
+        auto* reg = qobject_cast<RegisterPanel*>(w);
+        for (int r = 0; reg && r < reg->RowCount(); ++r) {
+            QWidget* value = reg->Row(r)->Combo() ? static_cast<QWidget*>(reg->Row(r)->Combo()) : reg->Row(r)->Edit();
+            EXPECT_EQ(value->mapTo(box, QPoint(0, 0)).x(), 290) << reg->Title()->text().toStdString() << " " << r;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(panels, 9);  // five setting panels, three registers, the note
+    EXPECT_EQ(rows, 16);
+    EXPECT_EQ(box->height(), top + 4 + box->contentsMargins().bottom());
+
+    // A hint waits for the pause; with none it shows at once.
+    QLineEdit* edit = box->findChildren<QLineEdit*>().front();
+    edit->setToolTip("0-100");
+    const QPoint at = edit->mapToGlobal(QPoint(2, 2));
+    QHelpEvent held(QEvent::ToolTip, QPoint(2, 2), at);
+    QApplication::sendEvent(edit, &held);
+    EXPECT_FALSE(QToolTip::isVisible());
+    container.reset();
+    EXPECT_EQ(HintPause(), 2000);
+    SetHintPause(0);
+    QHelpEvent shown(QEvent::ToolTip, QPoint(2, 2), at);
+    QApplication::sendEvent(edit, &shown);
+    EXPECT_TRUE(QToolTip::isVisible());
+    QToolTip::hideText();
+    SetHintPause(2000);
 }
 
 // Both NAND containers in the common dialog fit their texts in each language

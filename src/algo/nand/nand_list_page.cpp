@@ -48,7 +48,7 @@ ListPage EncodeListPage(std::span<const int> badBlocks) {
 
 std::optional<std::vector<int>> DecodeListPage(const ListPage& page, int blocks) {
     if (page[kWordValid] != kListValid) return std::nullopt;
-    const int count = std::min(page[1] & 0xFF, kListMaxEntries);
+    const int count = page[1] & 0xFF;
     std::vector<int> listed;
     for (int i = 0; i < count; ++i)
         if (page[static_cast<std::size_t>(2 + i)] < blocks) listed.push_back(page[static_cast<std::size_t>(2 + i)]);
@@ -167,6 +167,12 @@ private:
         bus_.Reset();
         bus_.Select(kSelIdle);
         if (const auto listed = DecodeListPage(image, kind_.blocks)) {
+            // A list of another device may name more blocks than ours can
+            // hold: none of them is taken as good.
+            if (listed->size() > static_cast<std::size_t>(kListMaxEntries)) {
+                LogPrintf("NAND Flash Bad block is more then %d", kListMaxEntries);
+                return kFailure;
+            }
             for (int b : *listed) st.table.Mark(b);
             return kSuccess;
         }

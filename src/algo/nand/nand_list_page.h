@@ -20,8 +20,9 @@ using ListPage = std::array<std::uint16_t, kListPageWords>;
 // words 262 and 263, 0xFFFF elsewhere.
 ListPage EncodeListPage(std::span<const int> badBlocks);
 // The bad blocks below `blocks` that a valid list page (word 37 = 0x00AA)
-// names, matched in ascending order as the list gives them; nothing for a
-// page without a list.
+// names, matched in ascending order as the list gives them, as many as its
+// count says (beyond 35 the valid word itself reads as an entry); nothing
+// for a page without a list.
 std::optional<std::vector<int>> DecodeListPage(const ListPage& page, int blocks);
 
 int SetupNand354();

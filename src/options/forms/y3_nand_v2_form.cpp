@@ -14,13 +14,16 @@
 #include "core/log.h"
 #include "core/sv_fields.h"
 #include "engine/nand_geometry.h"
+#include "options/panels/hint_pause.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
 
 namespace fennick {
 namespace {
 
-constexpr int kBoxWidth = 500;
+constexpr int kBoxWidth = 500, kValueColumn = 290, kFirstTop = 17;
+// Hints stay back while the dialog is open, and come after 2 s once it is gone.
+constexpr int kHintPauseOpen = 20000, kHintPauseAfter = 2000;
 constexpr std::uint16_t kNoTolerance = 0xFFFF;
 constexpr int kTolerantPanel = 4;  // index among the register panels when shown
 
@@ -83,6 +86,8 @@ ContainerDesc DescribeNandY3V2(bool tolerant) {
     const std::uint32_t good = CurDev.DataWidth == 8 ? 0xFF : 0xFFFF;
     ContainerDesc d;
     d.title = " Options ";
+    d.valueColumn = kValueColumn;
+    d.runningTop = kFirstTop;
     d.panels.push_back({Rows("Block management", 8,
                              {{Choice(7, 0, "Invalid block management", kBlockManagement),
                                Store::Settings(svNd_Algorithm)},
@@ -135,9 +140,11 @@ ContainerDesc DescribeNandY3V2(bool tolerant) {
 class NandY3V2Container : public OptionContainer {
 public:
     NandY3V2Container() : tolerant_(svNd_ECCAccNoErr.Get() != kNoTolerance), body_(DescribeNandY3V2(tolerant_)) {
+        SetHintPause(kHintPauseOpen);
         body_.GbOption()->setObjectName("GbOption");
         body_.GbOption()->setMinimumWidth(kBoxWidth);
     }
+    ~NandY3V2Container() override { SetHintPause(kHintPauseAfter); }
     QGroupBox* GbOption() override { return body_.GbOption(); }
 
     void Ok(std::uint8_t& valid) override {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace fennick {
 
@@ -13,6 +14,17 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
     : box_(new QGroupBox(QString::fromStdString(desc.title))) {
     box_->setObjectName("GbOption");
     auto* lay = new QVBoxLayout(box_);
+    constexpr int kPanelLeft = 2, kBottom = 4;
+    // Tops and columns count from the box's own corner; its title and frame
+    // take their part first (a title taller than the top pushes the panels
+    // below it).
+    const QMargins frame = box_->contentsMargins();
+    if (desc.runningTop > 0) {
+        lay->setContentsMargins(kPanelLeft, std::max(desc.runningTop - frame.top(), 0), kPanelLeft, kBottom);
+        lay->setSpacing(0);
+    }
+    const int panelLeft = frame.left() + lay->contentsMargins().left();
+    std::vector<QWidget*> stacked;
     for (const auto& pd : desc.panels) {
         if (pd.visible && !pd.visible()) continue;
         std::visit(
@@ -28,6 +40,7 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                         const Store& s = p.sharedValue || i >= p.rowStores.size() ? p.live : p.rowStores[i];
                         panel->AddField(s, p.defaultValue, fields[i]);
                     }
+                    if (desc.valueColumn > 0) panel->SetValueColumn(desc.valueColumn - panelLeft);
                     registers.push_back(panel);
                     lay->addWidget(panel);
                 } else if constexpr (std::is_same_v<T, StatusRegDesc>) {
@@ -57,6 +70,12 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                 }
             },
             pd.panel);
+        stacked.push_back(lay->itemAt(lay->count() - 1)->widget());
+    }
+    if (desc.runningTop > 0) {
+        runningTop_ = frame.top() + lay->contentsMargins().top();
+        for (QWidget* w : stacked) runningTop_ += w->sizeHint().height();
+        box_->setMinimumHeight(runningTop_ + kBottom + frame.bottom());
     }
     lay->addStretch(1);
 }

@@ -78,6 +78,14 @@ struct PanelDesc {
 struct ContainerDesc {
     std::string title;  // the group box title
     std::vector<PanelDesc> panels;
+    // The x in the group box where the choice list or edit of every register
+    // row begins, whatever its label's width (0: where each panel's longest
+    // label ends).
+    int valueColumn = 0;
+    // The top of the first panel in the group box; the panels then follow
+    // one another without gaps, and the box ends 4 pixels below the last
+    // (0: the layout's own margins and spacing).
+    int runningTop = 0;
 };
 
 // A container built from a description: panels stacked top to bottom; OK
@@ -88,6 +96,9 @@ public:
     ~DescribedContainer() override;
     QGroupBox* GbOption() override { return box_; }
     void Ok(std::uint8_t& valid) override;
+    // With a running top: the top of the next panel, that is the bottom of
+    // the last one.
+    int RunningTop() const { return runningTop_; }
 
     std::vector<RegisterPanel*> registers;
     std::vector<StatusRegPanel*> statusRegs;
@@ -98,6 +109,7 @@ public:
 private:
     QGroupBox* box_;
     bool usesBuffer_ = false;
+    int runningTop_ = 0;
 };
 
 }  // namespace fennick

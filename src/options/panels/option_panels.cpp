@@ -1,6 +1,7 @@
 #include "options/panels/option_panels.h"
 
 #include <QAbstractScrollArea>
+#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -224,6 +225,23 @@ void RegisterPanel::ShowTitle() {
                       : width_ == 16 ? " %s [%04Xh Default:%04Xh] "
                                      : " %s [%08Xh Default:%08Xh] ";
     title_->setText(Q(FormatTemp(fmt, titleText_, v & WidthMask(width_), default_ & WidthMask(width_))));
+}
+
+void RegisterPanel::SetValueColumn(int x) {
+    constexpr int kGap = 6;
+    grid_->setHorizontalSpacing(kGap);
+    int regWidth = 0;
+    for (const auto& e : rows_)
+        if (QLabel* reg = e.row->RegLabel()) regWidth = std::max(regWidth, reg->sizeHint().width());
+    if (regWidth > 0) grid_->setColumnMinimumWidth(1, regWidth);
+    const int names = std::max(x - grid_->contentsMargins().left() - kGap - (regWidth > 0 ? regWidth + kGap : 0), 0);
+    grid_->setColumnMinimumWidth(0, names);
+    // A label longer than its room takes a second line rather than moving
+    // the column.
+    for (const auto& e : rows_) {
+        e.row->NameLabel()->setWordWrap(true);
+        e.row->NameLabel()->setMaximumWidth(names);
+    }
 }
 
 void RegisterPanel::WriteBack() const {

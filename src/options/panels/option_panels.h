@@ -95,6 +95,10 @@ public:
     QLabel* Title() const { return title_; }
     // Value and default in the title also without a register name.
     void SetValueTitle(bool on) { valueTitle_ = on; }
+    // Every row's choice list or edit begins at x in the panel: the labels
+    // end just left of it (wrapped when longer than their room), the
+    // register names in a column of their own. Called once the rows are in.
+    void SetValueColumn(int x);
 
 private:
     void ShowTitle();

@@ -555,6 +555,10 @@ const NandChipRow kK9F8G = {4096, 128, 64, 4096, 3, {0xEC, 0xD3, 0x51, 0x95}, {3
 const ChipModelRegistrar kRK9F4G("K9F4G08U0D", [] { return std::make_unique<ParallelNand>(kK9F4G); });
 const ChipModelRegistrar kRK9F8G("K9F8G08U0M", [] { return std::make_unique<ParallelNand>(kK9F8G); });
 const ChipModelRegistrar kRW29N02("W29N02GV", [] { return std::make_unique<ParallelNand>(kW29N02); });
+// A 16 Gbit MLC part of 8 KB pages with 436 spare bytes, 128 pages a block
+// and 2076 blocks. Unconfirmed: the third and fourth identifier bytes.
+const NandChipRow kK9GAG = {8192, 436, 128, 2076, 3, {0xEC, 0xD5, 0x84, 0x72}, {3, 5, 2000}};
+const ChipModelRegistrar kRK9GAG("K9GAG08U0E", [] { return std::make_unique<ParallelNand>(kK9GAG); });
 // The whole-part family's other variants: a 512 Mbit x8 part of 512 blocks,
 // and 16-bit parts of 1024-word pages with 32 spare words (1 and 2 Gbit).
 // Unconfirmed: the third and fourth identifier bytes. No factory-bad blocks,

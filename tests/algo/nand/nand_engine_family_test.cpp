@@ -37,8 +37,16 @@ protected:
         ui.traceVisible = true;
         Select("K9F1G08U0D");
     }
+    // The record's own row of the name (another family may list it too).
+    static const DeviceEntry* Row566(const std::string& name, int model) {
+        const DeviceEntry* found = nullptr;
+        for (const auto& e : DeviceList)
+            if (e.Name == name && e.Algo == 566 && (e.Models & ModelBit(model)) && IsDevSupportedOn(e, model))
+                found = &e;
+        return found;
+    }
     void Select(const char* name) {
-        const DeviceEntry* dev = FindDeviceOn(name, GetParam());
+        const DeviceEntry* dev = Row566(name, GetParam());
         ASSERT_NE(dev, nullptr) << name;
         ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
         Init_SMX30xxY2_566(1);
@@ -62,6 +70,19 @@ protected:
         SetBufPage(0);
         return out;
     }
+    // Erase, blank check, program, verify, and a read into a cleared buffer
+    // that gives the image's first `used` bytes back.
+    void RoundTrip(const std::vector<std::uint8_t>& image, std::size_t used) {
+        PutBuffer(image);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        PutBuffer(std::vector<std::uint8_t>(image.size(), 0));
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_TRUE(Buffer(used) == std::vector<std::uint8_t>(image.begin(), image.begin() + used)) << "read back";
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << (trace->Errors().empty() ? "" : trace->Errors().front());
+    }
     long SwitchedOn() const {
         return std::count_if(trace->Events().begin(), trace->Events().end(),
                              [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b == 1; });
@@ -76,20 +97,36 @@ TEST_P(NandEngine, EachPolicyGivesTheImageBack) {
         svNd_Algorithm.Set(static_cast<std::uint8_t>(policy));
         svNd_ReplaceStart.Set(1000);
         const int blocks = policy == kNdAlgoSkip ? kRangeBlocks - 2 : kRangeBlocks;
-        const auto image = FillImage(blocks);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        PutBuffer(std::vector<std::uint8_t>(image.size(), 0));
-        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        const std::size_t used = static_cast<std::size_t>(blocks) * kBlockBytes;
-        EXPECT_EQ(Buffer(used), std::vector<std::uint8_t>(image.begin(), image.begin() + used));
-        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << (trace->Errors().empty() ? "" : trace->Errors().front());
+        RoundTrip(FillImage(blocks), static_cast<std::size_t>(blocks) * kBlockBytes);
     }
     // The replacements of bad blocks 3 and 5 are the first good blocks from 1000 on.
     EXPECT_TRUE(ui.LogHas(" Invalid block replaced. (block no.:3 replace to 1000)")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas(" Invalid block replaced. (block no.:5 replace to 1001)")) << ui.LogText();
+}
+
+// The 4 KB-page and the 8 KB-page geometry rows (4096 blocks of 64 pages;
+// 8192 + 436 bytes, 128 pages, 2076 blocks): a skip round trip over the
+// factory-bad blocks 3 and 5 of the first seven blocks.
+TEST_P(NandEngine, TheLargerGeometriesGiveTheImageBack) {
+    struct Case {
+        const char* name;
+        int page, spare, pages, blocks;
+    };
+    for (const Case& c : {Case{"K9F8G08U0M", 4096, 64, 64, 4096}, Case{"K9GAG08U0E", 8192, 436, 128, 2076}}) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        EXPECT_EQ(ndapi.iPage, c.page);
+        EXPECT_EQ(ndapi.iSpare, c.spare);
+        EXPECT_EQ(ndapi.iBlock, c.pages);
+        EXPECT_EQ(ndapi.iNoBlock, c.blocks);
+        EXPECT_EQ(CurDev.Size, static_cast<std::uint32_t>(c.page + c.spare) * c.pages * c.blocks);
+        svNd_Algorithm.Set(kNdAlgoSkip);
+        svNd_BlockLast.Set(6);
+        const std::uint32_t block = static_cast<std::uint32_t>(c.page) * c.pages;
+        std::vector<std::uint8_t> image(7 * block, 0xFF);
+        for (std::uint32_t a = 0; a < 5 * block; ++a) image[a] = Pattern(a);
+        RoundTrip(image, 5 * block);
+    }
 }
 
 // "All Blocks" reads every block as it is, and refuses to program or erase a

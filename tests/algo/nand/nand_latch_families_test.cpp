@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,56 @@ TEST_F(NandLatchFamilies, CodecImageRefusesAnImageWithoutItsPageB) {
     EXPECT_TRUE(Pages(0, 528).empty()) << "a refused set-up wrote the chip";
 }
 
+// 359 on a chip that carries another device's information page (blocks 0,
+// 1, 2, 7, 1024 and 2047; block 7 is good by its marks) and on one without:
+// blank check, read, verify and the bad-block list take the chip's own list
+// and write nothing, not even the list of a new device.
+TEST_F(NandLatchFamilies, CodecImageReadSideTakesTheChipsListAndWritesNothing) {
+    Select("K9F5608U0D(CODEC)");
+    constexpr std::uint32_t kPage = 528, kBlock = 32 * kPage;
+    svNandFamilyCfg[0].Set(68);
+    const int listed[] = {0, 1, 2, 7, 1024, 2047};
+    const CodecPage info = EncodeInfoPage(listed);
+    std::vector<std::uint8_t> data(kPage);
+    for (std::uint32_t i = 0; i < kPage; ++i) data[i] = Pattern(i + 77);
+    std::vector<std::uint8_t> image{'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
+    for (const auto& [row, page] : {std::pair{0u, std::vector<std::uint8_t>(info.begin(), info.end())},
+                                    std::pair{8u * 32, data}}) {
+        for (int i = 0; i < 4; ++i) image.push_back(static_cast<std::uint8_t>(row >> (8 * i)));
+        image.insert(image.end(), page.begin(), page.end());
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> chip;
+        const char* listLine;
+        const char* count;
+    };
+    for (const Case& c : {Case{"foreign list", image, "Address:0001C000 Block No:7", "Bad Block count : 6"},
+                          Case{"new device", {}, "Address:00000000 Block No:0", "Bad Block count : 5"}}) {
+        SCOPED_TRACE(c.what);
+        board->Sock().chip->LoadImage(c.chip);
+        const std::vector<std::uint8_t> before = board->Sock().chip->SaveImage();
+        ui.log.clear();
+        EXPECT_EQ(Run(kCmdBlankCheck), c.chip.empty() ? 1 : -1) << ui.LogText();
+        ClearBuf(0, 68 * kBlock);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        if (!c.chip.empty()) {
+            // Blocks 0 to 2 and 7 are passed over, 3 is the codec start block:
+            // device block 8 is the codec part's fourth block.
+            EXPECT_EQ(Buf(4 * kBlock, kPage), data);
+        }
+        EXPECT_EQ(Run(kCmdVerify), -1) << "the read image's templates are not on the chip";
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        ASSERT_EQ(ShowBadBlocksNand359(), 1);
+        EXPECT_THAT(ui.LogText(), HasSubstr(c.listLine));
+        EXPECT_THAT(ui.LogText(), HasSubstr(c.count));
+        EXPECT_EQ(ui.LogHas("-New device found!"), c.chip.empty());
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_TRUE(board->Sock().chip->SaveImage() == before) << "a read-side operation wrote the chip";
+        EXPECT_EQ(Errors(), "");
+    }
+}
+
 // 342 and 343: the last NOR words and the first NAND blocks of the range.
 struct ComboCase {
     const char* name;
@@ -316,6 +367,30 @@ TEST_F(NandLatchFamilies, ReadSideOperationsLeaveTheChipAsItIs) {
         EXPECT_FALSE(board->AnySupplyOn());
         EXPECT_TRUE(board->Sock().chip->SaveImage() == before) << "a read-side operation wrote the chip";
     }
+}
+
+// A list page of another device that names 36 blocks: every operation
+// refuses the chip and leaves it as it is.
+TEST_F(NandLatchFamilies, AListOfMoreBlocksThanTheListHoldsIsRefused) {
+    Select("K9F5616U0D(L)");
+    svNandFamilyCfg[2].Set(4);
+    std::vector<int> named(35);
+    std::iota(named.begin(), named.end(), 3);
+    ListPage list = EncodeListPage(named);
+    list[1] = 36;  // the 36th entry is the valid word, AAh = block 170
+    std::vector<std::uint8_t> image{'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
+    const std::uint32_t row = 2046 * 32;  // the highest block without a factory mark
+    for (int i = 0; i < 4; ++i) image.push_back(static_cast<std::uint8_t>(row >> (8 * i)));
+    for (std::uint16_t w : list) image.insert(image.end(), {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)});
+    board->Sock().chip->LoadImage(image);
+    const std::vector<std::uint8_t> before = board->Sock().chip->SaveImage();
+    for (int op : {kCmdRead, kCmdProgram, kCmdErase}) {
+        ui.log.clear();
+        EXPECT_EQ(Run(op), -1) << op;
+        EXPECT_TRUE(ui.LogHas("NAND Flash Bad block is more then 35")) << ui.LogText();
+    }
+    EXPECT_TRUE(board->Sock().chip->SaveImage() == before);
+    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(NandLatchFamilies, ComboListsBlockZeroAndReadsBothIdentifiers) {

@@ -45,6 +45,11 @@ TEST(NandListPage, ThirtyFiveEntriesLeaveTheValidWordAlone) {
     EXPECT_EQ(p[36], 69);
     EXPECT_EQ(p[37], 0x00AA);
     EXPECT_THAT(DecodeListPage(p, 1024), Optional(ElementsAreArray(bad)));
+    // A count above 35 is taken as the page gives it: word 37 (AAh = 170)
+    // becomes an entry, so that the caller sees more than it can hold.
+    ListPage over = p;
+    over[1] = 36;
+    EXPECT_THAT(DecodeListPage(over, 1024), Optional(::testing::SizeIs(36)));
 }
 
 TEST(NandListPage, APageWithoutTheValidWordIsNoList) {
