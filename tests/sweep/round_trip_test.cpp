@@ -1117,6 +1117,10 @@ constexpr TripRow kRows[] = {
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},
+    // ==== Multi-die word flash: the one-die PL parts with the short unlock
+    // pair and socket scheme 1 ====
+    {"S71PL127NB0", 5, 0x10000},
+    {"S71PL127NC0", 6, 0x10000},
     //
 };
 
