@@ -136,6 +136,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {238, Dip(32, "32", "16", "40", "24", 1)},  // 12 V byte-wide flash (28F010 kind), VPP on pin 1
     {93, Dip(16, "16", "8", "32", "24")},
     {94, Dip(18, "18", "9", "33", "24")},
+    // 4-bit non-volatile RAMs whose ground is not the corner pin: pin 7 of
+    // the 16-pin, pin 8 of the 18-pin part (not checked).
+    {873, Unchecked(Dip(16, "16", "7", "32", "23"))},
+    {874, Unchecked(Dip(18, "18", "8", "33", "23"))},
     {95, Dip(20, "20", "10", "34", "24")},
     {96, Dip(24, "24", "12", "36", "24")},
     {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1

@@ -1142,6 +1142,10 @@ constexpr TripRow kRows[] = {
     {"28F640C3B(BGA64)", 8, 0x10000, 0, 0x3F0000},
     {"FLASH16-BOOT56-A54", 8, 0x10000},
     {"FLASH16-BOOT56", 9, 0x10000, 0, 0x3F0000},
+    // ==== Multi-die word flash: the one-die PL parts with the short unlock
+    // pair and socket scheme 1 ====
+    {"S71PL127NB0", 5, 0x10000},
+    {"S71PL127NC0", 6, 0x10000},
     //
 };
 

@@ -11,7 +11,10 @@
 //   to program it, 90h for the identifier (0 the maker, 1 the device), F0h
 //   back to the array, 80h then AAh 55h and 10h (chip), 30h (4 KB sector)
 //   or 50h (64 KB block) to erase. While busy, DQ7 reads the complement of
-//   the data and DQ6 toggles.
+//   the data and DQ6 toggles. A part with a boot-block lockout takes 40h
+//   as the sixth cycle of the erase sequence to lock its boot block for
+//   good; in identifier mode address 2 then reads bit 0 set. A locked boot
+//   block ignores program and erase, and a chip erase leaves it as it is.
 // - Intel (the 82802 kind): 40h/10h then the byte, 20h then D0h at a block,
 //   90h identifier, 70h status, 50h clear status, FFh array; RY/BY# is low
 //   while busy, and programming and erasing need VPP above its lockout.
@@ -62,6 +65,7 @@ struct HubRow {
     int vccMinMv, vccMaxMv;        // operating minimum, absolute maximum
     int vppLockoutMv;              // Intel kind: writes need VPP above it
     std::uint32_t programUs, sectorEraseUs, blockEraseUs, chipEraseUs;
+    std::uint32_t bootBlockBytes = 0;  // JEDEC kind: the boot block at the top that the lockout locks (0: none)
 };
 
 constexpr int kVppMaxMv = 13000;
@@ -191,6 +195,7 @@ private:
     }
 
     std::uint8_t Value(std::uint32_t a, SocketPins& s) {
+        if (mode_ == Mode::Id && row_.bootBlockBytes && (a & 3) == 2) return bootLocked_ ? 0x01 : 0x00;
         if (mode_ == Mode::Id) return (a & 1) ? (s.SocketFaults().wrongId ? row_.dev ^ 0xFF : row_.dev) : row_.mfg;
         if (row_.commands == Commands::Intel && mode_ != Mode::Array)
             return static_cast<std::uint8_t>(busyUntil_ ? status_ & ~kReady : status_);
@@ -216,7 +221,15 @@ private:
             std::fill(array_.begin() + pendingErase_.first, array_.begin() + pendingErase_.second, 0xFF);
         pendingErase_ = {};
     }
+    std::uint32_t BootBlockStart() const {
+        return static_cast<std::uint32_t>(array_.size()) - row_.bootBlockBytes;
+    }
+    bool InLockedBoot(std::uint32_t a) const { return bootLocked_ && a >= BootBlockStart(); }
     void EraseRange(SocketPins& s, std::uint32_t from, std::uint32_t to, std::uint32_t us) {
+        if (bootLocked_) {
+            if (from >= BootBlockStart()) return;  // ignored: nothing starts
+            to = std::min(to, BootBlockStart());
+        }
         pendingErase_ = {from, to};
         Busy(s, us, 0xFF);
     }
@@ -237,9 +250,10 @@ private:
     void JedecCommand(SocketPins& s, std::uint32_t a, std::uint8_t d) {
         const std::uint32_t low = a & 0x7FFF;
         if (mode_ == Mode::ProgramSetup) {
-            array_[a] = static_cast<std::uint8_t>(array_[a] & d);
             mode_ = Mode::Array;
             cycle_ = 0;
+            if (InLockedBoot(a)) return;
+            array_[a] = static_cast<std::uint8_t>(array_[a] & d);
             Busy(s, row_.programUs, d);
             return;
         }
@@ -273,6 +287,7 @@ private:
             mode_ = Mode::Array;
             if (d == 0x10 && low == kUnlock1)
                 EraseRange(s, 0, static_cast<std::uint32_t>(array_.size()), row_.chipEraseUs);
+            if (d == 0x40 && low == kUnlock1 && row_.bootBlockBytes) bootLocked_ = true;
             if (d == 0x30) {
                 const std::uint32_t from = a - a % kSectorBytes;
                 EraseRange(s, from, from + kSectorBytes, row_.sectorEraseUs);
@@ -353,6 +368,7 @@ private:
     int lastRc_ = -1;
     std::uint32_t row_bits_ = 0, column_ = 0;
     bool vccDamage_ = false, vppDamage_ = false;
+    bool bootLocked_ = false;  // one-time: kept while the part stays in the socket
 };
 
 // 8 Mbit JEDEC-command part: sixteen 64 KB blocks of 4 KB sectors, VDD
@@ -363,9 +379,11 @@ const HubRow kSst49lf008a{"SST49LF008A", Commands::Jedec, 0xBF, 0x5A, {{16, 0x10
 // 4 Mbit: eight blocks.
 const HubRow kSst49lf004a{"SST49LF004A", Commands::Jedec, 0xBF, 0x60, {{8, 0x10000}}, 3000, 4000, 0, 14,
                           18000,         18000,           70000};
-// The 2 Mbit part of the same kind: four 64 KB blocks (its identifier 57h).
+// The 2 Mbit part of the same kind: four 64 KB blocks (its identifier 57h),
+// with the boot-block lockout that its latched-address record sets and
+// reads; the 16 KB at the top as the locked block is the model's own choice.
 const HubRow kSst49lf002a{"SST49LF002A", Commands::Jedec, 0xBF, 0x57, {{4, 0x10000}}, 3000, 4000, 0, 14,
-                          18000,         18000,           70000};
+                          18000,         18000,           70000, 0x4000};
 // 4 Mbit Intel-command part: eight 64 KB blocks, VCC 3.0-3.6 V, VPP above
 // 1.5 V for writes; byte program 9 us, block erase 1 s (typical).
 const HubRow k82802ab{"82802AB", Commands::Intel, 0x89,    0xAD,   {{8, 0x10000}}, 3000, 4000, 1500,

@@ -116,6 +116,8 @@ constexpr MultiDieRow kS71gl064n{"S71GL064N", 1, {"S71GL064N", 0x800000, 0x01, 0
 constexpr MultiDieRow kS71gl032n{"S71GL032N", 1, {"S71GL032N", 0x400000, 0x01, 0x227E}};
 constexpr MultiDieRow kS71pl032j{"S71PL032J", 1, {"S71PL032J", 0x400000, 0x01, 0x227E}};
 constexpr MultiDieRow kS71pl129j{"S71PL129J", 2, {"S71PL129J", 0x800000, 0x01, 0x227E}};
+// The 128 Mbit one-die PL parts (NB0, NC0) take the short unlock addresses.
+constexpr MultiDieRow kS71pl127n{"S71PL127N", 1, {"S71PL127N", 0x1000000, 0x01, 0x227E}};
 
 template <const MultiDieRow& Row>
 ChipModelFactory Factory() {
@@ -126,6 +128,7 @@ const ChipModelRegistrar kRegGl064n("S71GL064N", Factory<kS71gl064n>());
 const ChipModelRegistrar kRegGl032n("S71GL032N", Factory<kS71gl032n>());
 const ChipModelRegistrar kRegPl032j("S71PL032J", Factory<kS71pl032j>());
 const ChipModelRegistrar kRegPl129j("S71PL129J", Factory<kS71pl129j>());
+const ChipModelRegistrar kRegPl127n("S71PL127N", Factory<kS71pl127n>());
 
 }  // namespace
 }  // namespace fennick::sim

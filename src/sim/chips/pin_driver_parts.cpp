@@ -30,8 +30,9 @@
 //   reads) beside a non-volatile array of the same size, which the socket
 //   keeps. Power-up and a recall (NE#, OE# and CE# low) copy the array into
 //   the RAM; a store (NE#, CE# and WE# low, or a low pulse on the store pin)
-//   copies the RAM into the array. What is written and not stored is lost
-//   when the power goes.
+//   copies the RAM into the array; a part with a recall pin recalls on a
+//   low pulse there instead. What is written and not stored is lost when
+//   the power goes.
 // - Bus clock: a clock chip with 128 bytes on an 8-bit multiplexed bus of
 //   the Intel kind: the falling edge of AS latches the address from AD0-AD7,
 //   DS low reads, a write strobe low writes when it rises, all with CS# low.
@@ -79,6 +80,7 @@ struct PartRow {
     std::vector<int> highAddr = {};  // MuxEprom: A8 up
     int storeCtl = 0;                // StoreSram: NE#, store and recall with the strobes
     int storePin = 0;                // StoreSram: a low pulse stores
+    int recallPin = 0;               // StoreSram: a low pulse recalls
     bool softStore = false;          // StoreSram: with NE# low, AAh at 555h, 55h at 2AAh, 33h at 555h store
     int addrStrobe = 0;              // BusClock: AS, the address latch
 };
@@ -124,6 +126,14 @@ const PartRow kRows[] = {
     {.prefix = "NVSRAM371-TSOP32", .kind = Kind::StoreSram, .pins = 32,
      .addr = {19, 18, 17, 16, 15, 14, 13, 12, 36, 35, 32}, .data = {21, 22, 23, 26, 27, 28, 29, 30}, .vcc = 40,
      .gnd = 24, .ce = 31, .oe = 33, .strobe = 39, .storeCtl = 10},
+    // 64 x 4 (16 pins) and 256 x 4 (18 pins) non-volatile RAMs with store and
+    // recall pins: CS# on package pin 7 (16 pins: 6), ground on pin 8 (7).
+    {.prefix = "X2210", .kind = Kind::StoreSram, .pins = 16, .addr = {21, 20, 19, 18, 17, 31},
+     .data = {27, 28, 29, 30}, .vcc = 32, .gnd = 23, .ce = 22, .strobe = 26, .blank = 0x0F, .storePin = 24,
+     .recallPin = 25},
+    {.prefix = "X2212", .kind = Kind::StoreSram, .pins = 18, .addr = {21, 20, 19, 18, 17, 31, 32, 16},
+     .data = {27, 28, 29, 30}, .vcc = 33, .gnd = 23, .ce = 22, .strobe = 26, .blank = 0x0F, .storePin = 24,
+     .recallPin = 25},
     // A stand-in 2K x 8 part that stores on a write sequence while NE# is low.
     {.prefix = "NVSRAM371-SOFTSTORE", .kind = Kind::StoreSram, .pins = 28,
      .addr = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31}, .data = {DATA8}, .vcc = 38, .gnd = 24, .ce = 30, .oe = 32,
@@ -345,11 +355,15 @@ private:
     }
 
     void StoreRam(SocketPins& s) {
-        const int ce = Level(s, row_.ce), oe = Level(s, row_.oe), we = Level(s, row_.strobe);
+        // A part without OE# drives its outputs whenever it is selected and not written.
+        const int ce = Level(s, row_.ce), oe = row_.oe ? Level(s, row_.oe) : 0, we = Level(s, row_.strobe);
         const bool ne = row_.storeCtl && Level(s, row_.storeCtl) == 0;
         const int store = row_.storePin ? Level(s, row_.storePin) : 1;
         if (store == 0 && storeLevel_ == 1) array_ = ram_;
         storeLevel_ = store;
+        const int recall = row_.recallPin ? Level(s, row_.recallPin) : 1;
+        if (recall == 0 && recallLevel_ == 1) ram_ = array_;
+        recallLevel_ = recall;
         if (ne) {
             if (row_.softStore && ce == 0 && we == 0) {
                 writeAddr_ = Address(s);
@@ -436,7 +450,7 @@ private:
     bool writing_ = false;
     std::vector<std::uint8_t> ram_;  // the SRAM of a non-volatile SRAM
     bool on_ = false;
-    int storeLevel_ = 1, asLevel_ = 0;
+    int storeLevel_ = 1, recallLevel_ = 1, asLevel_ = 0;
     std::size_t soft_ = 0;  // writes of the store sequence seen
     bool vccHarm_ = false, vppHarm_ = false;
 };

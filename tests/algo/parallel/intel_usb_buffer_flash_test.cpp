@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,28 @@ TEST_F(IntelUsbBuffer, AProtectionWordFailsWithoutAFailingAddress) {
     EXPECT_EQ(Run(kCmdVerify), -1);
     EXPECT_EQ(FailRptOff, 0);
     EXPECT_TRUE(ui.LogHas("10010")) << ui.LogText();
+}
+
+// The J3D parts read at 2.5 V where the J3C parts read at their 3.3 V; the
+// program keeps the row's supply. The J3 model's 2.7 V minimum stays off at
+// 2.5 V, so these rows have no round trip of their own.
+TEST_F(IntelUsbBuffer, TheJ3dPartsReadAtTwoPointFiveVolts) {
+    const auto highest = [this](int code) {
+        trace->Clear();
+        Run(code);
+        int top = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply) top = std::max(top, e.b);
+        return top;
+    };
+    for (const auto& [name, read] : {std::pair{"TE28F640J3C", 3300}, {"TE28F640J3D", 2500}, {"TE28F128J3D", 2500}}) {
+        SCOPED_TRACE(name);
+        Select(name);
+        svIdCheck.Set(0);
+        Range(0, 0xF);
+        EXPECT_EQ(highest(kCmdRead), read);
+        EXPECT_EQ(highest(kCmdProgram), 3300);
+    }
 }
 
 }  // namespace

@@ -61,16 +61,16 @@ TEST_P(IntelUsbSmallRoundTrip, TheRangeGoesToTheRightDieAndBack) {
 INSTANTIATE_TEST_SUITE_P(Parts, IntelUsbSmallRoundTrip,
                          ::testing::Values(std::pair{"DT28F032SA", 0x1F0000u}, std::pair{"DA28F016SA", 0x10000u}));
 
-// The pair on the 32-bit bus (no simulated part: its register writes are
-// the check): set-up at 3.0 V with the adapter's sequence on register 15
+// The pair on the 32-bit bus, by its catalogue row (no simulated part: its
+// register writes are the check): set-up at 3.0 V with the adapter's sequence on register 15
 // between scheme 96 and 0, read array to both parts as 00FF00FFh and the
 // identifier command as 00900090h. Program and erase are not offered and
 // touch nothing.
 TEST_F(IntelUsbSmall, ThePairKeepsItsSetUpAndCommandCycles) {
-    DeviceEntry dev = *FindDeviceOn("DA28F016SA", 4);
-    dev.Name = "PAIR32";
-    dev.Algo = kAlgoIntelUsbPair32;
-    SelectEntry(dev);
+    const DeviceEntry* dev = FindDeviceOn("28F320J3x2(BUS32)", 4);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_EQ(dev->Algo, static_cast<std::uint32_t>(kAlgoIntelUsbPair32));
+    SelectEntry(*dev);
     Steps steps;
     const auto saved = HwFunc.WrReg;
     HwFunc.WrReg = [&](int reg, int value) {

@@ -331,5 +331,37 @@ TEST_F(IntelWordLatch, SectorCommandSteps) {
         << ::testing::PrintToString(steps);
 }
 
+// Algorithm 79 with SubAlgo 0 has no part among the models: its steps
+// against an empty socket. The erase reads the unprotect addresses, then
+// gives 20h D0h at each 128-word sector and waits for bit 7; the program is
+// 10h and the word, up to 20 reads, FFFFh after a failed try, ten tries.
+// Every way out powers down.
+TEST_F(IntelWordLatch, SectorKindSteps) {
+    const DeviceEntry* row = FindDevice("FLASH79-SECTOR16");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(FamilyBench::Use(*row, 0, true)) << ui.LogText();
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);  // nothing sets bit 7
+    Steps unprotect;
+    for (std::uint32_t a : {0x1823u, 0x1820u, 0x1822u, 0x0418u, 0x041Bu, 0x0419u, 0x041Au, 0x0000u})
+        for (const std::string& s : {"r0=" + std::to_string(a & 0xFF), "r1=" + std::to_string(a >> 8), std::string("r4=147"),
+                                     std::string("r6?"), std::string("r4=145")})
+            unprotect.push_back(s);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=146", "r5=8", "vcc+", "r4=147"},
+                                       unprotect,
+                                       {"r6=32", "r7=0", "r6=208", "r7=0"},
+                                       {"r4=147", "r3=255", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r6=208"), 1) << "the first sector's time-out ends the erase";
+
+    Words(1);
+    SetWord(0, 0x1234);
+    svBlankBeforePgm.Set(0);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_EQ(Count("r6=16"), 10);
+    EXPECT_EQ(Count("r6=52"), 10);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=16", "r7=0", "r6=52", "r7=18"}, {"r6=255", "r7=255"}, {"vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+}
+
 }  // namespace
 }  // namespace fennick::test

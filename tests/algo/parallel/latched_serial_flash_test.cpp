@@ -1,7 +1,7 @@
-// The latched-address flash by its register steps (no chip model serves
-// its latch sequence here; the logic reads back the byte last driven) and
-// the byte-serial flash through its own model: the round trip, the frames,
-// the skipped blank pages and the refused settings.
+// The latched-address flash by its register steps and its lockout against
+// the firmware-hub model, and the byte-serial flash through its own model:
+// the round trip, the frames, the skipped blank pages and the refused
+// settings.
 #include <gmock/gmock.h>
 
 #include "algo/parallel/latch_flash_bench.h"
@@ -49,14 +49,16 @@ TEST_F(LatchedSerialFlash, Record94CommandCyclesAndOffset) {
 // status read; the state read logs the text by bit 0 at address 2.
 TEST_F(LatchedSerialFlash, Record94Lockout) {
     Use("SST49LF002A(BUS)", 94);
+    ASSERT_EQ(Traced([] { return RdBootLock49LF00x_94(); }), 1);
+    EXPECT_TRUE(ui.LogHas("Boot Block Lockout inactivated.")) << ui.LogText();
+    ui.log.clear();
     ASSERT_EQ(Traced([] { return ActBootLock49LF00x_94(); }), 1);
     EXPECT_EQ(CountStep(steps, "r6?"), 0);
     EXPECT_TRUE(HasRun(steps, {"r6=64", "r4=23"})) << Join(steps);
     ASSERT_EQ(Traced([] { return RdBootLock49LF00x_94(); }), 1);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=144", "r4=23", "r0=2", "r1=0", "r2=0"}, {"r6?"}, {"r6=240"}}))
         << Join(steps);
-    // The chip model keeps no lockout state: in its identifier mode every
-    // even address gives the maker's code (BFh, bit 0 set).
+    // The chip's lockout, read back at address 2 of its identifier mode.
     EXPECT_TRUE(ui.LogHas("Boot Block Lockout activated.")) << ui.LogText();
     EXPECT_FALSE(ui.LogHas("inactivated")) << ui.LogText();
 }

@@ -62,6 +62,29 @@ TEST_F(StoreRam, TheNonVolatileSramStoresWhatWasWrittenAndRecallsIt) {
         }
 }
 
+// The 4-bit parts without OE# store by their STORE pin and read after a
+// pulse on RECALL; only the low nibble of each buffer byte is theirs.
+TEST_F(StoreRam, TheFourBitRamsStoreAndRecallByTheirPins) {
+    for (const char* name : {"X2210", "X2212"})
+        for (int model : {0, 4}) {
+            SCOPED_TRACE(std::string(name) + " model " + std::to_string(model));
+            UseDevice(name, model);
+            for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, Pattern(a) & 0x0F);
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Chip()[a], Pattern(a) & 0x0F) << a;
+            for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, 0);
+            ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+            for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(GetBufByte(a), Pattern(a) & 0x0F) << a;
+            const std::uint32_t at = 0x23;
+            SetBufByte(at, static_cast<std::uint8_t>(Pattern(at) & 0x0B));
+            faults->stuckBitAddr = at;
+            faults->stuckBitMask = 0x04;
+            EXPECT_EQ(Run(kCmdProgram), -1);
+            EXPECT_TRUE(ui.LogHas(Where(at))) << ui.LogText();
+            faults->stuckBitMask = 0;
+        }
+}
+
 // Every byte is written; verify passes over the clock registers and the
 // century byte, a read stores them as the clock shows them.
 TEST_F(StoreRam, TheBusClockVerifiesItsRamAndReadsItsRegisters) {
