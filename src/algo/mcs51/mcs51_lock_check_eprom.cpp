@@ -242,23 +242,13 @@ int Rd8051_195(int type) {
     PowerScope power(Off8051_195);
     if (Init8051_195(kSetRead) != 1) return -1;
     Mode(kModeRead);
-    std::deque<std::uint32_t> issued;
-    CellReader rd;
-    rd.SetAddress = AddrHigh;
-    rd.addrBlock = 256;
-    rd.Issue = [&](std::uint32_t a) {
-        AddrLow(a);
-        RdStrobe8051_195();
-        issued.push_back(a);
-        return 1;
-    };
-    // Code reads are decoded on both kinds of programmer.
-    rd.Value = [&] {
-        const std::uint32_t a = issued.empty() ? 0 : issued.front();
-        if (!issued.empty()) issued.pop_front();
-        return RdBack8051_195(LptDirect ? OpState.read_d & 0xFF : RawRead(), a);
-    };
-    return WalkRead(DeviceRange(), rd, type);
+    return M51DecodedRead(
+        AddrHigh,
+        [](std::uint32_t a) {
+            AddrLow(a);
+            RdStrobe8051_195();
+        },
+        RawRead, RdBack8051_195, type);
 }
 
 int PgmEnc_195() {
