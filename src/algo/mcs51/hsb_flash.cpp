@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "algo/mcs51/mcs51_socket.h"
@@ -1366,45 +1367,36 @@ std::array<std::string, 8> HsbBitNames388Of() {
 }
 std::uint8_t HsbEditMask388Of() { return HsbEditMask388; }
 
-void RegisterHsbFlash() {
+namespace {
+
+// One record: its five routines, its option group and the record whose
+// option form it shows.
+void AddHsbRecord(AlgoTableId table, int algo, std::uint8_t group, int optionOf, std::function<int()> id,
+                  std::function<int(int)> read, std::function<int()> program, std::function<int()> erase,
+                  std::function<int()> security) {
     AlgoRecord r;
-    r.Group = 4;
-    r.ReadId = IdT89C51Rx2_388;
-    r.Read = RdT89C51Rx2_388;
-    r.Program = PgmT89C51Rx2_388;
-    r.Erase = EraT89C51Rx2_388;
-    r.Security = SecT89C51Rx2_388;
-    r.Option = [] { return ShowDevOptionOf(kAlgoT89C51Rx2); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoT89C51Rx2, r);
+    r.Group = group;
+    r.ReadId = std::move(id);
+    r.Read = std::move(read);
+    r.Program = std::move(program);
+    r.Erase = std::move(erase);
+    r.Security = std::move(security);
+    r.Option = [optionOf] { return ShowDevOptionOf(optionOf); };
+    AddAlgoRecord(table, algo, r);
+}
 
-    AlgoRecord rd;
-    rd.Group = 4;
-    rd.ReadId = IdT89C51RD2_128;
-    rd.Read = RdT89C51RD2_128;
-    rd.Program = PgmT89C51RD2_128;
-    rd.Erase = EraT89C51RD2_128;
-    rd.Security = SecT89C51RD2_128;
-    rd.Option = [] { return ShowDevOptionOf(kAlgoT89C51RD2); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoT89C51RD2, rd);
+}  // namespace
 
-    AlgoRecord u;
-    u.Group = 4;
-    u.ReadId = IdAT89C51RC2_388;
-    u.Read = RdAT89C51RC2_388;
-    u.Program = PgmAT89C51RC2_388;
-    u.Erase = EraAT89C51RC2_388;
-    u.Security = SecAT89C51RC2_388;
-    u.Option = [] { return ShowDevOptionOf(kAlgoT89C51Rx2); };
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoT89C51Rx2, u);
-
-    AlgoRecord x;
-    x.ReadId = IdAT89C51xD2_375;
-    x.Read = RdAT89C51xD2_375;
-    x.Program = PgmAT89C51xD2_375;
-    x.Erase = EraAT89C51xD2_375;
-    x.Security = SecAT89C51xD2_375;
-    x.Option = [] { return ShowDevOptionOf(kAlgoAT89C51xD2); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoAT89C51xD2, x);
+void RegisterHsbFlash() {
+    AddHsbRecord(AlgoTableId::Main, kAlgoT89C51Rx2, 4, kAlgoT89C51Rx2, IdT89C51Rx2_388, RdT89C51Rx2_388,
+                 PgmT89C51Rx2_388, EraT89C51Rx2_388, SecT89C51Rx2_388);
+    AddHsbRecord(AlgoTableId::Main, kAlgoT89C51RD2, 4, kAlgoT89C51RD2, IdT89C51RD2_128, RdT89C51RD2_128,
+                 PgmT89C51RD2_128, EraT89C51RD2_128, SecT89C51RD2_128);
+    AddHsbRecord(AlgoTableId::Usb, kAlgoT89C51Rx2, 4, kAlgoT89C51Rx2, IdAT89C51RC2_388, RdAT89C51RC2_388,
+                 PgmAT89C51RC2_388, EraAT89C51RC2_388, SecAT89C51RC2_388);
+    // No option group of the change-algorithm dialog.
+    AddHsbRecord(AlgoTableId::Main, kAlgoAT89C51xD2, 99, kAlgoAT89C51xD2, IdAT89C51xD2_375, RdAT89C51xD2_375,
+                 PgmAT89C51xD2_375, EraAT89C51xD2_375, SecAT89C51xD2_375);
 }
 
 }  // namespace fennick
