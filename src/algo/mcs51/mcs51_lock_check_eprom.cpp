@@ -114,14 +114,7 @@ int RdByte8051_195(std::uint32_t address) {
 
 void PgmPulses8051_195(int count) {
     HwFunc.SetGroup(kDataGroup, 0, 7, WrValue);
-    HwFunc.SetLevel(1, pg.Vpp / 10);
-    HwFunc.Delay(10);
-    for (int i = 0; i < count; ++i) {
-        PinPulseUs(Pin(M51::Ale), 2, static_cast<std::uint32_t>(pg.Tpwp));
-        HwFunc.Delay(10);
-    }
-    HwFunc.SetLevel(1, kRestLevel);
-    HwFunc.Delay(10);
+    M51PulseTrain(Pin(M51::Ale), pg.Vpp / 10, count);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
 }
 

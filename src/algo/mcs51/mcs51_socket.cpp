@@ -12,6 +12,7 @@
 #include "core/sv_fields.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/pin_ops.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 
@@ -67,6 +68,18 @@ std::uint8_t M51DecodeRead(std::uint8_t raw, std::uint32_t address) {
     const int size = std::clamp(static_cast<int>(pg.EncSize), 1, static_cast<int>(sizeof(EncTable)));
     const std::uint8_t key = EncTable[address % static_cast<std::uint32_t>(size)];
     return static_cast<std::uint8_t>(~(raw ^ key));
+}
+
+void M51PulseTrain(int prog, int vppLevel, int count) {
+    constexpr int kRestLevel = 50;  // 5.0 V
+    HwFunc.SetLevel(1, vppLevel);
+    HwFunc.Delay(10);
+    for (int i = 0; i < count; ++i) {
+        PinPulseUs(prog, 2, static_cast<std::uint32_t>(pg.Tpwp));
+        HwFunc.Delay(10);
+    }
+    HwFunc.SetLevel(1, kRestLevel);
+    HwFunc.Delay(10);
 }
 
 std::uint32_t M51DecodeByte(std::uint32_t raw, std::uint32_t address) {

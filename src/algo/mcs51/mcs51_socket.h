@@ -86,6 +86,11 @@ std::uint8_t M51DecodeRead(std::uint8_t raw, std::uint32_t address);
 int M51DecodedRead(const std::function<void(std::uint32_t)>& setHigh,
                    const std::function<void(std::uint32_t)>& issue, std::uint32_t (*usbRaw)(),
                    std::uint32_t (*decode)(std::uint32_t raw, std::uint32_t address), int type);
+// A train of count pulses of pg.Tpwp on the PROG pin with channel 1 at the
+// programming level (0.1 V), 10 us after each; channel 1 back at 5.0 V
+// after it. The data lines are the caller's.
+void M51PulseTrain(int prog, int vppLevel, int count);
+
 // M51DecodeRead as a decode for M51DecodedRead.
 std::uint32_t M51DecodeByte(std::uint32_t raw, std::uint32_t address);
 

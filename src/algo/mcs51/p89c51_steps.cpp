@@ -16,16 +16,7 @@ int vppLevel = 0;
 void AddrHigh(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 13, (a >> 8) & 0x3F); }
 void AddrLow(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }
 
-void Pulses(const Socket& s, int count) {
-    HwFunc.SetLevel(1, vppLevel);
-    HwFunc.Delay(10);
-    for (int i = 0; i < count; ++i) {
-        PinPulseUs(s.prog(), 2, static_cast<std::uint32_t>(pg.Tpwp));
-        HwFunc.Delay(10);
-    }
-    HwFunc.SetLevel(1, kRestLevel);
-    HwFunc.Delay(10);
-}
+void Pulses(const Socket& s, int count) { M51PulseTrain(s.prog(), vppLevel, count); }
 
 void ErasePulse(const Socket& s, std::uint32_t widthUs) {
     s.setLevels(kChipErase);
