@@ -27,8 +27,8 @@ inline constexpr std::uint32_t kEncAreaBytes = 32;
 struct Levels {
     int p26, p27, p36, p37;
 };
-inline constexpr Levels kCodeProgram{0, 1, 1, 1}, kCodeRead{0, 1, 1, 1}, kSignature{0, 1, 0, 0},
-    kEncTable{0, 1, 0, 1}, kChipErase{1, 0, 0, 0};
+inline constexpr Levels kCodeProgram{0, 1, 1, 1}, kCodeRead{0, 1, 1, 1}, kSignature{0, 1, 0, 0}, kEncTable{0, 1, 0, 1},
+    kChipErase{1, 0, 0, 0};
 inline constexpr std::array<Levels, 3> kLockBits{{{1, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 1, 0}}};
 
 inline constexpr std::array<M51, 14> kAddrLines{M51::P1_0, M51::P1_1, M51::P1_2, M51::P1_3, M51::P1_4,

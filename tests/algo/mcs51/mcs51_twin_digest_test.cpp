@@ -1,12 +1,13 @@
 // The 8051 records that share routines (the single-socket 99C5x,
 // watchdog-bit and 12 V AT89 records and their eight-socket twins, the
 // page-latch HSB parts, the 89C51 flash twins, the latched-address EPROMs,
-// the decoded code reads, the 87LPC76x) held to what each operation does on the simulated
-// programmer: a fixed sequence of commands, folded into one digest of the
-// results, the pin, supply, register and delay trace, the chips' arrays and
-// the buffer after each read, on each transport (the parallel port
-// directly, the USB models through the command queue, the eight-socket
-// board). Sharing code between the twins must leave every digest as it is.
+// the decoded code reads, the 87LPC76x) held to what each operation does on
+// the simulated programmer: a fixed sequence of commands, folded into one
+// digest of the results, the pin, supply, register and delay trace, the
+// chips' arrays and the buffer after each read, on each transport (the
+// parallel port directly, the USB models through the command queue, the
+// eight-socket board). Sharing code between records must leave every digest
+// as it is.
 #include <gtest/gtest.h>
 
 #include <cctype>
