@@ -123,21 +123,30 @@ int ReadVoltageSignature() {
     return 1;
 }
 
-// Under the caller's power scope; op 1 program, 5 erase, other read-type.
-int InitAT89C5xGang_105(int op) {
-    GangBegin();
+// What the 105 and 178 power-ups differ in: the address lines, the supply
+// and the channel its pull follows, the low pin 2 and the settling time
+// after the supply.
+struct GangPowerUp {
+    std::span<const M51> addrLines;
+    int vccp, pullChannel;
+    bool pin2Low;
+    std::uint32_t settleUs, settleMs;  // after the supply
+};
+
+// The sockets' common power-up, the code mode set and every socket selected.
+void PowerUpGang(const GangPowerUp& p) {
     M51PinGroup(kDataGroup, kDataLines, kLayout);
-    M51PinGroup(kAddrGroup, kAddrLines105, kLayout);
+    M51PinGroup(kAddrGroup, p.addrLines, kLayout);
     M51PinGroup(kModeGroup, kModeLines, kLayout);
     OpState.ChkAfterSec = 0;
     OpState.BlankChkAfterEra = 1;
-    OpState.VCCP = op == kSetProgram || op == kSetErase ? pg.Vccp / 10 : OpState.VCCV;
-    HwFunc.SetPull(1, OpState.VCCP);
+    OpState.VCCP = p.vccp;
+    HwFunc.SetPull(p.pullChannel, OpState.VCCP);
     HwFunc.GndOnOff(1);
     HwFunc.SetLevels(0, 0, 0, 0);
     ReleasePins(3, 47);
-    SelSocketAT89C5xGang_105(kGangLinesHigh);
-    HwFunc.SetPin(kSocketPin2, 0);
+    GangSelect(kGangLinesHigh);
+    if (p.pin2Low) HwFunc.SetPin(kSocketPin2, 0);
     HwFunc.SetPin(kSocketPin15, 0);
     HwFunc.SetPin(Pin(M51::Ale), 1);
     HwFunc.SetPin(Pin(M51::Rst), 1);
@@ -148,9 +157,16 @@ int InitAT89C5xGang_105(int op) {
     GangClock(true);
     HwFunc.DelayMs(100);
     HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.Delay(200);
+    if (p.settleUs != 0) HwFunc.Delay(p.settleUs);
+    if (p.settleMs != 0) HwFunc.DelayMs(p.settleMs);
     HwFunc.SetPin(kSocketPin15, 1);
     HwFunc.DelayMs(10);
+}
+
+// Under the caller's power scope; op 1 program, 5 erase, other read-type.
+int InitAT89C5xGang_105(int op) {
+    GangBegin();
+    PowerUpGang({kAddrLines105, op == kSetProgram || op == kSetErase ? pg.Vccp / 10 : OpState.VCCV, 1, true, 200, 0});
     twelveVolt = false;
     // Writing needs each chip's programming voltage: ask the chips themselves.
     if ((op == kSetProgram || op == kSetErase) && SubAlgo == kSubBySignature && ReadVoltageSignature() != 1) return -1;
@@ -298,30 +314,11 @@ void Off8051Gang_178() {
 int Init8051Gang_178(int op) {
     GangBegin();
     lockWidth = kLockWidthUs[SubAlgo <= 2 ? SubAlgo : 0];
-    M51PinGroup(kDataGroup, kDataLines, kLayout);
-    M51PinGroup(kAddrGroup, kAddrLines178, kLayout);
-    M51PinGroup(kModeGroup, kModeLines, kLayout);
-    OpState.ChkAfterSec = 0;
-    OpState.BlankChkAfterEra = 1;
-    OpState.VCCP = op == kSetProgram ? pg.Vccp / 10 : op == kSetErase || op == kSetSecurity ? kEraseVcc : OpState.VCCV;
-    HwFunc.SetPull(0, OpState.VCCP);
-    HwFunc.GndOnOff(1);
-    HwFunc.SetLevels(0, 0, 0, 0);
-    ReleasePins(3, 47);
-    GangSelect(kGangLinesHigh);
-    HwFunc.SetPin(kSocketPin15, 0);
-    HwFunc.SetPin(Pin(M51::Ale), 1);
-    HwFunc.SetPin(Pin(M51::Rst), 1);
-    HwFunc.SetPin(Pin(M51::Psen), 0);
-    HwFunc.SetGroup(kAddrGroup, 0, 14, 0);
-    Mode(kModeCode);
-    HwFunc.SetPin(Pin(M51::Xtal1), 0);
-    GangClock(true);
-    HwFunc.DelayMs(100);
-    HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.DelayMs(100);
-    HwFunc.SetPin(kSocketPin15, 1);
-    HwFunc.DelayMs(10);
+    PowerUpGang({kAddrLines178,
+                 op == kSetProgram                          ? pg.Vccp / 10
+                 : op == kSetErase || op == kSetSecurity ? kEraseVcc
+                                                           : OpState.VCCV,
+                 0, false, 0, 100});
     SupplyPinSwitch(1, Pin(M51::Ea), 1, kRestLevel);
     HwFunc.DelayMs(1);
     return 1;

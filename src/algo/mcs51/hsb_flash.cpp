@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "algo/mcs51/mcs51_socket.h"
@@ -313,6 +314,92 @@ void LogLockLevel(std::uint8_t hsb) {
         LogPrintf("-%s (Lebel 4)", MsgText(193));
 }
 
+// The settings a program writes into the XAF row (edb: the parts that have
+// one); every other byte stays as the chip holds it.
+struct XafSettings {
+    SvField<std::uint8_t> bsb, sbv, ssb;
+    const SvField<std::uint8_t>* edb = nullptr;
+};
+std::uint8_t XafToWrite(std::uint32_t i, const SocketChip::Bytes& row, std::uint8_t hsb, const XafSettings& f) {
+    switch (i) {
+        case kXafBsb:
+            return f.bsb.Get();
+        case kXafSbv:
+            return f.sbv.Get();
+        case kXafHsb:
+            return hsb;
+        case kXafSsb:
+            return f.ssb.Get();
+        case kXafEdb:
+            return f.edb ? f.edb->Get() : XafOf(row, i);
+        default:
+            return XafOf(row, i);
+    }
+}
+void LogXafSettings(const XafSettings& f) {
+    DbgPrintf("program() SSB:%02X", f.ssb.Get());
+    DbgPrintf("Program() SBV:%02X", f.sbv.Get());
+    DbgPrintf("Program() BSB:%02X", f.bsb.Get());
+    if (f.edb) DbgPrintf("Program() EDB:%02X", f.edb->Get());
+}
+
+// The identification row in the debug trace: hsbLine names the HSB line
+// (none: nullptr), edb adds the EDB copy.
+void LogRow(const SocketChip::Bytes& row, bool separator, const char* hsbLine, bool edb) {
+    if (separator) DbgPrintf("ReadId() -----------------");
+    DbgPrintf("ReadId() ID MfgId:%02X", row[0]);
+    DbgPrintf("ReadId() ID DevId:%02X", row[1]);
+    DbgPrintf("ReadId() ID DevId#2:%02X", row[2]);
+    DbgPrintf("ReadId() ID DevId#3:%02X", row[3]);
+    if (hsbLine) DbgPrintf(hsbLine, row[kFactHsb]);
+    DbgPrintf("ReadId() XAF Copy MfgId:%02X", XafOf(row, 0x30));
+    DbgPrintf("ReadId() XAF Copy DevId:%02X", XafOf(row, 0x31));
+    DbgPrintf("ReadId() XAF Copy MfgId#2:%02X", XafOf(row, 0x60));
+    DbgPrintf("ReadId() XAF Copy DevId#3:%02X", XafOf(row, 0x61));
+    DbgPrintf("ReadId() XAF Copy HSB:%02X", XafOf(row, kXafHsb));
+    DbgPrintf("ReadId() XAF SSB:%02X", XafOf(row, kXafSsb));
+    DbgPrintf("ReadId() XAF SBV:%02X", XafOf(row, kXafSbv));
+    DbgPrintf("ReadId() XAF BSB:%02X", XafOf(row, kXafBsb));
+    if (edb) DbgPrintf("ReadId() XAF EDB:%02X", XafOf(row, kXafEdb));
+}
+
+// Leaves the programming mode.
+void Leave() {
+    Mode(kModeLeave);
+    PinPulseUs(ProgPin(), 2, kDataUs);
+}
+// The XAF page loaded with FFh through the record's byte write, in the
+// erase-prepare mode (set by the caller).
+void BlankXafLoad(void (*wr)(std::uint8_t)) {
+    for (std::uint32_t i = 0; i < PageBytes(); ++i) {
+        AddrAll(i);
+        wr(0xFF);
+    }
+}
+// The HSB loaded and programmed with the record's byte write and wait.
+void WriteHsb(std::uint8_t b, void (*wr)(std::uint8_t), int (*wait)()) {
+    Mode(kModeHsbLoad);
+    wr(b);
+    Mode(kModeHsbProgram);
+    wait();
+}
+// The erase of the 388 kinds, powered and unlocked: the XAF page blanked,
+// the erase pulse, then the identification bytes written back from row.
+int EraseXaf(int (*chipRow)(SocketChip::Bytes&), void (*wr)(std::uint8_t), int (*wait)()) {
+    SocketChip::Bytes row;
+    if (chipRow(row) != 1) return -1;
+    Mode(kModeErasePrep);
+    BlankXafLoad(wr);
+    Mode(kModeErase);
+    HwFunc.Delay(10);
+    LongPulse();
+    HwFunc.Delay(10);
+    WriteXaf(
+        kModeLoad, [&](std::uint32_t i) { return ErasedXaf(i, row); }, wait);
+    SocketChip::Forget(kRowFact);
+    return 1;
+}
+
 // ============================================================================
 // T89C51Rx2 (388 of the parallel-port models)
 // ============================================================================
@@ -330,16 +417,8 @@ int WaitT89C51Rx2_388() {
     return 1;
 }
 void UnlockT89C51Rx2_388() { Sequence(kModeUnlock, kUnlockBytes); }
-void EndT89C51Rx2_388() {
-    Mode(kModeLeave);
-    PinPulseUs(ProgPin(), 2, kDataUs);
-}
-void WrHsbT89C51Rx2_388(std::uint8_t b) {
-    Mode(kModeHsbLoad);
-    WrDataT89C51Rx2_388(b);
-    Mode(kModeHsbProgram);
-    WaitT89C51Rx2_388();
-}
+void EndT89C51Rx2_388() { Leave(); }
+void WrHsbT89C51Rx2_388(std::uint8_t b) { WriteHsb(b, WrDataT89C51Rx2_388, WaitT89C51Rx2_388); }
 int RdXafT89C51Rx2_388(SocketChip::Bytes& row) { return ReadRow(row, true); }
 // The row of the chip in the socket, read now unless this run has it.
 int ChipRow388(SocketChip::Bytes& row) { return SocketChip::Fact(kRowFact, row, RdXafT89C51Rx2_388); }
@@ -381,21 +460,7 @@ int IdT89C51Rx2_388() {
     SocketChip::Note(kRowFact, row);
     KeepRow(row);
     LogLockLevel(row[kFactHsb]);
-    DbgPrintf("ReadId() -----------------");
-    DbgPrintf("ReadId() ID MfgId:%02X", row[0]);
-    DbgPrintf("ReadId() ID DevId:%02X", row[1]);
-    DbgPrintf("ReadId() ID DevId#2:%02X", row[2]);
-    DbgPrintf("ReadId() ID DevId#3:%02X", row[3]);
-    DbgPrintf("ReadId() HSB :%02X", row[kFactHsb]);
-    DbgPrintf("ReadId() XAF Copy MfgId:%02X", XafOf(row, 0x30));
-    DbgPrintf("ReadId() XAF Copy DevId:%02X", XafOf(row, 0x31));
-    DbgPrintf("ReadId() XAF Copy MfgId#2:%02X", XafOf(row, 0x60));
-    DbgPrintf("ReadId() XAF Copy DevId#3:%02X", XafOf(row, 0x61));
-    DbgPrintf("ReadId() XAF Copy HSB:%02X", XafOf(row, kXafHsb));
-    DbgPrintf("ReadId() XAF SSB:%02X", XafOf(row, kXafSsb));
-    DbgPrintf("ReadId() XAF SBV:%02X", XafOf(row, kXafSbv));
-    DbgPrintf("ReadId() XAF BSB:%02X", XafOf(row, kXafBsb));
-    DbgPrintf("ReadId() XAF EDB:%02X", XafOf(row, kXafEdb));
+    LogRow(row, true, "ReadId() HSB :%02X", true);
     return 1;
 }
 
@@ -460,29 +525,10 @@ int PgmT89C51Rx2_388() {
             const std::uint8_t hsb = HsbValueT89C51Rx2_388(row[kFactHsb]) | kLockMaskHsb;
             WrHsbT89C51Rx2_388(hsb);
             DbgPrintf("Program() HSB:%02X", hsb);
-            DbgPrintf("program() SSB:%02X", svT89C51RBC2SSB.Get());
-            DbgPrintf("Program() SBV:%02X", svT89C51RBC2SBV.Get());
-            DbgPrintf("Program() BSB:%02X", svT89C51RBC2BSB.Get());
-            DbgPrintf("Program() EDB:%02X", svT89C51RBC2EDB.Get());
+            const XafSettings f{svT89C51RBC2BSB, svT89C51RBC2SBV, svT89C51RBC2SSB, &svT89C51RBC2EDB};
+            LogXafSettings(f);
             WriteXaf(
-                kModeLoad,
-                [&](std::uint32_t i) -> std::uint8_t {
-                    switch (i) {
-                        case kXafBsb:
-                            return svT89C51RBC2BSB.Get();
-                        case kXafSbv:
-                            return svT89C51RBC2SBV.Get();
-                        case kXafHsb:
-                            return hsb;
-                        case kXafSsb:
-                            return svT89C51RBC2SSB.Get();
-                        case kXafEdb:
-                            return svT89C51RBC2EDB.Get();
-                        default:
-                            return XafOf(row, i);
-                    }
-                },
-                WaitT89C51Rx2_388);
+                kModeLoad, [&](std::uint32_t i) { return XafToWrite(i, row, hsb, f); }, WaitT89C51Rx2_388);
             SocketChip::Forget(kRowFact);
         }
     }
@@ -496,20 +542,7 @@ int EraT89C51Rx2_388() {
     SetupT89C51Rx2_388(kSetProgram);
     UnlockT89C51Rx2_388();
     // Ids 2 and 3 go back as this chip holds them.
-    SocketChip::Bytes row;
-    if (ChipRow388(row) != 1) return -1;
-    Mode(kModeErasePrep);
-    for (std::uint32_t i = 0; i < PageBytes(); ++i) {
-        AddrAll(i);
-        WrDataT89C51Rx2_388(0xFF);
-    }
-    Mode(kModeErase);
-    HwFunc.Delay(10);
-    LongPulse();
-    HwFunc.Delay(10);
-    WriteXaf(
-        kModeLoad, [&](std::uint32_t i) { return ErasedXaf(i, row); }, WaitT89C51Rx2_388);
-    SocketChip::Forget(kRowFact);
+    if (EraseXaf(ChipRow388, WrDataT89C51Rx2_388, WaitT89C51Rx2_388) != 1) return -1;
     EndT89C51Rx2_388();
     return 1;
 }
@@ -553,10 +586,7 @@ void EntryT89C51RD2_128() {
     Sequence(kModeEntry, kEntryBytes);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
 }
-void EndT89C51RD2_128() {
-    Mode(kModeLeave);
-    PinPulseUs(ProgPin(), 2, kDataUs);
-}
+void EndT89C51RD2_128() { Leave(); }
 int WaitT89C51RD2_128() {
     if (slow128) {
         LongPulse();
@@ -679,19 +709,7 @@ int IdT89C51RD2_128() {
     }
     SocketChip::Note(kRowFact, row);
     KeepRow(row);
-    DbgPrintf("ReadId() ID MfgId:%02X", row[0]);
-    DbgPrintf("ReadId() ID DevId:%02X", row[1]);
-    DbgPrintf("ReadId() ID DevId#2:%02X", row[2]);
-    DbgPrintf("ReadId() ID DevId#3:%02X", row[3]);
-    DbgPrintf("ReadId() HSB HSB:%02X", row[kFactHsb]);
-    DbgPrintf("ReadId() XAF Copy MfgId:%02X", XafOf(row, 0x30));
-    DbgPrintf("ReadId() XAF Copy DevId:%02X", XafOf(row, 0x31));
-    DbgPrintf("ReadId() XAF Copy MfgId#2:%02X", XafOf(row, 0x60));
-    DbgPrintf("ReadId() XAF Copy DevId#3:%02X", XafOf(row, 0x61));
-    DbgPrintf("ReadId() XAF Copy HSB:%02X", XafOf(row, kXafHsb));
-    DbgPrintf("ReadId() XAF SSB:%02X", XafOf(row, kXafSsb));
-    DbgPrintf("ReadId() XAF SBV:%02X", XafOf(row, kXafSbv));
-    DbgPrintf("ReadId() XAF BSB:%02X", XafOf(row, kXafBsb));
+    LogRow(row, false, "ReadId() HSB HSB:%02X", false);
     return 1;
 }
 
@@ -747,25 +765,10 @@ int PgmT89C51RD2_128() {
             const std::uint8_t hsb = static_cast<std::uint8_t>(~gHsbMask128 | svT89C51RD2HSB.Get());
             WrHsbT89C51RD2_128(hsb);
             DbgPrintf("Program() HSB:%02X", hsb);
-            DbgPrintf("program() SSB:%02X", svT89C51RD2SSB.Get());
-            DbgPrintf("Program() SBV:%02X", svT89C51RD2SBV.Get());
-            DbgPrintf("Program() BSB:%02X", svT89C51RD2BSB.Get());
+            const XafSettings f{svT89C51RD2BSB, svT89C51RD2SBV, svT89C51RD2SSB};
+            LogXafSettings(f);
             r = WriteXaf(
-                xafAlt128 ? kModeLoad : kModeHsbProgram,
-                [&](std::uint32_t i) -> std::uint8_t {
-                    switch (i) {
-                        case kXafBsb:
-                            return svT89C51RD2BSB.Get();
-                        case kXafSbv:
-                            return svT89C51RD2SBV.Get();
-                        case kXafHsb:
-                            return hsb;
-                        case kXafSsb:
-                            return svT89C51RD2SSB.Get();
-                        default:
-                            return XafOf(row, i);
-                    }
-                },
+                xafAlt128 ? kModeLoad : kModeHsbProgram, [&](std::uint32_t i) { return XafToWrite(i, row, hsb, f); },
                 WaitT89C51RD2_128);
             SocketChip::Forget(kRowFact);
         }
@@ -783,10 +786,7 @@ int EraT89C51RD2_128() {
     if (ChipRow128(row) != 1) return -1;
     if (slow128) {
         Mode(kModeErasePrep);
-        for (std::uint32_t i = 0; i < PageBytes(); ++i) {
-            AddrAll(i);
-            WrDataT89C51RD2_128(0xFF);
-        }
+        BlankXafLoad(WrDataT89C51RD2_128);
     }
     Mode(kModeErase);
     HwFunc.DelayQ(10);
@@ -803,10 +803,7 @@ int EraT89C51RD2_128() {
     if (cc01 && (svT89C51CC0xDataEn.Get() != 0 || svT89C51CC0xBootEn.Get() != 0)) {
         Mode(kModeErasePrep);
         HwFunc.SetPin(P30Pin(), 0);
-        for (std::uint32_t i = 0; i < PageBytes(); ++i) {
-            AddrAll(i);
-            WrDataT89C51RD2_128(0xFF);
-        }
+        BlankXafLoad(WrDataT89C51RD2_128);
         Mode(kModeErase);
         LongPulse();
     }
@@ -851,21 +848,14 @@ int WaitAT89C51RC2_388() {
     return 1;
 }
 void UnlockAT89C51RC2_388() { Sequence(kModeUnlock, kUnlockBytes); }
-void EndAT89C51RC2_388() {
-    Mode(kModeLeave);
-    PinPulseUs(ProgPin(), 2, kDataUs);
-}
-void WrHsbAT89C51RC2_388(std::uint8_t b) {
-    Mode(kModeHsbLoad);
-    WrDataAT89C51RC2_388(b);
-    Mode(kModeHsbProgram);
-    WaitAT89C51RC2_388();
-}
+void EndAT89C51RC2_388() { Leave(); }
+void WrHsbAT89C51RC2_388(std::uint8_t b) { WriteHsb(b, WrDataAT89C51RC2_388, WaitAT89C51RC2_388); }
 int RdXafAT89C51RC2_388(SocketChip::Bytes& row) {
     if (ReadRow(row, false) != 1) return -1;
     row[kFactHsb] = gHsb388;
     return 1;
 }
+int ChipRowAT388(SocketChip::Bytes& row) { return SocketChip::Fact(kRowFact, row, RdXafAT89C51RC2_388); }
 void PowerDownAT89C51RC2_388() { PowerDown(); }
 int SetupAT89C51RC2_388(int kind) {
     USB_Func.ReadFunc = RdBackAT89C51RC2_388;
@@ -921,19 +911,7 @@ int IdAT89C51RC2_388() {
     SocketChip::Note(kRowFact, row);
     KeepRow(row);
     LogLockLevel(row[kFactHsb]);
-    DbgPrintf("ReadId() -----------------");
-    DbgPrintf("ReadId() ID MfgId:%02X", row[0]);
-    DbgPrintf("ReadId() ID DevId:%02X", row[1]);
-    DbgPrintf("ReadId() ID DevId#2:%02X", row[2]);
-    DbgPrintf("ReadId() ID DevId#3:%02X", row[3]);
-    DbgPrintf("ReadId() XAF Copy MfgId:%02X", XafOf(row, 0x30));
-    DbgPrintf("ReadId() XAF Copy DevId:%02X", XafOf(row, 0x31));
-    DbgPrintf("ReadId() XAF Copy MfgId#2:%02X", XafOf(row, 0x60));
-    DbgPrintf("ReadId() XAF Copy DevId#3:%02X", XafOf(row, 0x61));
-    DbgPrintf("ReadId() XAF Copy HSB:%02X", XafOf(row, kXafHsb));
-    DbgPrintf("ReadId() XAF SSB:%02X", XafOf(row, kXafSsb));
-    DbgPrintf("ReadId() XAF SBV:%02X", XafOf(row, kXafSbv));
-    DbgPrintf("ReadId() XAF BSB:%02X", XafOf(row, kXafBsb));
+    LogRow(row, true, nullptr, false);
     return 1;
 }
 
@@ -982,25 +960,10 @@ int PgmAT89C51RC2_388() {
         if (RdXafAT89C51RC2_388(row) != 1) {
             r = -1;
         } else {
-            DbgPrintf("program() SSB:%02X", svAT89C51RC2_388SSB.Get());
-            DbgPrintf("Program() SBV:%02X", svAT89C51RC2_388SBV.Get());
-            DbgPrintf("Program() BSB:%02X", svAT89C51RC2_388BSB.Get());
+            const XafSettings f{svAT89C51RC2_388BSB, svAT89C51RC2_388SBV, svAT89C51RC2_388SSB};
+            LogXafSettings(f);
             WriteXaf(
-                kModeLoad,
-                [&](std::uint32_t i) -> std::uint8_t {
-                    switch (i) {
-                        case kXafBsb:
-                            return svAT89C51RC2_388BSB.Get();
-                        case kXafSbv:
-                            return svAT89C51RC2_388SBV.Get();
-                        case kXafHsb:
-                            return svAT89C51RC2_388HSB.Get();
-                        case kXafSsb:
-                            return svAT89C51RC2_388SSB.Get();
-                        default:
-                            return XafOf(row, i);
-                    }
-                },
+                kModeLoad, [&](std::uint32_t i) { return XafToWrite(i, row, svAT89C51RC2_388HSB.Get(), f); },
                 WaitAT89C51RC2_388);
         }
     }
@@ -1019,20 +982,7 @@ int EraAT89C51RC2_388() {
     PowerScope power(PowerDownAT89C51RC2_388);
     if (SetupAT89C51RC2_388(kSetProgram) != 1) return -1;
     UnlockAT89C51RC2_388();
-    SocketChip::Bytes row;
-    if (SocketChip::Fact(kRowFact, row, RdXafAT89C51RC2_388) != 1) return -1;
-    Mode(kModeErasePrep);
-    for (std::uint32_t i = 0; i < PageBytes(); ++i) {
-        AddrAll(i);
-        WrDataAT89C51RC2_388(0xFF);
-    }
-    Mode(kModeErase);
-    HwFunc.Delay(10);
-    LongPulse();
-    HwFunc.Delay(10);
-    WriteXaf(
-        kModeLoad, [&](std::uint32_t i) { return ErasedXaf(i, row); }, WaitAT89C51RC2_388);
-    SocketChip::Forget(kRowFact);
+    if (EraseXaf(ChipRowAT388, WrDataAT89C51RC2_388, WaitAT89C51RC2_388) != 1) return -1;
     EndAT89C51RC2_388();
     return 1;
 }
@@ -1417,45 +1367,36 @@ std::array<std::string, 8> HsbBitNames388Of() {
 }
 std::uint8_t HsbEditMask388Of() { return HsbEditMask388; }
 
-void RegisterHsbFlash() {
+namespace {
+
+// One record: its five routines, its option group and the record whose
+// option form it shows.
+void AddHsbRecord(AlgoTableId table, int algo, std::uint8_t group, int optionOf, std::function<int()> id,
+                  std::function<int(int)> read, std::function<int()> program, std::function<int()> erase,
+                  std::function<int()> security) {
     AlgoRecord r;
-    r.Group = 4;
-    r.ReadId = IdT89C51Rx2_388;
-    r.Read = RdT89C51Rx2_388;
-    r.Program = PgmT89C51Rx2_388;
-    r.Erase = EraT89C51Rx2_388;
-    r.Security = SecT89C51Rx2_388;
-    r.Option = [] { return ShowDevOptionOf(kAlgoT89C51Rx2); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoT89C51Rx2, r);
+    r.Group = group;
+    r.ReadId = std::move(id);
+    r.Read = std::move(read);
+    r.Program = std::move(program);
+    r.Erase = std::move(erase);
+    r.Security = std::move(security);
+    r.Option = [optionOf] { return ShowDevOptionOf(optionOf); };
+    AddAlgoRecord(table, algo, r);
+}
 
-    AlgoRecord rd;
-    rd.Group = 4;
-    rd.ReadId = IdT89C51RD2_128;
-    rd.Read = RdT89C51RD2_128;
-    rd.Program = PgmT89C51RD2_128;
-    rd.Erase = EraT89C51RD2_128;
-    rd.Security = SecT89C51RD2_128;
-    rd.Option = [] { return ShowDevOptionOf(kAlgoT89C51RD2); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoT89C51RD2, rd);
+}  // namespace
 
-    AlgoRecord u;
-    u.Group = 4;
-    u.ReadId = IdAT89C51RC2_388;
-    u.Read = RdAT89C51RC2_388;
-    u.Program = PgmAT89C51RC2_388;
-    u.Erase = EraAT89C51RC2_388;
-    u.Security = SecAT89C51RC2_388;
-    u.Option = [] { return ShowDevOptionOf(kAlgoT89C51Rx2); };
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoT89C51Rx2, u);
-
-    AlgoRecord x;
-    x.ReadId = IdAT89C51xD2_375;
-    x.Read = RdAT89C51xD2_375;
-    x.Program = PgmAT89C51xD2_375;
-    x.Erase = EraAT89C51xD2_375;
-    x.Security = SecAT89C51xD2_375;
-    x.Option = [] { return ShowDevOptionOf(kAlgoAT89C51xD2); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoAT89C51xD2, x);
+void RegisterHsbFlash() {
+    AddHsbRecord(AlgoTableId::Main, kAlgoT89C51Rx2, 4, kAlgoT89C51Rx2, IdT89C51Rx2_388, RdT89C51Rx2_388,
+                 PgmT89C51Rx2_388, EraT89C51Rx2_388, SecT89C51Rx2_388);
+    AddHsbRecord(AlgoTableId::Main, kAlgoT89C51RD2, 4, kAlgoT89C51RD2, IdT89C51RD2_128, RdT89C51RD2_128,
+                 PgmT89C51RD2_128, EraT89C51RD2_128, SecT89C51RD2_128);
+    AddHsbRecord(AlgoTableId::Usb, kAlgoT89C51Rx2, 4, kAlgoT89C51Rx2, IdAT89C51RC2_388, RdAT89C51RC2_388,
+                 PgmAT89C51RC2_388, EraAT89C51RC2_388, SecAT89C51RC2_388);
+    // No option group of the change-algorithm dialog.
+    AddHsbRecord(AlgoTableId::Main, kAlgoAT89C51xD2, 99, kAlgoAT89C51xD2, IdAT89C51xD2_375, RdAT89C51xD2_375,
+                 PgmAT89C51xD2_375, EraAT89C51xD2_375, SecAT89C51xD2_375);
 }
 
 }  // namespace fennick

@@ -58,24 +58,9 @@ std::uint8_t RdByte87LPC76xGang_189() {
     return v;
 }
 
-void SetAddr87LPC76xGang_189(std::uint32_t address) {
-    const int high = static_cast<int>((address >> 8) & 0xFF);
-    if (high != highByte) {
-        highByte = high;
-        SendByte87LPC76xGang_189(kLpc76xAddrHigh);
-        SendByte87LPC76xGang_189(static_cast<std::uint8_t>(high));
-    }
-    SendByte87LPC76xGang_189(kLpc76xAddrLow);
-    SendByte87LPC76xGang_189(static_cast<std::uint8_t>(address & 0xFF));
-}
+void SetAddr87LPC76xGang_189(std::uint32_t address) { Lpc76xSetAddr(kGangLink, highByte, address); }
 
-void PgmData87LPC76xGang_189(std::uint32_t width) {
-    SendByte87LPC76xGang_189(kLpc76xLoadData);
-    SendByte87LPC76xGang_189(static_cast<std::uint8_t>(OpState.pgm_d));
-    SendByte87LPC76xGang_189(kLpc76xPulseOn);
-    HwFunc.DelayUs(width);
-    SendByte87LPC76xGang_189(kLpc76xPulseOff);
-}
+void PgmData87LPC76xGang_189(std::uint32_t width) { Lpc76xPulseByte(kGangLink, width); }
 
 // pgm_d at the current address; only socket SocketNo is read back (the
 // verify step checks every socket).
@@ -100,16 +85,7 @@ PowerScope Init87LPC76xGang_189(int op) {
     highByte = -1;
     SetPinGroup(kDataGroup, {1, 2, 3, 4, 5, 6, 7, 8});
     SetPinGroup(kClockGroup, {41, 42, 43, 44, 45, 46, 47, 48});
-    OpState.VCCP = op == kSetProgram ? pg.Vccp / 10 : OpState.VCCV;
-    HwFunc.SetPull(1, OpState.VCCP);
-    HwFunc.GndOnOff(1);
-    HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.DelayMs(100);
-    ReleasePins(1, 48);
-    HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.Delay(100);
-    HwFunc.VppOnOff(1, pg.Vpp / 10);
-    HwFunc.Delay(100);
+    Lpc76xPowerUp(op);
     return PowerScope(Off87LPC76xGang_189);
 }
 

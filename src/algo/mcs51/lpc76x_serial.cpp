@@ -80,23 +80,10 @@ std::uint8_t RdByte87LPC76x_189() {
     return v;
 }
 
-void SetAddr87LPC76x_189(std::uint32_t address) {
-    const int high = static_cast<int>((address >> 8) & 0xFF);
-    if (high != highByte) {
-        highByte = high;
-        SendByte87LPC76x_189(kLpc76xAddrHigh);
-        SendByte87LPC76x_189(static_cast<std::uint8_t>(high));
-    }
-    SendByte87LPC76x_189(kLpc76xAddrLow);
-    SendByte87LPC76x_189(static_cast<std::uint8_t>(address & 0xFF));
-}
+void SetAddr87LPC76x_189(std::uint32_t address) { Lpc76xSetAddr(kLink, highByte, address); }
 
 int PgmByte87LPC76x_189() {
-    SendByte87LPC76x_189(kLpc76xLoadData);
-    SendByte87LPC76x_189(static_cast<std::uint8_t>(OpState.pgm_d));
-    SendByte87LPC76x_189(kLpc76xPulseOn);
-    HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
-    SendByte87LPC76x_189(kLpc76xPulseOff);
+    Lpc76xPulseByte(kLink, static_cast<std::uint32_t>(pg.Tpwp));
     return kSuccess;
 }
 
@@ -122,16 +109,7 @@ void Init87LPC76x_189(int op) {
     USB_Func.PgmPage = kCodePage;
     OpState.Page = kCodePage;
     highByte = -1;
-    OpState.VCCP = op == kSetProgram ? pg.Vccp / 10 : OpState.VCCV;
-    HwFunc.SetPull(1, OpState.VCCP);
-    HwFunc.GndOnOff(1);
-    HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.DelayMs(100);
-    ReleasePins(1, 48);
-    HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.Delay(100);
-    HwFunc.VppOnOff(1, pg.Vpp / 10);
-    HwFunc.Delay(100);
+    Lpc76xPowerUp(op);
 }
 
 // Buffer position and page size of an area kept behind the code range.
@@ -243,6 +221,38 @@ void HexRecord(TextFileOut& out, std::uint32_t first, std::uint32_t count) {
 }
 
 }  // namespace
+
+void Lpc76xSetAddr(const LsbTwoWire& link, int& highByte, std::uint32_t address) {
+    const int high = static_cast<int>((address >> 8) & 0xFF);
+    if (high != highByte) {
+        highByte = high;
+        LsbSendByte(link, kLpc76xAddrHigh);
+        LsbSendByte(link, static_cast<std::uint8_t>(high));
+    }
+    LsbSendByte(link, kLpc76xAddrLow);
+    LsbSendByte(link, static_cast<std::uint8_t>(address & 0xFF));
+}
+
+void Lpc76xPulseByte(const LsbTwoWire& link, std::uint32_t widthUs) {
+    LsbSendByte(link, kLpc76xLoadData);
+    LsbSendByte(link, static_cast<std::uint8_t>(OpState.pgm_d));
+    LsbSendByte(link, kLpc76xPulseOn);
+    HwFunc.DelayUs(widthUs);
+    LsbSendByte(link, kLpc76xPulseOff);
+}
+
+void Lpc76xPowerUp(int op) {
+    OpState.VCCP = op == kSetProgram ? pg.Vccp / 10 : OpState.VCCV;
+    HwFunc.SetPull(1, OpState.VCCP);
+    HwFunc.GndOnOff(1);
+    HwFunc.SetLevels(0, 0, 0, 0);
+    HwFunc.DelayMs(100);
+    ReleasePins(1, 48);
+    HwFunc.VccOnOff(1, OpState.VCCP);
+    HwFunc.Delay(100);
+    HwFunc.VppOnOff(1, pg.Vpp / 10);
+    HwFunc.Delay(100);
+}
 
 bool SaveHex87LPC76x_189(TextFileOut& out) {
     HexRecord(out, kLpc76xAreaFirst, 16);

@@ -28,6 +28,17 @@ inline constexpr std::uint32_t kLpc76xAreaFirst = 0xFCE0, kLpc76xAreaLast = 0xFC
 inline constexpr std::uint32_t kLpc76xUcfg0 = 0xFD00, kLpc76xUcfg1 = 0xFD01;
 inline constexpr std::uint32_t kLpc76xSig0 = 0xFC30, kLpc76xSig1 = 0xFC31, kLpc76xSig2 = 0xFC60;
 
+struct LsbTwoWire;
+
+// The address commands over a link; the high byte goes only when it differs
+// from highByte (-1: none sent yet in this operation), which keeps it.
+void Lpc76xSetAddr(const LsbTwoWire& link, int& highByte, std::uint32_t address);
+// pgm_d loaded and the programming pulse held for widthUs.
+void Lpc76xPulseByte(const LsbTwoWire& link, std::uint32_t widthUs);
+// The power-up of every operation (op 1 programs at pg.Vccp): the
+// programming voltage on RST for reads too.
+void Lpc76xPowerUp(int op);
+
 void Register87LPC76x();
 
 // The three extra Intel-hex records: FCE0h..FCEFh, FCF0h..FCFFh and the two

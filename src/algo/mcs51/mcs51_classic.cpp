@@ -118,14 +118,7 @@ void RdStrobe8051_100() {
 
 void PgmPulses8051_100(int count) {
     HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d & 0xFF);
-    HwFunc.SetLevel(1, pg.Vpp / 10);
-    HwFunc.Delay(10);
-    for (int i = 0; i < count; ++i) {
-        PinPulseUs(Pin(M51::Ale), 2, static_cast<std::uint32_t>(pg.Tpwp));
-        HwFunc.Delay(10);
-    }
-    HwFunc.SetLevel(1, kRestLevel);
-    HwFunc.Delay(10);
+    M51PulseTrain(Pin(M51::Ale), pg.Vpp / 10, count);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
 }
 
@@ -156,24 +149,13 @@ int Id8051_100() {
 int Rd8051_100(int type) {
     PowerScope power = Init8051_100(kSetRead);
     Mode(kModeRead);
-    std::deque<std::uint32_t> issued;
-    CellReader rd;
-    rd.SetAddress = AddrHigh;
-    rd.addrBlock = 256;
-    rd.Issue = [&](std::uint32_t a) {
-        AddrLow(a);
-        RdStrobe8051_100();
-        issued.push_back(a);
-        return 1;
-    };
-    // Code reads are decoded on both kinds of programmer, by the cell's device address.
-    rd.Value = [&] {
-        const std::uint32_t a = issued.empty() ? 0 : issued.front();
-        if (!issued.empty()) issued.pop_front();
-        const std::uint32_t raw = LptDirect ? (OpState.read_d & 0xFF) : RdBack8051_100();
-        return static_cast<std::uint32_t>(M51DecodeRead(static_cast<std::uint8_t>(raw), a));
-    };
-    return WalkRead(DeviceRange(), rd, type);
+    return M51DecodedRead(
+        AddrHigh,
+        [](std::uint32_t a) {
+            AddrLow(a);
+            RdStrobe8051_100();
+        },
+        RdBack8051_100, M51DecodeByte, type);
 }
 
 int Pgm8051_100() {

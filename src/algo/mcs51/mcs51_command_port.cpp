@@ -190,25 +190,15 @@ int Rd8051_107(int type) {
     PowerScope power(Off8051_107);
     Init8051_107(kSetRead);
     Command(kCmdReadCode);
-    std::deque<std::uint32_t> issued;
-    CellReader rd;
-    rd.SetAddress = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0xFF); };
-    rd.addrBlock = 256;
-    rd.Issue = [&](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        HwFunc.Delay(3);
-        const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
-        if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
-        issued.push_back(a);
-        return 1;
-    };
-    // Code reads are decoded on both kinds of programmer.
-    rd.Value = [&] {
-        const std::uint32_t a = issued.empty() ? 0 : issued.front();
-        if (!issued.empty()) issued.pop_front();
-        return RdBack8051_107(LptDirect ? OpState.read_d & 0xFF : RawRead(), a);
-    };
-    return WalkRead(DeviceRange(), rd, type);
+    return M51DecodedRead(
+        [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0xFF); },
+        [](std::uint32_t a) {
+            HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
+            HwFunc.Delay(3);
+            const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
+            if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
+        },
+        RawRead, RdBack8051_107, type);
 }
 
 int Sec8051_107() {

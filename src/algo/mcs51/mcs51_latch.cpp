@@ -62,6 +62,34 @@ bool PackageIs(int pins) {
     return false;
 }
 
+// What the two kinds differ in: the package, the power cycle, the code
+// mode and the latch and read-strobe pins.
+struct LatchKind {
+    int pins;
+    void (*off)();
+    int (*init)(int op);
+    void (*codeMode)();
+    int latch, readStrobe;
+};
+
+// The code read: the high byte latched at every 256-byte block, then each
+// low byte and a read strobe.
+int ReadLatched(const LatchKind& k, int type) {
+    if (!PackageIs(k.pins)) return -1;
+    PowerScope power(k.off);
+    k.init(kSetRead);
+    k.codeMode();
+    CellReader rd;
+    rd.SetAddress = [&k](std::uint32_t a) { LatchHigh(k.latch, a); };
+    rd.addrBlock = 256;
+    rd.Issue = [&k](std::uint32_t a) {
+        LatchLow(a);
+        DataRead(k.readStrobe);
+        return 1;
+    };
+    return WalkRead(DeviceRange(), rd, type);
+}
+
 // ===== 197: the 44-pin PLCC kind ============================================
 
 namespace plcc {
@@ -153,21 +181,10 @@ int Pgm8051Latch_197() {
     return r;
 }
 
-int Rd8051Latch_197(int type) {
-    if (!PackageIs(44)) return -1;
-    PowerScope power(Off8051Latch_197);
-    Init8051Latch_197(kSetRead);
-    Mode(kModeCode);
-    CellReader rd;
-    rd.SetAddress = AddrHigh197;
-    rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        LatchLow(a);
-        DataRead(kReadStrobe);
-        return 1;
-    };
-    return WalkRead(DeviceRange(), rd, type);
-}
+void CodeMode197() { Mode(kModeCode); }
+constexpr LatchKind kPlcc{44, Off8051Latch_197, Init8051Latch_197, CodeMode197, kLatch, kReadStrobe};
+
+int Rd8051Latch_197(int type) { return ReadLatched(kPlcc, type); }
 
 int Sec8051Latch_197() {
     const int choice = svProtect197.Get();
@@ -284,21 +301,10 @@ int Pgm8051Latch_187() {
     return WalkProgram(DeviceRange(), w);
 }
 
-int Rd8051Latch_187(int type) {
-    if (!PackageIs(40)) return -1;
-    PowerScope power(Off8051Latch_187);
-    Init8051Latch_187(kSetRead);
-    Mode(kModeCode);
-    CellReader rd;
-    rd.SetAddress = AddrHigh187;
-    rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        LatchLow(a);
-        DataRead(kReadStrobe);
-        return 1;
-    };
-    return WalkRead(DeviceRange(), rd, type);
-}
+void CodeMode187() { Mode(kModeCode); }
+constexpr LatchKind kDip{40, Off8051Latch_187, Init8051Latch_187, CodeMode187, kLatch, kReadStrobe};
+
+int Rd8051Latch_187(int type) { return ReadLatched(kDip, type); }
 
 int Sec8051Latch_187() {
     const int choice = svProtect187.Get();

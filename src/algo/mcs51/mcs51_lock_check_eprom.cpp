@@ -114,14 +114,7 @@ int RdByte8051_195(std::uint32_t address) {
 
 void PgmPulses8051_195(int count) {
     HwFunc.SetGroup(kDataGroup, 0, 7, WrValue);
-    HwFunc.SetLevel(1, pg.Vpp / 10);
-    HwFunc.Delay(10);
-    for (int i = 0; i < count; ++i) {
-        PinPulseUs(Pin(M51::Ale), 2, static_cast<std::uint32_t>(pg.Tpwp));
-        HwFunc.Delay(10);
-    }
-    HwFunc.SetLevel(1, kRestLevel);
-    HwFunc.Delay(10);
+    M51PulseTrain(Pin(M51::Ale), pg.Vpp / 10, count);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
 }
 
@@ -242,23 +235,13 @@ int Rd8051_195(int type) {
     PowerScope power(Off8051_195);
     if (Init8051_195(kSetRead) != 1) return -1;
     Mode(kModeRead);
-    std::deque<std::uint32_t> issued;
-    CellReader rd;
-    rd.SetAddress = AddrHigh;
-    rd.addrBlock = 256;
-    rd.Issue = [&](std::uint32_t a) {
-        AddrLow(a);
-        RdStrobe8051_195();
-        issued.push_back(a);
-        return 1;
-    };
-    // Code reads are decoded on both kinds of programmer.
-    rd.Value = [&] {
-        const std::uint32_t a = issued.empty() ? 0 : issued.front();
-        if (!issued.empty()) issued.pop_front();
-        return RdBack8051_195(LptDirect ? OpState.read_d & 0xFF : RawRead(), a);
-    };
-    return WalkRead(DeviceRange(), rd, type);
+    return M51DecodedRead(
+        AddrHigh,
+        [](std::uint32_t a) {
+            AddrLow(a);
+            RdStrobe8051_195();
+        },
+        RawRead, RdBack8051_195, type);
 }
 
 int PgmEnc_195() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -9,6 +10,10 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/sv_fields.h"
+#include "engine/loops.h"
+#include "engine/op_state.h"
+#include "engine/pin_ops.h"
+#include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 
 namespace fennick {
@@ -63,6 +68,42 @@ std::uint8_t M51DecodeRead(std::uint8_t raw, std::uint32_t address) {
     const int size = std::clamp(static_cast<int>(pg.EncSize), 1, static_cast<int>(sizeof(EncTable)));
     const std::uint8_t key = EncTable[address % static_cast<std::uint32_t>(size)];
     return static_cast<std::uint8_t>(~(raw ^ key));
+}
+
+void M51PulseTrain(int prog, int vppLevel, int count) {
+    constexpr int kRestLevel = 50;  // 5.0 V
+    HwFunc.SetLevel(1, vppLevel);
+    HwFunc.Delay(10);
+    for (int i = 0; i < count; ++i) {
+        PinPulseUs(prog, 2, static_cast<std::uint32_t>(pg.Tpwp));
+        HwFunc.Delay(10);
+    }
+    HwFunc.SetLevel(1, kRestLevel);
+    HwFunc.Delay(10);
+}
+
+std::uint32_t M51DecodeByte(std::uint32_t raw, std::uint32_t address) {
+    return M51DecodeRead(static_cast<std::uint8_t>(raw), address);
+}
+
+int M51DecodedRead(const std::function<void(std::uint32_t)>& setHigh,
+                   const std::function<void(std::uint32_t)>& issue, std::uint32_t (*usbRaw)(),
+                   std::uint32_t (*decode)(std::uint32_t, std::uint32_t), int type) {
+    std::deque<std::uint32_t> issued;
+    CellReader rd;
+    rd.SetAddress = setHigh;
+    rd.addrBlock = 256;
+    rd.Issue = [&](std::uint32_t a) {
+        issue(a);
+        issued.push_back(a);
+        return 1;
+    };
+    rd.Value = [&] {
+        const std::uint32_t a = issued.empty() ? 0 : issued.front();
+        if (!issued.empty()) issued.pop_front();
+        return decode(LptDirect ? OpState.read_d & 0xFF : usbRaw(), a);
+    };
+    return WalkRead(DeviceRange(), rd, type);
 }
 
 int M51WriteEncTable(const std::function<void(int, std::uint8_t)>& write) {

@@ -79,6 +79,21 @@ void M51PinGroup(int g, std::span<const M51> lines, M51Layout layout);
 // at address mod its size. Raw when decoding is off.
 std::uint8_t M51DecodeRead(std::uint8_t raw, std::uint32_t address);
 
+// A code read decoded by each cell's device address, on both kinds of
+// programmer: setHigh(a) before the first cell and at every 256-byte block,
+// issue(a) strobes one cell (a direct model leaves its byte in read_d),
+// usbRaw() takes a queued byte back, decode(raw, a) gives the code byte.
+int M51DecodedRead(const std::function<void(std::uint32_t)>& setHigh,
+                   const std::function<void(std::uint32_t)>& issue, std::uint32_t (*usbRaw)(),
+                   std::uint32_t (*decode)(std::uint32_t raw, std::uint32_t address), int type);
+// A train of count pulses of pg.Tpwp on the PROG pin with channel 1 at the
+// programming level (0.1 V), 10 us after each; channel 1 back at 5.0 V
+// after it. The data lines are the caller's.
+void M51PulseTrain(int prog, int vppLevel, int count);
+
+// M51DecodeRead as a decode for M51DecodedRead.
+std::uint32_t M51DecodeByte(std::uint32_t raw, std::uint32_t address);
+
 // Writes the encryption table: write(index, byte) for every table byte but
 // 0xFF (a blank key byte is left unprogrammed). The number of bytes written.
 int M51WriteEncTable(const std::function<void(int index, std::uint8_t key)>& write);

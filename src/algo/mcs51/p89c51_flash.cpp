@@ -4,8 +4,8 @@
 #include <deque>
 #include <string_view>
 
-#include "algo/mcs51/mcs51_erase.h"
 #include "algo/mcs51/mcs51_socket.h"
+#include "algo/mcs51/p89c51_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -29,34 +29,11 @@
 namespace fennick {
 namespace {
 
-constexpr int kSetProgram = 1, kSetRead = 2, kSetErase = 5;
-constexpr int kAddrGroup = 0, kDataGroup = 1;
-constexpr int kRestLevel = 50, kProgramPull = 30;
-
-// Levels of P2.6, P2.7 (the read enable), P3.6 and P3.7. In the read modes
-// P2.7 stays high until a read strobe pulls it low.
-struct Levels {
-    int p26, p27, p36, p37;
-};
-constexpr Levels kCodeProgram{0, 1, 1, 1}, kCodeRead{0, 1, 1, 1}, kSignature{0, 1, 0, 0}, kEncTable{0, 1, 0, 1},
-    kChipErase{1, 0, 0, 0};
-constexpr std::array<Levels, 3> kLockBits{{{1, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 1, 0}}};
-constexpr int kLockPulses = 10, kEncPulses = 10;
+using namespace p89c51;
 
 constexpr std::uint32_t kSignatureAddr = 0x30;
 constexpr std::string_view kSignatureFact = "89C51 signature";
-constexpr std::uint32_t kEraseUs = 80000, kFinalEraseUs = 240000;
-constexpr std::uint32_t kZeroFillEnd = 0x1FFF;  // the pre-programming covers 8 KB whatever the part's size
-constexpr int kZeroFillEncBytes = 32, kErasePasses = 50;
-
-constexpr std::array<M51, 14> kAddrLines{M51::P1_0, M51::P1_1, M51::P1_2, M51::P1_3, M51::P1_4, M51::P1_5, M51::P1_6,
-                                         M51::P1_7, M51::P2_0, M51::P2_1, M51::P2_2, M51::P2_3, M51::P2_4, M51::P2_5};
-constexpr std::array<M51, 8> kDataLines{M51::P0_0, M51::P0_1, M51::P0_2, M51::P0_3,
-                                        M51::P0_4, M51::P0_5, M51::P0_6, M51::P0_7};
-constexpr std::array<int, 1> kDipCounts{40};
-
 M51Layout layout = M51Layout::Dip40;
-int vppLevel = 0;  // the programming level of channel 1 during pulses
 
 int Pin(M51 line) { return M51Pin(line, layout); }
 void SetLevels(const Levels& l) {
@@ -65,8 +42,6 @@ void SetLevels(const Levels& l) {
     HwFunc.SetPin(Pin(M51::P3_6), l.p36);
     HwFunc.SetPin(Pin(M51::P3_7), l.p37);
 }
-void AddrHigh(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 13, (a >> 8) & 0x3F); }
-void AddrLow(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }
 
 std::uint32_t RdBack89C51_196() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
 
@@ -141,25 +116,11 @@ int RdByte89C51_196(std::uint32_t address) {
     return static_cast<int>(OpState.read_d & 0xFF);
 }
 
-void PgmPulses89C51_196(int count) {
-    HwFunc.SetLevel(1, vppLevel);
-    HwFunc.Delay(10);
-    for (int i = 0; i < count; ++i) {
-        PinPulseUs(Pin(M51::Ale), 2, static_cast<std::uint32_t>(pg.Tpwp));
-        HwFunc.Delay(10);
-    }
-    HwFunc.SetLevel(1, kRestLevel);
-    HwFunc.Delay(10);
-}
+int ProgPin() { return Pin(M51::Ale); }
+// The blank pass reads byte by byte, without the strobe's closing wait.
+constexpr Socket kSingle{SetLevels, Off89C51_196, Init89C51_196, ProgPin, ReadEnablePulse, false};
 
-void EraPulse89C51_196(std::uint32_t width) {
-    SetLevels(kChipErase);
-    HwFunc.SetLevel(1, vppLevel);
-    HwFunc.Delay(20);
-    PinPulseUs(Pin(M51::Ale), 2, width);
-    HwFunc.SetLevel(1, kRestLevel);
-    HwFunc.Delay(10);
-}
+void PgmPulses89C51_196(int count) { Pulses(kSingle, count); }
 
 // One page: a pulse for every byte that is not blank, each read back at
 // once, the reads compared when the page is done.
@@ -229,25 +190,13 @@ int Rd89C51_196(int type) {
     PowerScope power(Off89C51_196);
     Init89C51_196(kSetRead);
     SetLevels(kCodeRead);
-    std::deque<std::uint32_t> issued;
-    CellReader rd;
-    rd.SetAddress = AddrHigh;
-    rd.addrBlock = 256;
-    rd.Issue = [&](std::uint32_t a) {
-        AddrLow(a);
-        RdStrobe89C51_196();
-        issued.push_back(a);
-        return 1;
-    };
-    // Code reads are decoded on both kinds of programmer, each by its own
-    // device address.
-    rd.Value = [&] {
-        const std::uint32_t a = issued.empty() ? 0 : issued.front();
-        if (!issued.empty()) issued.pop_front();
-        const std::uint32_t raw = LptDirect ? (OpState.read_d & 0xFF) : RdBack89C51_196();
-        return static_cast<std::uint32_t>(M51DecodeRead(static_cast<std::uint8_t>(raw), a));
-    };
-    return WalkRead(DeviceRange(), rd, type);
+    return M51DecodedRead(
+        AddrHigh,
+        [](std::uint32_t a) {
+            AddrLow(a);
+            RdStrobe89C51_196();
+        },
+        RdBack89C51_196, M51DecodeByte, type);
 }
 
 int Pgm89C51_196() {
@@ -258,26 +207,12 @@ int Pgm89C51_196() {
     return PgmLoop8Page(ChipStart, ChipEnd, PgmPage89C51_196);
 }
 
-void LockBits(int level) {
-    HwFunc.SetGroup(kDataGroup, 0, 7, 0xFF);
-    SetLevels(kLockBits[0]);
-    PgmPulses89C51_196(kLockPulses);
-    if (level != 0) {
-        SetLevels(kLockBits[1]);
-        PgmPulses89C51_196(kLockPulses);
-    }
-    if (level == 2) {
-        SetLevels(kLockBits[2]);
-        PgmPulses89C51_196(kLockPulses);
-    }
-}
-
 int Sec89C51_196() {
     if (!Layout89C51()) return RefusePinMap("8051 socket");
     OpState.pgm_d = 0xFF;
     PowerScope power(Off89C51_196);
     Init89C51_196(kSetProgram);
-    LockBits(svSecMode.Get());
+    LockBits(kSingle, svSecMode.Get());
     HwFunc.SetPin(Pin(M51::P2_7), 1);
     return UsbFlush() == 1 ? 1 : -1;
 }
@@ -296,63 +231,12 @@ int PgmEnc_196() {
     return UsbFlush() == 1 ? 1 : -1;
 }
 
-// Every code cell up to 8 KB, 32 table bytes and the lock bits to 0, so
-// that the erase starts from an evenly programmed array.
-int ProgramAllZero() {
-    SetLevels(kCodeProgram);
-    HwFunc.SetGroup(kDataGroup, 0, 7, 0);
-    M51ZeroFillSteps z;
-    z.SetAddress = AddrHigh;
-    z.Cell = [](std::uint32_t a) {
-        AddrLow(a);
-        PgmPulses89C51_196(1);
-        return 1;
-    };
-    if (const int r = M51ZeroFill({ChipStart, kZeroFillEnd}, z); r != 1) return r;
-    SetLevels(kEncTable);
-    for (int i = 0; i < kZeroFillEncBytes; ++i) {
-        HwFunc.SetGroup(kAddrGroup, 0, 13, static_cast<std::uint64_t>(i));
-        PgmPulses89C51_196(kEncPulses);
-    }
-    for (const Levels& l : kLockBits) {
-        SetLevels(l);
-        PgmPulses89C51_196(kLockPulses);
-    }
-    DbgPrintf(" Program all ok!");
-    ResetStatus();
-    return 1;
-}
-
 int Era89C51_196() {
     if (!Layout89C51()) return RefusePinMap("8051 socket");
     PowerScope power(Off89C51_196);
     Init89C51_196(kSetProgram);
-    EraPulse89C51_196(kEraseUs);
-    if (const int r = ProgramAllZero(); r != 1) return r;
-    EraPulse89C51_196(kEraseUs);
-    M51EraseSteps e;
-    e.passes = kErasePasses;
-    e.pulseFirst = true;
-    e.resume = M51Resume::AtCell;
-    // Each pass is a pulse and a fresh power-up with the read supply of an erase.
-    e.Pulse = [] {
-        EraPulse89C51_196(kEraseUs);
-        Off89C51_196();
-        Init89C51_196(kSetErase);
-        SetLevels(kCodeProgram);
-        return 1;
-    };
-    e.reader.SetAddress = AddrHigh;
-    e.reader.addrBlock = 256;
-    // The blank pass reads byte by byte, without the strobe's closing wait.
-    e.reader.Issue = [](std::uint32_t a) {
-        AddrLow(a);
-        ReadEnablePulse();
-        return 1;
-    };
-    const int r = M51EraseUntilBlank({0, ChipEnd}, e);
+    const int r = Erase(kSingle);
     if (r == 3) return r;
-    EraPulse89C51_196(kFinalEraseUs);
     SocketChip::Forget(kSignatureFact);
     return r;
 }
