@@ -893,6 +893,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The GAL-type 22V10 kinds: values coded in the signature, and looked up by its codes.
     {.model = 3, .device = "GAL22LV10C", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
     {.model = 3, .device = "GAL22V10D", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
+    // The JTAG PLD of the eight-socket programmer.
+    {.model = 3, .device = "JTAG-PLD-40X2", .size = 1020, .erasable = true, .autoOff = 0x0040, .jedecFuses = 8160},
     // The one-pulse EPROM part: its single security step stops the read, so
     // the user runs Auto without it to get the file back.
     {0, "EPROM8051-32K", 0x8000, false, 0, 0, false, 0x0040},
@@ -1507,6 +1509,15 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "PARRAY4-2689", 2689, 24, {}, {}, {}, {}, false},
     {8, "PARRAY20-6504", 6504, 28},
     {8, "JTAG-BYTELANE", 54096, 44},  // byte-lane JTAG EPLD, its port driven by pins
+    {8, "PALCE20RA10", 3274, 24},     // 20RA10 map on parallel rows, fixed programming values
+    {8, "PEEL22CV10A", 5873, 24},     // EE cells on one address group, deep configuration
+    {8, "PA7024", 14088, 24},         // programmable array of EE cells
+    // Fuse PALs, one-time: by VIHH input selection, one fuse at a time with
+    // switched VCC, blown through the outputs, and the AND/OR logic array
+    {4, "PAL12L10", 480, 24, {}, {}, {}, {}, false},
+    {4, "82S153", 1842, 20, {}, {}, {}, {}, false},
+    {4, "DMPAL16L8", 2048, 20, {}, {}, {}, {}, false},
+    {4, "82S100", 1928, 28, {}, {}, {}, {}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

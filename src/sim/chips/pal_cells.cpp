@@ -788,7 +788,8 @@ struct Registrars {
             RegisterChipModel(name, [] { return std::make_unique<SingleFuseCells>(k153); });
         for (const char* name : {"82S100", "82S101", "PLS100", "PLS101"})
             RegisterChipModel(name, [] { return std::make_unique<FplaCells>(kFpla); });
-        for (const char* name : {"PAL12L10", "PAL14L8", "PAL16L6", "PAL20L2"})
+        for (const char* name :
+             {"PAL12L10", "PAL14L8", "PAL16L6", "PAL20L2", "VIHH-PAL-1600", "VIHH-PAL-2560", "VIHH-PAL-3200"})
             RegisterChipModel(name, [] { return std::make_unique<VihhCells>(kVihh24); });
         for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8, &kOutTerms20L8, &kOut22V10})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<OutputPulseCells>(*l); });

@@ -4,21 +4,23 @@
 // user's break, a package without a pin map, and the fuse maps themselves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/pa_arrays.h"
+#include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
 #include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
-#include "algo/pld/pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -139,7 +141,56 @@ struct ChipCase {
     int model;
 };
 
-class EeCellRoundTrip : public EeCellBench, public ::testing::WithParamInterface<ChipCase> {};
+// The 22CV10-type map written out from its cell table, apart from the
+// record's sections: for each cell (row code << 6 | column code) the fuse of
+// each bit, -1 where the bit carries none.
+std::map<std::uint32_t, std::array<std::int32_t, 8>> Layout202(bool deep) {
+    std::map<std::uint32_t, std::array<std::int32_t, 8>> cells;
+    auto cell = [&cells](int row, int col) -> std::array<std::int32_t, 8>& {
+        auto [it, added] = cells.try_emplace(static_cast<std::uint32_t>(row << 6 | col));
+        if (added) it->second.fill(-1);
+        return it->second;
+    };
+    for (int r = 0; r <= 16; ++r)
+        for (int c = 0; c < 44; ++c)
+            for (int i = 0; i < (r < 16 ? 8 : 4); ++i)
+                cell(r, c)[static_cast<std::size_t>(i)] = r < 16 ? 352 * r + 44 * i + c : 5632 + 44 * i + c;
+    for (int r = 0; r < 10; ++r)
+        for (int k = 0; k < (deep ? 4 : 2); ++k)
+            cell(r + 17, 44)[static_cast<std::size_t>(2 * k)] = 5808 + (deep ? 4 : 2) * r + k;
+    if (!deep) return cells;
+    cell(28, 44)[0] = 5848;
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 8; ++i) cell(r + 29, 63)[static_cast<std::size_t>(7 - i)] = 5849 + 8 * r + i;
+    return cells;
+}
+
+class EeCellRoundTrip : public EeCellBench, public ::testing::WithParamInterface<ChipCase> {
+protected:
+    // Each cell of the layout holds its fuses (and 0 in a bit without one);
+    // every other cell is left erased.
+    void ExpectThe202LayoutHolds() {
+        const auto layout = Layout202(SubAlgo1 == 1);
+        std::set<std::int32_t> fuses;
+        for (std::uint32_t at = 0; at + 1 < Chip().size(); ++at) {
+            const auto it = layout.find(at);
+            if (it == layout.end()) {
+                EXPECT_EQ(Chip()[at], 0xFF) << "cell " << at << " is outside the map";
+                continue;
+            }
+            for (int i = 0; i < 8; ++i) {
+                const std::int32_t n = it->second[static_cast<std::size_t>(i)];
+                if (n >= 0) {
+                    EXPECT_TRUE(fuses.insert(n).second) << "fuse " << n << " placed twice";
+                }
+                const int want = n < 0 ? 0 : SeededFuse(static_cast<std::uint32_t>(n), 3);
+                EXPECT_EQ((Chip()[at] >> i) & 1, want) << "row code " << (at >> 6) << " column code " << (at & 63)
+                                                       << " bit " << i << " (fuse " << n << ")";
+            }
+        }
+        EXPECT_EQ(fuses.size(), Fuses());
+    }
+};
 
 TEST_P(EeCellRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
@@ -151,6 +202,7 @@ TEST_P(EeCellRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErase
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    if (CurDev.Algo == 202) ExpectThe202LayoutHolds();
     FillMap(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), Pattern(n, 3)) << "read fuse " << n;

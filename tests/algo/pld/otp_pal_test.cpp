@@ -37,6 +37,91 @@ struct PalCase {
     int model;
 };
 
+// Where each fuse of the single-fuse parts sits, as (row code, column code),
+// written out from the parts' section tables apart from the records' walk:
+// the cells in fuse-number order, and the cells a program blows whatever the
+// map holds.
+struct SingleLayout {
+    std::vector<std::pair<int, int>> fuses, always;
+};
+
+SingleLayout SingleLayoutOf(int algo, int subAlgo) {
+    SingleLayout l;
+    auto grid = [&l](int rows, int cols, auto row, auto col) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) l.fuses.emplace_back(row(r), col(c));
+    };
+    auto same = [](int v) { return v; };
+    if (algo == 289 || algo == 290) {
+        grid(64, algo == 289 ? 32 : 40, same, same);
+        return l;
+    }
+    if (algo == 288) {
+        constexpr int col288[54] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 36, 37,
+                                    38, 39, 40, 41, 42, 43, 34, 35, 32, 33, 30, 31, 28, 29, 26, 27, 24, 25,
+                                    22, 23, 20, 21, 18, 19, 16, 17, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 5; ++c) l.always.emplace_back(r + 52, 2 * c - r + 49);
+        grid(32, 54, same, [&](int c) { return col288[c]; });
+        grid(
+            10, 44, [](int r) { return r + 32; }, [&](int c) { return col288[c]; });
+        for (int r = 0; r < 10; ++r) l.fuses.emplace_back(51 - r, 58);
+        return l;
+    }
+    constexpr int secRow[4] = {40, 44, 41, 42};
+    if (subAlgo <= 2) {
+        constexpr int colA[46] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                  34, 35, 32, 33, 30, 31, 28, 29, 26, 27, 24, 25, 22, 23, 20, 21,
+                                  18, 19, 16, 17, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
+        constexpr int preA[2][5] = {{49, 51, 53, 55, 57}, {48, 50, 52, 54, 56}};
+        if (subAlgo == 2)
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 5; ++c) l.always.emplace_back(r + 52, preA[r][c]);
+        grid(32, 46, same, [&](int c) { return colA[c]; });
+        grid(
+            10, 36, [](int r) { return r + 32; }, [&](int c) { return colA[c]; });
+        for (int r = 0; r < 10; ++r) l.fuses.emplace_back(51 - r, 58);
+        return l;
+    }
+    constexpr int pre[21] = {117, 84, 85, 86, 87, 88, 89, 90, 91, 82, 92, 83, 93, 81, 80, 94, 95, 113, 114, 115, 116};
+    for (int row : {50, 32})
+        for (int c : pre) l.always.emplace_back(row, c);
+    constexpr int colB[54] = {15, 14, 13,  12,  11,  10,  9,  8,  37, 36, 39, 38, 41, 40, 43, 42,  7,  6,
+                              5,  4,  3,   2,   1,   0,   32, 33, 34, 35, 44, 45, 46, 47, 79, 117, 81, 80,
+                              94, 95, 113, 114, 115, 116, 83, 82, 84, 85, 86, 87, 93, 92, 88, 89,  90, 91};
+    constexpr int colC[54] = {15,  14,  13,  12,  11, 10, 9,  8,  35, 34, 37, 36, 39, 38, 41, 40,  43, 42,
+                              45,  44,  7,   6,   5,  4,  3,  2,  1,  0,  32, 33, 46, 47, 79, 117, 81, 95,
+                              113, 114, 115, 116, 80, 94, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91,  92, 93};
+    constexpr int colD[54] = {15,  14,  13, 12, 11, 10, 9,  8,  33, 32, 35, 34, 37, 36, 39, 38,  41,  40,
+                              43,  42,  45, 44, 47, 46, 7,  6,  5,  4,  3,  2,  1,  0,  79, 117, 113, 114,
+                              115, 116, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93,  94,  95};
+    constexpr int rowB[10] = {46, 47, 48, 49, 37, 35, 34, 36, 33, 38};
+    constexpr int rowC[10] = {33, 46, 47, 48, 49, 37, 35, 36, 38, 34};
+    constexpr int rowD[10] = {46, 47, 48, 49, 37, 38, 35, 33, 36, 34};
+    const int* col = subAlgo == 3 ? colB : subAlgo == 4 ? colC : colD;
+    const int* row = subAlgo == 3 ? rowB : subAlgo == 4 ? rowC : rowD;
+    grid(32, 54, same, [&](int c) { return col[c]; });
+    grid(
+        10, 33, [&](int r) { return row[r]; }, [&](int c) { return col[c]; });
+    for (int c = 0; c < 34; ++c) l.fuses.emplace_back(39, col[c]);
+    if (subAlgo == 3) {
+        constexpr int s3Col[8] = {120, 122, 121, 123, 127, 125, 126, 124};
+        constexpr int s3Row[8] = {43, 43, 45, 45, 45, 45, 45, 45};
+        for (int r = 0; r < 8; ++r) l.fuses.emplace_back(s3Row[r], s3Col[r]);
+        for (int c = 0; c < 4; ++c) l.fuses.emplace_back(39, 2 * c + 104);
+    } else if (subAlgo == 4) {
+        constexpr int s3Col[6] = {112, 118, 127, 125, 122, 120};
+        for (int r = 0; r < 6; ++r) l.fuses.emplace_back(r, s3Col[r]);
+        for (int c = 0; c < 6; ++c) l.fuses.emplace_back(39, c + 97);
+    } else {
+        constexpr int s4Col[4] = {127, 125, 122, 120};
+        for (int c = 0; c < 8; ++c) l.fuses.emplace_back(39, c + 96);
+        for (int c = 0; c < 4; ++c) l.fuses.emplace_back(45, s4Col[c]);
+    }
+    for (int r : secRow) l.fuses.emplace_back(r, subAlgo == 4 ? 124 : 118);
+    return l;
+}
+
 class OtpPalBench : public PldBench {
 protected:
     sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
@@ -54,15 +139,48 @@ protected:
     }
     std::uint32_t CellOf(std::uint32_t n) const {
         if (CurDev.Algo == 273) {
+            // The array shapes' line and term masks, apart from the record's.
+            constexpr std::uint8_t lines[7][5] = {{0x3F, 0x33, 0x33, 0x33, 0xF3}, {0xFF, 0x33, 0x33, 0x33, 0xFF},
+                                                  {0xFF, 0x3F, 0x33, 0xF3, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+            constexpr std::uint8_t terms[7][10] = {{0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03},
+                                                   {0x00, 0x0F, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x0F, 0x00},
+                                                   {0x00, 0x00, 0x0F, 0x0F, 0x03, 0x03, 0x0F, 0x0F, 0x00, 0x00},
+                                                   {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00},
+                                                   {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F},
+                                                   {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+                                                   {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
             const int type = (SubAlgo1 >> 4) & 0x0F;
             for (int x = 0; x < 80; ++x)
                 for (int y = 0; y < 40; ++y)
-                    if (CellExists273(type, x, y) && n-- == 0) return static_cast<std::uint32_t>(x * 40 + y);
+                    if ((terms[type][x / 8] >> (x % 8) & 1) && (lines[type][y / 8] >> (y % 8) & 1) && n-- == 0)
+                        return static_cast<std::uint32_t>(x * 40 + y);
         }
         if (!SingleFuse()) return n;
         return Physical(SingleFuseWalk(CurDev.Algo, SubAlgo).cells[n]);
     }
     static int Pattern(std::uint32_t n, int seed) { return SeededFuse(n, seed); }
+
+    // Every fuse of the map blown or left in the cell the layout tables give
+    // it, the always-blown cells blown, and no other cell touched.
+    void ExpectTheLayoutHolds(const std::vector<int>& map) {
+        const SingleLayout l = SingleLayoutOf(CurDev.Algo, SubAlgo);
+        ASSERT_EQ(l.fuses.size(), Fuses());
+        std::vector<int> want(Chip().size() * 8, 0);
+        std::set<std::uint32_t> cells;
+        for (std::size_t n = 0; n < l.fuses.size(); ++n) {
+            const std::uint32_t c = Physical(l.fuses[n]);
+            ASSERT_LT(c, want.size());
+            EXPECT_TRUE(cells.insert(c).second) << "two fuses in the cell of fuse " << n;
+            want[c] = map[n];
+        }
+        for (const auto& cell : l.always) want[Physical(cell)] = 1;
+        for (std::uint32_t c = 0; c < want.size(); ++c)
+            ASSERT_EQ((Chip()[c / 8] >> (c % 8)) & 1, want[c])
+                << "row code " << (c >> (CurDev.Algo == 285 ? 7 : 6)) << " column code "
+                << (c & (CurDev.Algo == 285 ? 127 : 63));
+    }
 
     std::string WriteJedec(int seed, std::uint32_t only = ~0u) {
         const std::uint32_t len = Fuses() == 2048 ? 32 : (Fuses() >= 5828 ? 44 : 40);
@@ -99,10 +217,12 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
     ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
     EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
 
-    if (SingleFuse()) {
-        for (const auto& cell : SingleFuseWalk(CurDev.Algo, SubAlgo).pre) {
-            EXPECT_EQ((Chip()[Physical(cell) / 8] >> (Physical(cell) % 8)) & 1, 1) << "pre-step cell";
-        }
+    if (SingleFuse()) ExpectTheLayoutHolds(map);
+    if (CurDev.Algo == 273) {
+        std::size_t blownCells = 0;
+        for (const std::uint8_t b : Chip()) blownCells += static_cast<std::size_t>(std::popcount(b));
+        EXPECT_EQ(blownCells, static_cast<std::size_t>(std::count(map.begin(), map.end(), 1)))
+            << "a cell outside the map is blown";
     }
 
     if (!(CurDev.OpFlags & kOpSecurity)) return;
@@ -126,8 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4}, PalCase{"PLS173", 0},
                       PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8}, PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 9},
                       PalCase{"82S100", 0}, PalCase{"82S100", 8}, PalCase{"82S101", 4}, PalCase{"AMPAL20L8", 0},
-                      PalCase{"AMPAL20L8", 8}, PalCase{"PAL22V10", 0}, PalCase{"PAL22V10", 4}, PalCase{"PAL22V10A", 8}),
-    [](const auto& info) { return std::string(info.param.device) + "_model" + std::to_string(info.param.model); });
+                      PalCase{"AMPAL20L8", 8}, PalCase{"PAL22V10", 0}, PalCase{"PAL22V10", 4}, PalCase{"PAL22V10A", 8},
+                      PalCase{"VIHH-PAL-1600", 0}, PalCase{"VIHH-PAL-2560", 8}, PalCase{"VIHH-PAL-3200", 4}),
+    [](const auto& info) {
+        std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
 
 // One pulse a fuse and no retry: a fuse that does not open is named at once
 // on the direct models; the queued models do not read a blow back, and the
