@@ -112,7 +112,7 @@ TEST_P(NandEngine, TheLargerGeometriesGiveTheImageBack) {
         const char* name;
         int page, spare, pages, blocks;
     };
-    for (const Case& c : {Case{"K9F8G08U0M", 4096, 64, 64, 4096}, Case{"K9GAG08U0E", 8192, 436, 128, 2076}}) {
+    for (const Case& c : {Case{"K9F8G08U0M(ENGINE)", 4096, 64, 64, 4096}, Case{"K9GAG08U0E", 8192, 436, 128, 2076}}) {
         SCOPED_TRACE(c.name);
         Select(c.name);
         EXPECT_EQ(ndapi.iPage, c.page);
