@@ -8,9 +8,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QEventLoop>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QTimer>
+#include <QToolTip>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +28,7 @@
 #include "core/sv_fields.h"
 #include "options/forms/at89c51rc2_options.h"
 #include "options/forms/family_options.h"
+#include "options/panels/hint_pause.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
 #include "support/recording_frontend.h"
@@ -198,6 +205,65 @@ TEST_F(McuContainers, At89c51rc2ExtraFlashBytes) {
     EXPECT_TRUE(traced);
     Use("AT89C51ID2", 388, 2);
     EXPECT_EQ(Open().statusRegs[0]->Title()->text().contains("Default:101x1111b"), true);
+}
+
+// The PIC18F2xK20 and AT89LP5x containers put every row's choice list or
+// edit on their value column (the first also stacks its panels from its
+// running top) and keep a hint up for 20 s while they are open; 2 s after.
+TEST_F(McuContainers, HintContainersKeepOneValueColumnAndHoldTheirHints) {
+    RegisterPicOptions();
+    RegisterMcs51Options();
+    P18F2xK20InitSlot() = [](int) { return 1; };
+    struct Case {
+        const char* name;
+        int algo, column;
+        bool stacked;
+    };
+    for (const Case& k : {Case{"PIC18F25K20", 485, 340, true}, Case{"AT89LP52", kAlgoAT89LP5x, 220, false}}) {
+        SCOPED_TRACE(k.name);
+        Use(k.name, k.algo);
+        ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+        auto& c = Open();
+        EXPECT_EQ(HintHidePause(), 20000);
+        QGroupBox* box = c.GbOption();
+        int rows = 0;
+        for (auto* r : c.registers)
+            for (int i = 0; i < r->RowCount(); ++i, ++rows) {
+                QWidget* value = r->Row(i)->Combo() ? static_cast<QWidget*>(r->Row(i)->Combo()) : r->Row(i)->Edit();
+                EXPECT_EQ(value->mapTo(box, QPoint(0, 0)).x(), k.column) << r->Title()->text().toStdString() << " " << i;
+            }
+        EXPECT_GT(rows, 8);
+        if (k.stacked) {
+            int top = std::max(17, box->contentsMargins().top());
+            for (int i = 0; i < box->layout()->count(); ++i) {
+                QWidget* w = box->layout()->itemAt(i)->widget();
+                if (!w) continue;
+                EXPECT_EQ(w->y(), top) << i;
+                top += w->height();
+            }
+        }
+        Close();
+        EXPECT_EQ(HintHidePause(), kHintPauseAfterClose);
+    }
+    P18F2xK20InitSlot() = nullptr;
+    RegisterPicOptions();
+
+    // A hint then stays up for the hide pause, and goes after it.
+    QLineEdit edit;
+    edit.setToolTip("00h: In-System Programming Disabled (Enabled at POR only)");
+    edit.show();
+    QApplication::processEvents();
+    SetHintHidePause(300);
+    const QPoint at = edit.mapToGlobal(QPoint(2, 2));
+    QHelpEvent ev(QEvent::ToolTip, QPoint(2, 2), at);
+    QApplication::sendEvent(&edit, &ev);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), edit.toolTip());
+    QEventLoop loop;
+    QTimer::singleShot(900, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(QToolTip::isVisible());
+    SetHintHidePause(kHintPauseAfterClose);
 }
 
 // The texts fit in each language (saved with FENNICK_SHOTS).

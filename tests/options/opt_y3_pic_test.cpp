@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <algorithm>
 
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/pic_config_desc.h"
+#include "options/panels/hint_pause.h"
 #include "options/panels/option_panels.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +63,37 @@ TEST_F(Y3PicContainer, PanelsFollowTheWordsThatExist) {
     pic.DataAddr = 0xF000;
     pic.DataSize = 256;
     EXPECT_EQ(Titles(DescribeY3Pic(482)).back(), "Note:EEPROM memory are located on buffer word address F000h-F0FFh.");
+}
+
+// Panels stacked from 17, every row's control on column 330, the hint pause
+// 20 s while the container is open and 2 s after.
+TEST_F(Y3PicContainer, PanelsStackOnOneValueColumnUnderALongHintPause) {
+    pic.CfgMask = {0x3FFF, 0x3FFF, 0, 0, 0};
+    PicCfgDesc[1] = kWord1;
+    QWidget holder;
+    auto c = MakeY3PicContainer(480);
+    EXPECT_EQ(HintPause(), 20000);
+    QGroupBox* box = c->GbOption();
+    box->setParent(&holder);
+    box->resize(box->sizeHint());
+    holder.show();
+    QApplication::processEvents();
+    EXPECT_GE(box->width(), 700);
+    int top = std::max(17, box->contentsMargins().top()), rows = 0;
+    for (int i = 0; i < box->layout()->count(); ++i) {
+        QWidget* w = box->layout()->itemAt(i)->widget();
+        if (!w) continue;
+        EXPECT_EQ(w->y(), top) << i;
+        top += w->height();
+    }
+    for (auto* reg : box->findChildren<RegisterPanel*>())
+        for (int r = 0; r < reg->RowCount(); ++r, ++rows) {
+            QWidget* value = reg->Row(r)->Combo() ? static_cast<QWidget*>(reg->Row(r)->Combo()) : reg->Row(r)->Edit();
+            EXPECT_EQ(value->mapTo(box, QPoint(0, 0)).x(), 330) << r;
+        }
+    EXPECT_EQ(rows, 6);  // FOSC of both words, the four user IDs
+    c.reset();
+    EXPECT_EQ(HintPause(), kHintPauseAfterClose);
 }
 
 TEST_F(Y3PicContainer, OkWritesTheWordsIntoTheBuffer) {

@@ -569,9 +569,11 @@ int ShowBadBlocksNand86() {
         r = SetupNand86(kSetupRead);
         for (int s = 0; s < SocketCount() && r == 1; ++s) {
             if (SocketCount() > 1) LogPrintf("Socket%d", s + 1);
-            const auto bad = Block0MapBadBlocks(S(s).map);
-            for (int b : bad) LogPrintf("Address:%08lXh, Sector No:%d", static_cast<unsigned long>(b) * g.devBlock, b);
-            LogPrintf("Bad Sector Count: %d", static_cast<int>(bad.size()));
+            // The map names each bad block by its two half-block sectors.
+            const auto sectors = Block0MapBadSectors(S(s).map);
+            for (int k : sectors)
+                LogPrintf("Address:%08lXh, Sector No:%d", static_cast<unsigned long>(k) * (g.devBlock / 2), k);
+            LogPrintf("Bad Sector Count: %d", static_cast<int>(sectors.size()));
         }
     }
     BeepResult(r);

@@ -119,6 +119,15 @@ std::vector<int> Block0MapBadBlocks(std::span<const std::uint8_t> map) {
     return out;
 }
 
+std::vector<int> Block0MapBadSectors(std::span<const std::uint8_t> map) {
+    std::vector<int> out;
+    for (int i = 0; i < 2 * kBlock0MapMaxBad; ++i) {
+        const std::uint16_t v = Be16(map, kMapBadAt + 2 * static_cast<std::size_t>(i));
+        if (v != 0xFFFF && v >= kPairBase) out.push_back(v - kPairBase);
+    }
+    return out;
+}
+
 bool PlaceBlock0Map(Block0Map& map, int blocks, int imageBlocks) {
     if (imageBlocks < 0 || imageBlocks > kBlock0MapMaxImage) return false;
     const std::vector<int> bad = Block0MapBadBlocks(map);

@@ -55,6 +55,9 @@ bool Block0MapHasSignature(std::span<const std::uint8_t> map);
 // more than 30.
 std::optional<Block0Map> EncodeBlock0Map(std::span<const int> badBlocks);
 std::vector<int> Block0MapBadBlocks(std::span<const std::uint8_t> map);
+// The half-block sectors the bad-block pairs name, one for each 16-bit
+// entry that is set (two a bad block): what the bad-block list shows.
+std::vector<int> Block0MapBadSectors(std::span<const std::uint8_t> map);
 // Places an image of `imageBlocks` blocks at the end of the chip, past its
 // bad blocks: false (the map unchanged) when it does not fit.
 bool PlaceBlock0Map(Block0Map& map, int blocks, int imageBlocks);

@@ -244,6 +244,9 @@ std::uint8_t P18F2xK20Default(int index, bool k22) {
 std::unique_ptr<OptionContainer> MakeY3P18F2xK20() {
     const bool k22 = NameHas("K22");
     ContainerDesc d;
+    d.valueColumn = 340;
+    d.runningTop = 17;
+    d.hintHidePause = 20000;
     for (int i = 0; i < 14; ++i) {
         auto fields = P18Fields(i, k22);
         if (fields.empty()) continue;  // the byte is neither shown nor rewritten
@@ -363,6 +366,8 @@ std::unique_ptr<OptionContainer> MakeY3ATmega328() {
 
 std::unique_ptr<OptionContainer> MakeY3AT89LP5x() {
     ContainerDesc d;
+    d.valueColumn = 220;
+    d.hintHidePause = 20000;
     RegisterDesc fuses;
     fuses.title = "User Fuses";
     fuses.widthBits = 16;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 
@@ -25,14 +26,18 @@ public:
         qApp->installEventFilter(this);
     }
     int pause = 0;
+    int hidePause = 0;
 
     bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() != QEvent::ToolTip || passing_) return false;
+        if (ev->type() != QEvent::ToolTip) return false;
         auto* w = qobject_cast<QWidget*>(obj);
+        if (!w) return false;
+        const QPoint at = static_cast<QHelpEvent*>(ev)->globalPos();
+        if (passing_) return ShowOwn(w, at);
         const int rest = pause - StyleDelay();
-        if (!w || rest <= 0) return false;
+        if (rest <= 0) return ShowOwn(w, at);
         target_ = w;
-        at_ = static_cast<QHelpEvent*>(ev)->globalPos();
+        at_ = at;
         timer_.start(rest);
         return true;
     }
@@ -45,6 +50,15 @@ private:
         QApplication::sendEvent(target_, &ev);
         passing_ = false;
     }
+    // With a hide pause the hint is shown here, for that long; without one
+    // the widget shows its own.
+    bool ShowOwn(QWidget* w, QPoint at) const {
+        if (hidePause <= 0) return false;
+        const QString text = w->toolTip();
+        if (text.isEmpty()) return false;
+        QToolTip::showText(at, text, w, {}, hidePause);
+        return true;
+    }
     QTimer timer_;
     QPointer<QWidget> target_;
     QPoint at_;
@@ -53,16 +67,23 @@ private:
 
 QPointer<HintDelay> delay;
 
+HintDelay& Delay() {
+    if (!delay) {
+        delay = new HintDelay;
+        delay->pause = StyleDelay();
+        delay->setParent(qApp);  // goes with the application
+    }
+    return *delay;
+}
+
 }  // namespace
 
 int HintPause() { return delay ? delay->pause : StyleDelay(); }
 
-void SetHintPause(int ms) {
-    if (!delay) {
-        delay = new HintDelay;
-        delay->setParent(qApp);  // goes with the application
-    }
-    delay->pause = std::max(ms, 0);
-}
+void SetHintPause(int ms) { Delay().pause = std::max(ms, 0); }
+
+int HintHidePause() { return delay ? delay->hidePause : 0; }
+
+void SetHintHidePause(int ms) { Delay().hidePause = std::max(ms, 0); }
 
 }  // namespace fennick

@@ -30,6 +30,9 @@ Store Word(std::uint32_t wordAddress) { return Store::Buffer(2 * wordAddress, 2)
 ContainerDesc DescribeY3Pic(int algo) {
     ContainerDesc d;
     d.title = "Option";
+    d.valueColumn = 330;
+    d.runningTop = 17;
+    d.hintPause = 20000;
     bool several = false;
     for (std::size_t k = 1; k < 5; ++k) several = several || pic.HasCfgWord(k);
     for (int k = 0; k < 5; ++k) {
@@ -78,7 +81,9 @@ ContainerDesc DescribeY3Pic(int algo) {
 }
 
 std::unique_ptr<OptionContainer> MakeY3PicContainer(int algo) {
-    return std::make_unique<DescribedContainer>(DescribeY3Pic(algo));
+    auto c = std::make_unique<DescribedContainer>(DescribeY3Pic(algo));
+    c->GbOption()->setMinimumWidth(700);
+    return c;
 }
 
 }  // namespace fennick

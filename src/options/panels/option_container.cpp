@@ -1,5 +1,7 @@
 #include "options/panels/option_container.h"
 
+#include "options/panels/hint_pause.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -11,7 +13,11 @@ namespace fennick {
 OptionContainer::~OptionContainer() = default;
 
 DescribedContainer::DescribedContainer(const ContainerDesc& desc)
-    : box_(new QGroupBox(QString::fromStdString(desc.title))) {
+    : box_(new QGroupBox(QString::fromStdString(desc.title))),
+      setsHintPause_(desc.hintPause > 0),
+      setsHintHidePause_(desc.hintHidePause > 0) {
+    if (setsHintPause_) SetHintPause(desc.hintPause);
+    if (setsHintHidePause_) SetHintHidePause(desc.hintHidePause);
     box_->setObjectName("GbOption");
     auto* lay = new QVBoxLayout(box_);
     constexpr int kPanelLeft = 2, kBottom = 4;
@@ -22,6 +28,11 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
     if (desc.runningTop > 0) {
         lay->setContentsMargins(kPanelLeft, std::max(desc.runningTop - frame.top(), 0), kPanelLeft, kBottom);
         lay->setSpacing(0);
+    } else if (desc.valueColumn > 0) {
+        // The column counts from a left margin of our own, not the style's,
+        // which may change once the box is shown.
+        QMargins m = lay->contentsMargins();
+        lay->setContentsMargins(kPanelLeft, m.top(), kPanelLeft, m.bottom());
     }
     const int panelLeft = frame.left() + lay->contentsMargins().left();
     std::vector<QWidget*> stacked;
@@ -81,6 +92,8 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
 }
 
 DescribedContainer::~DescribedContainer() {
+    if (setsHintPause_) SetHintPause(kHintPauseAfterClose);
+    if (setsHintHidePause_) SetHintHidePause(kHintPauseAfterClose);
     // The box belongs to the dialog once embedded; before that it is ours.
     if (box_ && !box_->parent()) delete box_;
 }

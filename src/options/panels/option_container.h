@@ -86,6 +86,11 @@ struct ContainerDesc {
     // one another without gaps, and the box ends 4 pixels below the last
     // (0: the layout's own margins and spacing).
     int runningTop = 0;
+    // The program's hint pause and hint hide pause while the container is
+    // open (0: left as they are); each is set back to kHintPauseAfterClose
+    // when it closes.
+    int hintPause = 0;
+    int hintHidePause = 0;
 };
 
 // A container built from a description: panels stacked top to bottom; OK
@@ -110,6 +115,7 @@ private:
     QGroupBox* box_;
     bool usesBuffer_ = false;
     int runningTop_ = 0;
+    bool setsHintPause_ = false, setsHintHidePause_ = false;
 };
 
 }  // namespace fennick

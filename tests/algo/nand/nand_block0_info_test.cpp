@@ -61,6 +61,16 @@ TEST(Block0Map, EncodesSignatureBadPairsAndPlacement) {
     // Block 1021: 2000h + 2042 = 27FAh and 27FBh, big-endian.
     EXPECT_THAT(std::vector<std::uint8_t>(map->begin() + 68, map->begin() + 72), ::testing::ElementsAre(0x27, 0xFA, 0x27, 0xFB));
     EXPECT_THAT(Block0MapBadBlocks(*map), ::testing::ElementsAre(0, 1021, 1022));
+    // The list shows both half-block sectors of each pair.
+    EXPECT_THAT(Block0MapBadSectors(*map), ::testing::ElementsAre(0, 1, 2042, 2043, 2044, 2045));
+    {
+        // A full map: every one of its 30 pairs is shown, not only the first 15.
+        std::vector<int> full(30);
+        for (int i = 0; i < 30; ++i) full[static_cast<std::size_t>(i)] = 2 * i;
+        const auto sectors = Block0MapBadSectors(*EncodeBlock0Map(full));
+        ASSERT_EQ(sectors.size(), 60u);
+        EXPECT_EQ(sectors.back(), 2 * 58 + 1);
+    }
 
     // Four image blocks at the end of 1024 blocks, past the run 1021-1022:
     // p = 1024 - 4 - 2 = 1018, then 1018, 1019, 1020, 1023.

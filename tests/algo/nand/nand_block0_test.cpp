@@ -93,9 +93,12 @@ TEST_P(NandBlock0, OnlyProgramAndEraseWriteBlock0) {
         EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
         ui.log.clear();
         EXPECT_EQ(Traced(algo == 83 ? ShowBadBlocksNand83 : ShowBadBlocksNand86), 1);
+        // Block 1 of 16 KB: the list form names the block, the map form its
+        // two 8 KB sectors.
         EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(algo == 83 ? "Address:00004000h, Block No:0001"
-                                                                  : "Address:00004000h, Sector No:1"));
-        EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(algo == 83 ? "Bad Block Count: 5" : "Bad Sector Count: 5"));
+                                                                  : "Address:00004000h, Sector No:2\n"
+                                                                    "Address:00006000h, Sector No:3"));
+        EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(algo == 83 ? "Bad Block Count: 5" : "Bad Sector Count: 10"));
         EXPECT_EQ(board->Sock(0).chip->SaveImage(), before);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         EXPECT_NE(board->Sock(0).chip->SaveImage(), before);
