@@ -1146,6 +1146,10 @@ constexpr TripRow kRows[] = {
     // pair and socket scheme 1 ====
     {"S71PL127NB0", 5, 0x10000},
     {"S71PL127NC0", 6, 0x10000},
+    // ==== Block-erase flash with status polling on the USB models: the
+    // SOP44 boot-block parts word-wide, their boot block left locked ====
+    {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
+    {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
     //
 };
 

@@ -1431,6 +1431,9 @@ const ChipModelRegistrar kPa200B("PA28F200BX-B", Factory<kPa28F200B>());
 const ChipModelRegistrar kPa200T("PA28F200BX-T", Factory<kPa28F200T>());
 const ChipModelRegistrar kPa400B("PA28F400BX-B", Factory<kPa28F400B>());
 const ChipModelRegistrar kPa400T("PA28F400BX-T", Factory<kPa28F400T>());
+// The 2 Mbit parts read word-wide.
+const ChipModelRegistrar kPa200BX16("PA28F200BX-B(X16)", Factory<kPa28F200B>());
+const ChipModelRegistrar kPa200TX16("PA28F200BX-T(X16)", Factory<kPa28F200T>());
 const ChipModelRegistrar kBlk21R6("FLASH-BLK21-ROW6", Factory<kBlk21Row6>());
 const ChipModelRegistrar kBlk21R8("FLASH-BLK21-ROW8", Factory<kBlk21Row8>());
 const ChipModelRegistrar kBlk21Sub99("FLASH-BLK21-SUB99", Factory<k28F016SA>());

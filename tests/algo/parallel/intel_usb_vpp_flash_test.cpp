@@ -189,5 +189,28 @@ TEST_F(IntelUsbVpp, AFailingBlockOrByteFails) {
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
 }
 
+// The SOP44 boot-block part word-wide: RP# stays below 12 V on adapter 80,
+// so the erase walk leaves the boot block (words 0 to 1FFFh) as it was and
+// a word there does not take its program, while the parameter block above
+// erases and programs.
+TEST_F(IntelUsbVpp, TheSop44PartsBootBlockStaysLocked) {
+    Select("PA28F200BX-B(X16)");
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    svBlankBeforePgm.Set(0);
+    Run(kCmdErase);
+    EXPECT_EQ(ChipWord(0x1FFF), 0x0000) << "the boot block kept its cells";
+    EXPECT_EQ(ChipWord(0x2000), 0xFFFF) << "the parameter block erased";
+    EXPECT_EQ(ChipWord(0x1FFFF), 0xFFFF);
+
+    svEraseBeforePgm.Set(0);
+    std::fill(Chip().begin(), Chip().end(), 0xFF);
+    Range(0x1FFF, 0x2000);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x1FFF), 0xFFFF);
+    Range(0x2000, 0x2001);
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x2000), Pattern(0x2000));
+}
+
 }  // namespace
 }  // namespace fennick::test
