@@ -150,4 +150,9 @@ std::uint32_t ExtraFuses(const FileDevice& dev) {
     return (t && t->extraFuses) ? t->extraFuses(dev) : 0;
 }
 
+std::vector<HexLoadPlace> HexLoadPlaces(const FileDevice& dev) {
+    const AlgoFileTraits* t = FindFileTraits(dev.algo);
+    return (t && t->hexLoadPlaces) ? t->hexLoadPlaces(dev) : std::vector<HexLoadPlace>{};
+}
+
 }  // namespace fennick

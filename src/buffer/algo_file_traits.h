@@ -27,6 +27,15 @@ struct JedecField {
     std::uint32_t fillIfMissing = 0;
 };
 
+// An area that hex files of the chip maker's convention carry at another
+// address than the device's place in the buffer: on load, the bytes from
+// fileFirst go to bufFirst.
+struct HexLoadPlace {
+    std::uint32_t fileFirst = 0;
+    std::uint32_t bufFirst = 0;
+    std::uint32_t length = 0;
+};
+
 struct AlgoFileTraits {
     // Bytes added to the end of a save for areas kept after the array.
     std::function<std::uint32_t(const FileDevice&)> extraSaveLength;
@@ -38,6 +47,9 @@ struct AlgoFileTraits {
     // The routine that the hook slot stands for; a hex save of a device whose
     // slot is still empty reports it "not available" and writes nothing.
     const char* hexHookName = nullptr;
+    // The areas that a hex load takes from the maker's address, where the
+    // file leaves the device's own place empty.
+    std::function<std::vector<HexLoadPlace>(const FileDevice&)> hexLoadPlaces;
     // The E and U fields of a JEDEC file, in the order they are written.
     std::function<std::vector<JedecField>(const FileDevice&)> jedecFields;
     // Fuses after the array that belong to the fuse checksum.
@@ -57,5 +69,6 @@ std::uint32_t ExtraSaveLength(const FileDevice& dev);
 std::uint32_t BinarySaveLength(const FileDevice& dev);
 std::vector<JedecField> JedecFields(const FileDevice& dev);
 std::uint32_t ExtraFuses(const FileDevice& dev);
+std::vector<HexLoadPlace> HexLoadPlaces(const FileDevice& dev);
 
 }  // namespace fennick

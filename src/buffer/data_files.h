@@ -14,9 +14,12 @@
 
 namespace fennick {
 
-int LoadHexFile(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart);
+// The device places the areas that a file holds at the chip maker's address.
+int LoadHexFile(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart,
+                const FileDevice& dev = {});
 // -1 also when the file is not hex: the caller then loads it as binary.
-int LoadHexFileAuto(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart);
+int LoadHexFileAuto(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart,
+                    const FileDevice& dev = {});
 
 // kind 1 Intel hex, 2 Motorola S-records, 3 Tektronix hex.
 int SaveBufHex(const std::string& fileName, std::uint32_t start, std::uint32_t end, int kind, const FileDevice& dev);

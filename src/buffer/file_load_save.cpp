@@ -71,14 +71,16 @@ bool BufferImage::Apply(const StagedImage& image) {
     return SetBufPage(0) == 1 && ok;
 }
 
-int LoadHexFile(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart) {
+int LoadHexFile(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart,
+                const FileDevice& dev) {
     BufferImage buffer;
-    return LoadHexImage(fileName, fileOffset, bufStart, false, buffer);
+    return LoadHexImage(fileName, fileOffset, bufStart, false, buffer, dev);
 }
 
-int LoadHexFileAuto(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart) {
+int LoadHexFileAuto(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart,
+                    const FileDevice& dev) {
     BufferImage buffer;
-    return LoadHexImage(fileName, fileOffset, bufStart, true, buffer);
+    return LoadHexImage(fileName, fileOffset, bufStart, true, buffer, dev);
 }
 
 int SaveBufHex(const std::string& fileName, std::uint32_t start, std::uint32_t end, int kind, const FileDevice& dev) {

@@ -71,10 +71,25 @@ int FinishSave(TextFileOut& out, std::uint64_t count) {
     return kSuccess;
 }
 
+// An area that the file holds whole at the maker's address is copied to the
+// device's place, unless the file fills that place itself (as every file
+// saved here does).
+void TakeMakersPlaces(StagedImage& image, const FileDevice& dev) {
+    for (const HexLoadPlace& p : HexLoadPlaces(dev)) {
+        std::vector<std::uint8_t> bytes;
+        bool ownHeld = false;
+        for (std::uint32_t i = 0; i < p.length; ++i) {
+            ownHeld = ownHeld || image.ByteAt(p.bufFirst + i).has_value();
+            if (const auto b = image.ByteAt(p.fileFirst + i)) bytes.push_back(*b);
+        }
+        if (!ownHeld && bytes.size() == p.length) image.PutBytes(p.bufFirst, bytes);
+    }
+}
+
 }  // namespace
 
 int LoadHexImage(const std::string& path, std::uint32_t fileOffset, std::uint32_t bufStart, bool detect,
-                 ImageTarget& target) {
+                 ImageTarget& target, const FileDevice& dev) {
     HexReadOptions options;
     options.fileOffset = fileOffset;
     options.bufStart = bufStart;
@@ -101,6 +116,7 @@ int LoadHexImage(const std::string& path, std::uint32_t fileOffset, std::uint32_
         LogHexLineTallies(r);
         return kFailure;
     }
+    if (fileOffset == bufStart) TakeMakersPlaces(r.image, dev);
     if (!target.Apply(r.image)) return kFailure;
     HexHighestAddr = std::max(HexHighestAddr, r.highest);
     if (detect && r.format != HexFormat::None) LogLine(HexFormatText(r.format));

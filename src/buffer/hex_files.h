@@ -18,9 +18,11 @@ extern std::uint64_t HexHighestAddr;
 // is accepted. Without detection: 1, or -1 when the file cannot be opened or
 // read or holds no data (each with its message). With detection: 1, or -1
 // also when the file does not look like hex (quietly, so that the caller can
-// load it as binary); on 1 the format found is logged.
+// load it as binary); on 1 the format found is logged. A load that keeps the
+// file's addresses also copies the device's areas that the file holds at the
+// chip maker's address into their places (see algo_file_traits.h).
 int LoadHexImage(const std::string& path, std::uint32_t fileOffset, std::uint32_t bufStart, bool detect,
-                 ImageTarget& target);
+                 ImageTarget& target, const FileDevice& dev = {});
 
 // kind 1 Intel hex, 2 Motorola S3 records, 3 Tektronix hex. 1 when the whole
 // file was written, else -1 after its message.

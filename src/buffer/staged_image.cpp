@@ -50,6 +50,13 @@ void StagedImage::PutMasked(std::uint32_t address, std::uint8_t value, std::uint
     data_.push_back(mask);
 }
 
+std::optional<std::uint8_t> StagedImage::ByteAt(std::uint32_t address) const {
+    for (auto r = runs_.rbegin(); r != runs_.rend(); ++r)
+        if (!r->masked && address >= r->address && address - r->address < r->length)
+            return data_[r->offset + (address - r->address)];
+    return std::nullopt;
+}
+
 void StagedImage::ForEachPiece(const std::function<void(std::uint32_t, std::span<const std::uint8_t>,
                                                         std::span<const std::uint8_t>)>& write) const {
     for (const Run& r : runs_) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
         auto m = static_cast<std::uint8_t>(1u << (bit & 7));
         PutMasked(bit >> 3, value ? m : 0, m);
     }
+
+    // The whole byte last staged at an address, if any.
+    std::optional<std::uint8_t> ByteAt(std::uint32_t address) const;
 
     const std::vector<Run>& Runs() const { return runs_; }
     const std::vector<std::uint8_t>& Data() const { return data_; }

@@ -578,10 +578,10 @@ ReportDevice CurrentReportDevice() {
 
 void BindDataFileFormats() {
     formats.LoadHex = [](const std::string& p, std::uint64_t offset, std::uint32_t start) {
-        return LoadHexFile(p, static_cast<std::uint32_t>(offset), start);
+        return LoadHexFile(p, static_cast<std::uint32_t>(offset), start, CurFileDevice());
     };
     formats.LoadHexAuto = [](const std::string& p, std::uint64_t offset, std::uint32_t start) {
-        return LoadHexFileAuto(p, static_cast<std::uint32_t>(offset), start);
+        return LoadHexFileAuto(p, static_cast<std::uint32_t>(offset), start, CurFileDevice());
     };
     formats.LoadJed = [](const std::string& p, JedLoadResult* r) {
         return LoadJedFile(p, CurFileDevice(), r->checksum, r->blowCount);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "buffer/algo_file_traits.h"
 #include "buffer/hex_files.h"
 #include "buffer/image_io.h"
 #include "data_file_fixture.h"
@@ -177,6 +178,40 @@ TEST_F(HexReader, RecordsAcrossReadBlocksAndCrOnlyEndsAreRead) {
     ASSERT_EQ(Load(text), 1);
     for (std::uint32_t a = 0; a < 0x20000; ++a) ASSERT_EQ(image.bytes[a], a & 0xFF) << a;
     EXPECT_EQ(RedLines(), 0);
+}
+
+// A family whose hex files keep an area at another address than its place in
+// the buffer: the load takes the area there only when the file leaves the
+// device's own place empty, so that files saved here load as they always did.
+TEST_F(HexReader, AreasAtTheMakersAddressGoToTheDevicesPlace) {
+    FileDevice dev;
+    dev.algo = 114;
+    FileTraitsSlot(114).hexLoadPlaces = [](const FileDevice&) {
+        return std::vector<HexLoadPlace>{{0x1FFE, 0x7FE, 2}};
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::uint32_t offset, start;
+        std::vector<std::uint8_t> place;
+    } cases[] = {
+        {"maker's address only", ":021FFE00EA0FE8\n", 0, 0, {0xEA, 0x0F}},
+        {"own place filled too", ":021FFE00EA0FE8\n:0207FE001A00DF\n", 0, 0, {0x1A, 0x00}},
+        {"own place first", ":0207FE001A00DF\n:021FFE00EA0FE8\n", 0, 0, {0x1A, 0x00}},
+        {"half the area", ":011FFF000FD2\n", 0, 0, {0xEE, 0xEE}},
+        {"moved load", ":021FFE00EA0FE8\n", 0x10, 0, {0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image = FlatImage(0x30000, 0xEE);
+        ASSERT_EQ(LoadHexImage(Write("in.hex", c.text), c.offset, c.start, false, image, dev), 1);
+        EXPECT_EQ(At(0x7FE, 2), c.place);
+    }
+    // Without the device the file's addresses stand.
+    image = FlatImage(0x30000, 0xEE);
+    ASSERT_EQ(Load(":021FFE00EA0FE8\n"), 1);
+    EXPECT_EQ(At(0x7FE, 2), (std::vector<std::uint8_t>{0xEE, 0xEE}));
+    EXPECT_EQ(At(0x1FFE, 2), (std::vector<std::uint8_t>{0xEA, 0x0F}));
 }
 
 }  // namespace

@@ -71,6 +71,17 @@ bool SaveHexPIC12C5xx_114(TextFileOut& out) {
     return Finish(out);
 }
 
+// The assembler keeps a baseline part's configuration word at FFFh; rows with
+// another place take it from there when a file is loaded. The ID words lie at
+// the row's address in both.
+std::vector<HexLoadPlace> HexLoadPlacesPIC12C5xx_114(const FileDevice& dev) {
+    constexpr std::uint32_t kMakersCfgAddr = 0xFFF;
+    if (dev.subAlgo >= Pic12C5xxTbl.size()) return {};
+    const Pic12C5xxRow& row = Pic12C5xxTbl[dev.subAlgo];
+    if (row.cfgAddr == kMakersCfgAddr) return {};
+    return {HexLoadPlace{2 * kMakersCfgAddr, 2u * row.cfgAddr, 2}};
+}
+
 bool SaveHexPIC16_2000(TextFileOut& out) {
     Record(out, 0x4000, 8);
     Record(out, 0x400E, 2);
@@ -158,6 +169,7 @@ void InstallPicHexExtras() {
     FileTraitsSlot(110).hexHook = hook(SaveHexPIC16C5x_110);
     FileTraitsSlot(404).hexHook = hook(SaveHexPIC16C5x_110);
     FileTraitsSlot(114).hexHook = hook(SaveHexPIC12C5xx_114);
+    FileTraitsSlot(114).hexLoadPlaces = HexLoadPlacesPIC12C5xx_114;
     for (std::uint32_t a : {111u, 112u, 121u, 336u, 395u, 403u, 460u, 463u})
         FileTraitsSlot(a).hexHook = hook(SaveHexPIC16_2000);
     FileTraitsSlot(113).hexHook = hook(SaveHexPIC17_113);

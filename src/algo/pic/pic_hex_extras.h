@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "buffer/algo_file_traits.h"
 
 namespace fennick {
 
@@ -16,6 +19,8 @@ void SaveHexData(TextFileOut& out, std::uint32_t offset, std::span<const std::ui
 
 bool SaveHexPIC16C5x_110(TextFileOut& out);
 bool SaveHexPIC12C5xx_114(TextFileOut& out);
+// Where a PIC12C5xx file of the maker's convention holds the configuration.
+std::vector<HexLoadPlace> HexLoadPlacesPIC12C5xx_114(const FileDevice& dev);
 bool SaveHexPIC16_2000(TextFileOut& out);
 bool SaveHexPIC17_113(TextFileOut& out);
 bool SaveHexPIC18C_335(TextFileOut& out);

@@ -15,6 +15,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
+#include "core/program_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "platform/file_io.h"
@@ -92,23 +93,26 @@ INSTANTIATE_TEST_SUITE_P(Models, PicFixture, ::testing::Values(0, 4));
 
 // Programs of our own for OTP parts: a PIC16C73B (pulse-programmed words,
 // the configuration word burnt by Security) and a PIC12C508 (12-bit words,
-// the factory calibration word in the last program word left as it is).
+// the factory calibration word in the last program word left as it is). The
+// assembler keeps the PIC12C508's configuration word at FFFh, where the part
+// answers it; this family's buffer and its saved files keep it at the row's
+// address (3FFh), so the word goes in from one place and comes back at the
+// other, with the bits the part has (Read keeps those under the row's mask).
 struct OtpFixture {
     const char* device;
     const char* file;
-    std::uint32_t saveEnd;       // last byte of the saved range
-    const char* cfgRecord;       // the configuration record of the saved file ("": none checked)
-    std::uint32_t idFirst;       // first ID byte in the file
+    std::uint32_t saveEnd;  // last byte of the saved range
+    std::uint32_t cfgIn;    // byte address of the configuration word in the assembler's file
+    std::uint32_t cfgOut;   // and in the saved file
+    std::uint16_t cfgMask;  // its bits that the part holds
+    std::uint32_t idFirst;  // first ID byte in both
 };
 
 class PicOtpFixture : public FamilyBench, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
-    // The assembler keeps the PIC12C508's configuration word at FFFh; this
-    // family's buffer keeps it at the row's address (3FFh), so of that file
-    // the program words and the IDs are compared.
-    const OtpFixture cases[] = {{"PIC16C73B", "count16c73b.hex", 0x1FFF, ":02400E00F93F78", 0x4000},
-                                {"PIC12C508", "count12c508.hex", 0x3FF, "", 0x400}};
+    const OtpFixture cases[] = {{"PIC16C73B", "count16c73b.hex", 0x1FFF, 0x400E, 0x400E, 0x3FFF, 0x4000},
+                                {"PIC12C508", "count12c508.hex", 0x3FF, 0x1FFE, 0x7FE, 0x01F, 0x400}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         const DeviceEntry* dev = FindDevice(c.device);
@@ -117,7 +121,7 @@ TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
         const std::string source = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/pic/" + c.file;
         const std::string original = Text(source);
         ASSERT_FALSE(original.empty());
-        ASSERT_EQ(LoadHexFile(source, 0, 0), 1) << ui.LogText();
+        ASSERT_EQ(LoadHexFile(source, 0, 0, CurFileDevice()), 1) << ui.LogText();
         // The device checksum against the rule computed here: the program
         // words under the core's width (the PIC12C5xx without its last word,
         // the calibration) and the configuration word under its mask.
@@ -128,9 +132,8 @@ TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
         sum += base ? PicBufWord(0x3FF) & 0x1Fu : PicBufWord(0x2007) & 0x3F7Fu;
         SetBufPage(0);
         EXPECT_EQ(base ? SumPIC12C5xx_114() : SumPIC16C7xx_111(), sum);
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        AutoMask.Set(0x8000 | kAutoBlank | kAutoProgram | kAutoVerify | kAutoSecurity);
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
         for (std::uint32_t a = 0; a < 0x4400; ++a) SetBufByte(a, 0);
         SetBufPage(0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -138,16 +141,17 @@ TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
         ASSERT_EQ(SaveBufHex(saved, 0, c.saveEnd, 1, CurFileDevice()), 1) << ui.LogText();
         const std::string back = Text(saved);
         const auto want = HexBytes(original), got = HexBytes(back);
+        ASSERT_TRUE(want.count(c.cfgIn) && want.count(c.cfgIn + 1));
+        ASSERT_TRUE(got.count(c.cfgOut) && got.count(c.cfgOut + 1)) << back;
+        auto word = [](const auto& bytes, std::uint32_t at) { return bytes.at(at) | bytes.at(at + 1) << 8; };
+        EXPECT_EQ(word(got, c.cfgOut) & c.cfgMask, word(want, c.cfgIn) & c.cfgMask) << back;
         for (const auto& [addr, byte] : want) {
-            if (addr >= 0x1FFE && addr < 0x2000) continue;  // the 12-bit configuration word, above
+            if (addr == c.cfgIn || addr == c.cfgIn + 1) continue;
             ASSERT_TRUE(got.count(addr)) << std::hex << addr;
             // The ID words carry their low nibble.
             const bool id = addr >= c.idFirst && addr < c.idFirst + 8;
             const std::uint8_t m = id ? (addr % 2 ? 0 : 0xF) : 0xFF;
             EXPECT_EQ(got.at(addr) & m, byte & m) << std::hex << addr;
-        }
-        if (*c.cfgRecord) {
-            EXPECT_NE(back.find(c.cfgRecord), std::string::npos) << back;
         }
     }
 }
