@@ -431,8 +431,8 @@ constexpr TripRow kRows[] = {
     {"S29GL032A(x8)", 6, 0x20000},
     {"S29GL064A(x8)", 5, 0x20000, 0, 0x7E0000},
     // The page-buffer part with protection bits, through the high-address
-    // latch (the register logic's TSOP48 routing stops at A21).
-    {"S29GL128P", 7, 0x20000, 0, 0x3E0000},
+    // latch and across A22.
+    {"S29GL128P", 7, 0x20000, 0, 0x3F0000},
     // The two-bank part across its bank boundary.
     {"2xLH28F640BF", 5, 0x8000, 0, 0x3FC000},
     {"2xLH28F640BF", 6, 0x4000, 0, 0x7F0000},
@@ -1118,9 +1118,10 @@ constexpr TripRow kRows[] = {
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},
     // ==== Package, adapter and sub-algorithm variants of the parallel records ====
-    // The page-buffer flash's other packages on their adapters' socket schemes.
+    // The page-buffer flash's other packages on their adapters' socket schemes
+    // (the 64-ball part across A22).
     {"S29GL128P(TSOP56)", 5, 0x20000},
-    {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3E0000},
+    {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3F0000},
     // The word-wide EPROM with its supply switched for each pulse, and the
     // adapter that forces the 32 Mbit 42-pin scheme.
     {"M27C800", 5, 0x2000},

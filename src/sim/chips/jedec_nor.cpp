@@ -453,9 +453,11 @@ private:
         return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu);
     }
     std::uint32_t ByteAddress(SocketPins& s, std::uint32_t cell) const {
-        const std::uint32_t b = WordMode(s) ? cell * 2 : cell;
+        // The lines above the part's size reach nothing, in the secured
+        // silicon region as in the array.
+        const std::uint32_t b = (WordMode(s) ? cell * 2 : cell) % row_.bytes;
         if (secSi_ && b < row_.secSiBytes) return row_.bytes + b;
-        return b % row_.bytes;
+        return b;
     }
     int GroupOf(std::uint32_t byteAddr) const {
         for (std::size_t g = 0; g + 1 < groups_.size(); ++g)

@@ -17,7 +17,9 @@
 // the bus straight to a 48-pin TSOP (pin n on socket pin n) with RESET#,
 // WP#/ACC and BYTE# held high, and so does scheme 3, taken as the 64-ball
 // package's adapter leading its lines to the same socket pins; the routings
-// of the 56-pin adapters that do not are not defined here. Configuration 339 leads to the packages of
+// of the 56-pin adapters that do not are not defined here. A22 of the
+// 128 Mbit parts is led to socket pin 15, where the smaller parts have
+// RY/BY# (which this configuration never reads). Configuration 339 leads to the packages of
 // several dies instead: bits 0 to 3 of register 3 are the chip enables of
 // dies 0 to 3 on socket pins 26, 14, 12 and 47 (a 0 bit enables a die),
 // which stay as register 3 holds them during bus cycles.
@@ -40,12 +42,12 @@ constexpr int kMultiDie = 339;
 constexpr std::array<int, 3> kDieCe{14, 12, 47};  // dies 1 to 3
 
 struct Tsop48Word {
-    std::array<std::uint8_t, 22> addr;  // A0..A21
+    std::array<std::uint8_t, 23> addr;  // A0..A22
     std::array<std::uint8_t, 16> data;  // DQ0..DQ15
     int we, ce, oe;
     std::array<int, 3> heldHigh;  // RESET#, WP#/ACC, BYTE#
 };
-constexpr Tsop48Word kTsop48{{25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13},
+constexpr Tsop48Word kTsop48{{25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13, 15},
                              {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
                              11,
                              26,
