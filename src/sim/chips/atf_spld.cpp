@@ -70,6 +70,11 @@ constexpr AtfChipRow kRows[] = {
      11500, 11500, 14000, 4000, 40000},
     {"ATF22V10CQZ", &k22Dip24, &k22C, AtfAddressing::ShiftedMsbFirstDataInLsb, "1F22V10Z3", false, 132, 4500, 10000,
      11500, 11500, 14000, 15000, 150000},
+    // The record's clearing variants, stand-ins served as an ATF22V10C.
+    {"EEPLD-22V10-V0", &k22Dip24, &k22C, AtfAddressing::ShiftedMsbFirstDataInLsb, "1F22V10C1", false, 132, 4500,
+     10000, 11500, 11500, 14000, 4000, 40000},
+    {"EEPLD-22V10-V1", &k22Dip24, &k22C, AtfAddressing::ShiftedMsbFirstDataInLsb, "1F22V10C1", false, 132, 4500,
+     10000, 11500, 11500, 14000, 4000, 40000},
 };
 
 struct Registrars {

@@ -76,6 +76,9 @@ constexpr Gal6001Row kRows[] = {
      {4, 5, 6, 8, 9}, true, 8330, 2,  65, 161, 15000, 17000, 8000, 80000},
     {"GAL6002(PLCC28)", 28,   28,   14, 3,  27,  9,     12,    13,   16,   17,
      {5, 6, 7, 10, 11}, true, 8330, 2,  65, 161, 15000, 17000, 8000, 80000},
+    // The record's variant that does not count its erases, a stand-in served as a GAL6001.
+    {"EEPLD-6001-V1",  24,    24,   12, 2,  23,  7,     10,    11,   13,   14,
+     {4, 5, 6, 8, 9}, false, 8294, 1,  64, 161, 15000, 17000, 8000, 80000},
 };
 
 // The fuse of an architecture position, -1 for none.

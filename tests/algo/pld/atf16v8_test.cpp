@@ -46,7 +46,15 @@ protected:
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, Pattern(n, seed));
     }
 
-    std::string WriteJedec(int seed) { return WriteJedecOf([seed](std::uint32_t n) { return Pattern(n, seed); }); }
+    // Record 247 clears fuses in the buffer at every power-up (SubAlgo 0: the
+    // user signature and fuse 5892, 1: fuse 5892), so a file for those
+    // variants holds them 0.
+    bool ClearedByVariant(std::uint32_t n) const {
+        return CurDev.Algo == 247 && ((SubAlgo == 0 && n >= 5828) || (SubAlgo == 1 && n == 5892));
+    }
+    std::string WriteJedec(int seed) {
+        return WriteJedecOf([this, seed](std::uint32_t n) { return ClearedByVariant(n) ? 0 : Pattern(n, seed); });
+    }
 };
 
 struct AtfCase {
@@ -92,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, AtfRoundTrip,
                                            AtfCase{"ATF20V8B", 8}, AtfCase{"ATF20V8B(PLCC28)", 0},
                                            AtfCase{"ATF22V10B", 0}, AtfCase{"ATF22V10B", 8},
                                            AtfCase{"ATF22V10B(PLCC28)", 0}, AtfCase{"ATF22V10C", 0},
-                                           AtfCase{"ATF22V10C", 8}, AtfCase{"ATF22V10CQZ", 4}),
+                                           AtfCase{"ATF22V10C", 8}, AtfCase{"ATF22V10CQZ", 4},
+                                           AtfCase{"EEPLD-22V10-V0", 0}, AtfCase{"EEPLD-22V10-V1", 4}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);

@@ -41,7 +41,24 @@ protected:
         return n != kNoCell && n != kNoCell2500 && SeededFuse(n, seed);
     }
 
-    std::string WriteJedec(int seed) { return WriteJedecOf([seed](std::uint32_t n) { return Pattern(n, seed); }); }
+    // The fuses a variant clears in the buffer at every power-up: record 248
+    // SubAlgo 0 and 4 from 14395, 1 and 5 from 14435, 2 and 6 fuse 14499;
+    // record 412 SubAlgo 1 from 71648, 2 from 71745. A file for the variant
+    // holds them 0.
+    bool ClearedByVariant(std::uint32_t n) const {
+        struct Range {
+            std::uint32_t algo, subAlgo, first, last;
+        };
+        static constexpr Range kRanges[] = {{248, 0, 14395, 14500}, {248, 4, 14395, 14500}, {248, 1, 14435, 14500},
+                                            {248, 5, 14435, 14500}, {248, 2, 14499, 14499}, {248, 6, 14499, 14499},
+                                            {412, 1, 71648, 71809}, {412, 2, 71745, 71809}};
+        for (const Range& r : kRanges)
+            if (CurDev.Algo == r.algo && SubAlgo == r.subAlgo && n >= r.first && n <= r.last) return true;
+        return false;
+    }
+    std::string WriteJedec(int seed) {
+        return WriteJedecOf([this, seed](std::uint32_t n) { return ClearedByVariant(n) ? 0 : Pattern(n, seed); });
+    }
 };
 
 struct AtfLongRowCase {
@@ -102,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, AtfLongRowRoundTrip,
                                            AtfLongRowCase{"ATF750CL", 1}, AtfLongRowCase{"ATF750LVC", 5},
                                            AtfLongRowCase{"ATF750LVCL", 6}, AtfLongRowCase{"ATF2500C", 0},
                                            AtfLongRowCase{"ATF2500C", 8}, AtfLongRowCase{"ATF2500C(PLCC44)", 4},
-                                           AtfLongRowCase{"ATF2500CL", 5}, AtfLongRowCase{"ATF2500C(27k)", 6}),
+                                           AtfLongRowCase{"ATF2500CL", 5}, AtfLongRowCase{"ATF2500C(27k)", 6},
+                                           AtfLongRowCase{"EEPLD-750-V0", 0}, AtfLongRowCase{"EEPLD-750-V1", 4},
+                                           AtfLongRowCase{"EEPLD-750-V2", 8}, AtfLongRowCase{"EEPLD-750-V4", 0},
+                                           AtfLongRowCase{"EEPLD-750-V5", 4}, AtfLongRowCase{"EEPLD-750-V6", 8},
+                                           AtfLongRowCase{"EEPLD-2500-V1", 0}, AtfLongRowCase{"EEPLD-2500-V2", 4}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);

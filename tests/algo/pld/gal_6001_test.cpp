@@ -113,7 +113,8 @@ TEST_P(Gal6001RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilEras
 INSTANTIATE_TEST_SUITE_P(Devices, Gal6001RoundTrip,
                          ::testing::Values(Gal6001Case{"GAL6001", 0}, Gal6001Case{"GAL6001", 8},
                                            Gal6001Case{"GAL6001(PLCC28)", 4}, Gal6001Case{"GAL6002", 0},
-                                           Gal6001Case{"GAL6002", 8}, Gal6001Case{"GAL6002(PLCC28)", 5}),
+                                           Gal6001Case{"GAL6002", 8}, Gal6001Case{"GAL6002(PLCC28)", 5},
+                                           Gal6001Case{"EEPLD-6001-V1", 0}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -171,6 +172,7 @@ TEST_F(Gal6001Bench, EraseCountsUpInTheSignatureToItsTopOnlyWhereTheRecordKeepsT
         {"GAL6001", {1, -1, -1, -1, -1, -1, 127}, 127, 127},
         {"GAL6001", {5, -1, 3, 3, 23, 14, 5}, 5, 5},    // coded values: no count
         {"GAL6002", {2, -1, -1, -1, -1, -1, 5}, 5, 5},  // SubAlgo 2: no count
+        {"EEPLD-6001-V1", {1, -1, -1, -1, -1, -1, 5}, 5, 5},  // SubAlgo 1: no count
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.device) + " " + std::to_string(r.before));
