@@ -97,6 +97,13 @@ constexpr PinInfoRow WithVpp(PinInfoRow r, int packagePin, int socketPin) {
     return r;
 }
 
+// A row whose supply pins the supply code takes from its own rules (by
+// algorithm and sub-algorithm) rather than from the row.
+constexpr PinInfoRow SuppliedByRule(PinInfoRow r) {
+    r.SupplyPinMode = kSupplyByAdapter;
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -674,8 +681,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {284, Unchecked(Dip(40, "32", "20", "36", "24", 5))},  // security-bit OTP, 40 pins (570)
     {285, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "38", "24"), 4, 8))},  // the same, 44 pins
     // Serial command OTP: record 156 takes its supply pins by SubAlgo, 157
-    // by its package (VPP on the hold pin).
-    {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
+    // by its package (VPP on the hold pin). The 40-pin row is the layout of
+    // SubAlgo 0, VCC on pin 40 and ground on pin 20, which the contact test
+    // measures against; the supply code still goes by SubAlgo.
+    {286, Unchecked(SuppliedByRule(Dip(40, "40", "20", "44", "24", 1)))},
     {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
     {470, Unchecked(Socketed(Adapted(kQfn, 11), "44", "28"))},  // C2 adapter: clock on 20, data on 21
     // CoolRunner-II CPLDs in PLCC44 on the adapter that seats package pin n

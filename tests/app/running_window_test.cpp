@@ -1,7 +1,8 @@
 // The main window inside this process, wired as at start-up, on a simulated
 // model-8 programmer (the serial NAND on model 5): operations run on their
-// worker while the window goes on handling events, ESC stops them, and the
-// result shows on the LEDs and in the result sound.
+// worker while the window goes on handling events, ESC stops them, the
+// result shows on the LEDs and in the result sound, and files loaded and
+// saved through the window go to the chip and back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "app/edition.h"
@@ -217,9 +220,9 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class SpiNandWindowRun : public RunningWindowTest {
+// A run that loads and saves files through the file dialog.
+class FileWindowRun : public RunningWindowTest {
 protected:
-    SpiNandWindowRun() { model_ = 5; }
     void SetUp() override {
         RunningWindowTest::SetUp();
         SetFileDialog([this](const FileDialogRequest&) -> std::optional<FileDialogChoice> {
@@ -239,11 +242,31 @@ protected:
         auto& port = dynamic_cast<sim::SimUsbPort&>(TheUsbPort());
         return port.At(0).board().Sock().chip->Array();
     }
-    std::uint8_t ChipAt(std::size_t block, std::size_t offset) {
-        return Chip()[block * kPages * kChipPage + offset / kPageBytes * kChipPage + offset % kPageBytes];
+    // Loads the image from a file, runs Auto, loads a blank file, reads the
+    // chip and saves the buffer: each result is logged and the saved file is
+    // the image.
+    void AutoThenRead(const std::string& image, std::initializer_list<const char*> results) {
+        const std::string in = dir.File("in.bin"), blank = dir.File("blank.bin"), out = dir.File("out.bin");
+        std::ofstream(in, std::ios::binary) << image;
+        std::ofstream(blank, std::ios::binary) << std::string(image.size(), '\0');
+        FileCommand("SmLoad", in);
+        ASSERT_EQ(RunAndWait("SmAuto"), 1) << ui.LogText();
+        FileCommand("SmLoad", blank);
+        ASSERT_EQ(RunAndWait("SmRead"), 1) << ui.LogText();
+        FileCommand("SmSave", out);
+        for (const char* result : results) EXPECT_TRUE(ui.LogHas(result)) << result << "\n" << ui.LogText();
+        EXPECT_TRUE(ReadFile(out) == image) << "the saved file differs from the input";
     }
 
     std::string nextFile;
+};
+
+class SpiNandWindowRun : public FileWindowRun {
+protected:
+    SpiNandWindowRun() { model_ = 5; }
+    std::uint8_t ChipAt(std::size_t block, std::size_t offset) {
+        return Chip()[block * kPages * kChipPage + offset / kPageBytes * kChipPage + offset % kPageBytes];
+    }
 };
 
 TEST_F(SpiNandWindowRun, TheRangeSetInTheOptionDialogGivesTheFileBack) {
@@ -277,18 +300,8 @@ TEST_F(SpiNandWindowRun, TheRangeSetInTheOptionDialogGivesTheFileBack) {
     // file read into.
     std::string image(CurDev.Size, '\0');
     for (std::size_t a = 0; a < kRangeBlocks * kBlockBytes; ++a) image[a] = FileByte(a);
-    const std::string in = dir.File("in.bin"), blank = dir.File("blank.bin"), out = dir.File("out.bin");
-    std::ofstream(in, std::ios::binary) << image;
-    std::ofstream(blank, std::ios::binary) << std::string(image.size(), '\0');
-
-    FileCommand("SmLoad", in);
-    ASSERT_EQ(RunAndWait("SmAuto"), 1) << ui.LogText();
-    FileCommand("SmLoad", blank);
-    ASSERT_EQ(RunAndWait("SmRead"), 1) << ui.LogText();
-    FileCommand("SmSave", out);
-    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
-        EXPECT_TRUE(ui.LogHas(result)) << result << "\n" << ui.LogText();
-    EXPECT_TRUE(ReadFile(out) == image) << "the saved file differs from the input";
+    ASSERT_NO_FATAL_FAILURE(
+        AutoThenRead(image, {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}));
 
     // Logical blocks 0-3 in blocks 0, 2, 3, 4 (bad block 1 skipped); nothing
     // past the range is written.
@@ -297,6 +310,27 @@ TEST_F(SpiNandWindowRun, TheRangeSetInTheOptionDialogGivesTheFileBack) {
             EXPECT_EQ(ChipAt(k == 0 ? 0 : k + 1, at), static_cast<std::uint8_t>(FileByte(k * kBlockBytes + at)))
                 << "block " << k;
     for (std::size_t block : {5, 9}) EXPECT_EQ(ChipAt(block, 0), 0xFF) << "block " << block;
+}
+
+// The serial-command OTP part of the 40-pin layout: the contact test finds
+// it by its ground pin, Auto (without Security, which would leave it reading
+// 00h) programs the file, and Read and Save give it back.
+TEST_F(FileWindowRun, SerialCommandOtpGivesTheFileBack) {
+    Select("SCOTP-156-4K");
+    ASSERT_EQ(CurDev.Algo, 156u);
+    svInsertTest.Set(1);
+    const SvField<std::uint16_t> autoMask{AutoMaskOffset(model_)};
+    ASSERT_TRUE(autoMask.Get() & 0x8000) << "the selection sets the Auto steps";
+    autoMask.Set(static_cast<std::uint16_t>(autoMask.Get() & ~0x0040));
+
+    std::string image(CurDev.Size, '\0');
+    for (std::size_t a = 0; a < image.size(); ++a) image[a] = FileByte(a);
+    ASSERT_NO_FATAL_FAILURE(AutoThenRead(image, {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}));
+    // A picture of the window after the run, for looking at it by eye.
+    if (const char* out = std::getenv("FENNICK_SCREEN_DIR"))
+        form->grab().save(QString::fromStdString(std::string(out) + "/scotp156_window.png"));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), Chip().begin(),
+                           [](char f, std::uint8_t c) { return static_cast<std::uint8_t>(f) == c; }));
 }
 
 }  // namespace

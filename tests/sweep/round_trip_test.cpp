@@ -39,6 +39,8 @@ struct TripRow {
     // A word-wide part read in byte mode: its model places a stuck bit in
     // the even byte of the word it names.
     bool byteModeWords = false;
+    // The part has a security bit: once set, it no longer reads back.
+    bool secures = false;
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -846,7 +848,7 @@ constexpr TripRow kRows[] = {
     {"OTP-185-32K", 0, 0x800},
     {"OTP-184-8K", 0, 0x800},
     {"OTP-190-8K", 0, 0x800},
-    {"OTP-191-8K", 0, 0x800},
+    {.device = "OTP-191-8K", .model = 0, .span = 0x800, .secures = true},
     {"OTP-158-32K", 4, 0x1000},
     {"OTP-158-32K", 0, 0x800},
     {"OTP-158-32K/P32", 8, 0x800},
@@ -856,8 +858,8 @@ constexpr TripRow kRows[] = {
     {"OTP-109-2K", 4, 0},
     {"OTP-124-8K", 8, 0x900},
     {"OTP-124-8K", 0, 0x800},
-    {"OTP-570-8K", 4, 0x1000},
-    {"OTP-570-8K/L44", 8, 0x800},
+    {.device = "OTP-570-8K", .model = 4, .span = 0x1000, .secures = true},
+    {.device = "OTP-570-8K/L44", .model = 8, .span = 0x800, .secures = true},
     {"SCOTP-156-4K", 4, 0},
     {"SCOTP-156-4K", 0, 0x400},
     {"SCOTP-157-4K", 8, 0},
@@ -1088,6 +1090,7 @@ constexpr TripRow kRows[] = {
     {"MODEKEY-MCU40", 0, 0x800},
     {"MODEKEY-MCU40", 4, 0x800},
     {"MODEKEY-MCU44", 4, 0x800},
+    {"MODEKEY-MCU40-8K", 4, 0},  // the smallest erase mask, the whole part
     {"WORD-MODE-MCU", 0, 0x800},
     // C2 flash parts on the USB models, in whole 256-byte blocks; the walk
     // stops below the lock byte's block, which would secure the part.
@@ -1287,6 +1290,16 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
                     a = ChipEnd;
                     break;
                 }
+        if (row.secures) {
+            ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+            EXPECT_NE(Run(kCmdVerify), 1) << "a secured part verified:\n" << ui.LogText();
+            for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0);
+            const int read = Run(kCmdRead);
+            bool readBack = read == 1;
+            for (std::uint32_t a = ChipStart; readBack && a <= ChipEnd; ++a)
+                for (int b = 0; b < cb; ++b) readBack = readBack && GetBufByte(BufOf(a, b)) == image[BufOf(a, b)];
+            EXPECT_FALSE(readBack) << "a secured part read back";
+        }
         (void)before;
     }
 }

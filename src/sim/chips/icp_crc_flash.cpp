@@ -301,9 +301,11 @@ private:
 // The identification bytes are the model's own.
 constexpr IcpCrcRow kRows[] = {
     {"P89V52X2", 0x2000, 64, 2, {0x15, 0xC0, 0x52}},
+    {"ICP51-1SEC", 0x2000, 64, 1, {0x00, 0x00, 0x00}},  // the test row with one SEC register
 };
 
 const ChipModelRegistrar kP89V52X2(kRows[0].name, [] { return std::make_unique<IcpCrcFlash>(kRows[0]); });
+const ChipModelRegistrar kIcp51OneSec(kRows[1].name, [] { return std::make_unique<IcpCrcFlash>(kRows[1]); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -10,7 +10,8 @@
 // - 40-pin layout (OTP-190, OTP-191): OTP-190 programs on pin 26 with the
 //   programming voltage on its read strobe, pin 40; OTP-191 on pin 19 with
 //   pin 40 at the programming voltage, its security state (D7) read with the
-//   programming voltage on pin 16; both drive reads while the pulse pin is
+//   programming voltage on pin 16, and D7 pulsed low with the programming
+//   voltage on pins 16 and 40 secures it (code reads show nothing then); both drive reads while the pulse pin is
 //   held low;
 // - OTP-158 in the layout of the programmer models other than model 1 (40
 //   pins) and on adapter 112 (32 pins);
@@ -25,7 +26,10 @@
 // - OTP-124: low and high address bytes latched on falling strobe edges, the
 //   pulse being the programming voltage on pin 19, pins 21 and 22 held high;
 // - OTP-570: 13 address lines, a low pulse on pin 27 with the programming
-//   voltage on pin 9, entered with its mode pin low once powered.
+//   voltage on pin 9 while its mode pin is low; with the mode pin high, D7
+//   pulsed low with the programming voltage on pin 9 secures it; its
+//   security state reads as bit 7 (0: secured) with VCC raised above the
+//   programming window, and a secured part shows no code.
 // All of them on the supply window, limits and pulse condition of
 // PmPulsePart.
 #include <deque>
@@ -48,11 +52,23 @@ const std::vector<PmMode> kCodeOnControl = {
     {1, 1, PmRead::Code, PmPulse::Code},
     {0, 0, PmRead::Code, PmPulse::None},
 };
-// Mode line 0 high: the security state; low: code.
+// Mode line 0 high: the security state, and a pulse of the lock's own
+// strobe secures the part; low: code.
 const std::vector<PmMode> kCodeOrState = {
-    {1, 1, PmRead::Locks, PmPulse::None},
+    {1, 1, PmRead::Locks, PmPulse::Lock},
     {0, 1, PmRead::Code, PmPulse::Code},
 };
+// Mode line 0 low: code at the operating supply, the security state (bit 7)
+// with VCC raised (mode bit 1); high: a pulse of the lock's own strobe
+// secures the part, reads show nothing.
+const std::vector<PmMode> kCodeStateOrLock = {
+    {0, 3, PmRead::Code, PmPulse::Code},
+    {2, 3, PmRead::Locks, PmPulse::None},
+    {1, 1, PmRead::None, PmPulse::Lock},
+};
+// VCC from which the part shows its security state: above the 5.5 V of its
+// programming window, below the 1 V raised supply of the security steps.
+constexpr int kStateVccMv = 5750;
 
 // What every part shares; the strobe, VPP and enables are the part's.
 struct Wiring {
@@ -118,6 +134,8 @@ ParallelMemoryKind Kind40(const char* name, int pulse, int readStrobe, bool stat
         k.modeMinMv = 11500;
         k.modes = kCodeOrState;
         k.lock.stateBit = 7;
+        k.lock.stopsReads = true;
+        k.lock.strobe = {k.data[7], 0};  // D7 pulsed low with both VPP pins raised
     }
     return k;
 }
@@ -191,20 +209,24 @@ ParallelMemoryKind Kind124() {
 ParallelMemoryKind Kind570(const char* name, bool plcc) {
     Wiring w = plcc ? Wiring{.address = {5, 4, 46, 45, 44, 43, 41, 40, 39, 35, 34, 33, 32},
                              .data = {15, 16, 17, 18, 19, 21, 22, 23},
-                             .entry = {{31, 0}},
                              .vcc = 38,
                              .strobe = {28, 0},
                              .vpp = 8,
                              .outputEnable = {29, 0}}
                     : Wiring{.address = {6, 5, 44, 43, 42, 41, 40, 39, 38, 33, 32, 31, 30},
                              .data = {15, 16, 17, 18, 19, 20, 21, 22},
-                             .entry = {{29, 0}},
                              .vcc = 36,
                              .strobe = {27, 0},
                              .vpp = 9,
                              .outputEnable = {28, 0}};
     w.gnd = 24;
-    return Kind(name, 0x2000, w, plcc ? ProbePins{44, {24}, {38}} : ProbePins{40, {20}, {32}});
+    ParallelMemoryKind k = Kind(name, 0x2000, w, plcc ? ProbePins{44, {24}, {38}} : ProbePins{40, {20}, {32}});
+    k.modeLines = {plcc ? 31 : 29};
+    k.modeVccMinMv = kStateVccMv;
+    k.modes = kCodeStateOrLock;
+    k.lock.stopsReads = true;
+    k.lock.strobe = {w.data[7], 0};
+    return k;
 }
 
 struct Registrations {

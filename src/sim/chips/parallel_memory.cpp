@@ -191,7 +191,7 @@ void ParallelMemory::Store(SocketPins& s, std::uint32_t addr, std::uint32_t data
 
 void ParallelMemory::ResetState() {
     writing_ = reading_ = enabled_ = inMode_ = false;
-    lastStrobe_ = lastReset_ = lastClock_ = lastEntry_ = -1;
+    lastStrobe_ = lastReset_ = lastClock_ = lastEntry_ = lastLockStrobe_ = -1;
     std::fill(cycleLast_.begin(), cycleLast_.end(), -1);
     std::fill(latchLast_.begin(), latchLast_.end(), -1);
     counter_ = 0;
@@ -207,6 +207,7 @@ std::uint32_t ParallelMemory::ModeCode(const SocketPins& s) const {
         const int pin = k_->modeLines[i];
         if (k_->modeMinMv ? s.Millivolts(pin) >= k_->modeMinMv : Level(s, pin) == 1) code |= 1u << i;
     }
+    if (k_->modeVccMinMv && s.Millivolts(k_->vcc) >= k_->modeVccMinMv) code |= 1u << k_->modeLines.size();
     return code;
 }
 
@@ -246,6 +247,20 @@ void ParallelMemory::PulseEdges(SocketPins& s) {
         EndPulse(s);
     }
     lastStrobe_ = active;
+    if (k_->lock.strobe.pin) LockEdges(s);
+}
+
+// The lock's own pulse: mode code and programming voltage as it starts.
+void ParallelMemory::LockEdges(const SocketPins& s) {
+    const int active = Holds(s, k_->lock.strobe) ? 1 : 0;
+    if (active && lastLockStrobe_ == 0) {
+        lockCode_ = ModeCode(s);
+        lockProgram_ = ProgramHolds(s);
+    } else if (!active && lastLockStrobe_ == 1) {
+        const PmMode* m = ModeOf(lockCode_);
+        if (m && m->pulse == PmPulse::Lock && lockProgram_) locked_ = true;
+    }
+    lastLockStrobe_ = active;
 }
 
 void ParallelMemory::EndPulse(SocketPins& s) {
@@ -255,7 +270,7 @@ void ParallelMemory::EndPulse(SocketPins& s) {
     const PmMode* m = ModeOf(pulseCode_);
     if (!m || m->pulse == PmPulse::None || !pulseProgram_ || s.NowUs() - pulseStart_ < k_->minPulseUs) return;
     if (m->pulse == PmPulse::Lock) {
-        locked_ = true;
+        if (!k_->lock.strobe.pin) locked_ = true;
         return;
     }
     const Faults& f = s.SocketFaults();

@@ -86,10 +86,14 @@ struct PmMode {
     PmPulse pulse = PmPulse::Code;
 };
 // The lock bit of a part that has one (a PmPulse::Lock mode sets it; only
-// a fresh part is free of it).
+// a fresh part is free of it). A part whose lock is set by a pulse on a pin
+// of its own (often a data line) names it as `strobe`: a pulse of that pin
+// to its level sets the lock when the mode code and the programming voltage
+// hold as it starts, whatever VCC is; the program strobe then never locks.
 struct PmLock {
     bool stopsReads = false, stopsProgram = false;
     int stateBit = 7;  // PmRead::Locks: the data bit that reads 0 once locked
+    PmLevel strobe{};  // pin 0: the program strobe sets the lock
 };
 
 // A wiring of the part on a socket adapter: the kind with the adapter's
@@ -263,6 +267,10 @@ struct ParallelMemoryKind {
     // from lines on a pin's edge (PmAddress::Latched).
     std::vector<int> modeLines;
     int modeMinMv = 0;
+    // Nonzero: VCC at this level or more is one more bit of the mode code,
+    // above the mode lines' (a part that shows its security state on a read
+    // at a raised supply).
+    int modeVccMinMv = 0;
     std::vector<PmMode> modes;
     PmLock lock;
     int programVccMinMv = 0, programVccMaxMv = 0;
@@ -320,6 +328,7 @@ private:
     std::uint32_t ModeCode(const SocketPins& s) const;
     void Latches(const SocketPins& s);
     void PulseEdges(SocketPins& s);
+    void LockEdges(const SocketPins& s);
     void EndPulse(SocketPins& s);
     bool InMode(const SocketPins& s, bool powered) const;
     void ResetState();
@@ -361,6 +370,9 @@ private:
     bool pulseProgram_ = false;
     std::vector<int> latchLast_;
     bool locked_ = false;
+    int lastLockStrobe_ = -1;
+    std::uint32_t lockCode_ = 0;
+    bool lockProgram_ = false;
     // Store and recall.
     bool powered_ = false;
     std::size_t storeStep_ = 0;

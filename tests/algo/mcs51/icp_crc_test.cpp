@@ -157,7 +157,9 @@ TEST_P(IcpCrc, SecurityWritesOnlyTheRegistersThePartHas) {
     svLpc9Ucfg1.Set(0x11);
     svLpc9Ucfg2.Set(0x22);
     for (int i = 0; i < 3; ++i) svLpc9Sec[static_cast<std::size_t>(i)].Set(static_cast<std::uint8_t>(0x31 + i));
-    SubAlgo = 1;
+    Use("ICP51-1SEC");
+    Range(0, kMain - 1);
+    ASSERT_EQ(SubAlgo, 1);
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     for (int i = 0; i < 3; ++i) svLpc9Sec[static_cast<std::size_t>(i)].Set(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();

@@ -88,7 +88,7 @@ protected:
         ChipStart = BufStart = 0;
         ChipEnd = BufEnd = 511;
         trace->Clear();
-        return std::string_view(name) == "CMDSTR-8" ? Pins{23, 24} : Pins{23, 25};
+        return std::string_view(name).starts_with("CMDSTR-8") ? Pins{23, 24} : Pins{23, 25};
     }
     void HoldDataHigh(Pins p) {
         faults->emptySocket = false;
@@ -152,18 +152,30 @@ TEST_P(BitPattern363, EachSamplePulsesThePinOneStrobe) {
 }
 
 // The identifier read is logged and the device's own reported; the entry's
-// strings and the chosen identifier string are on the wire.
+// strings and the identifier string of the row's variant are on the wire.
 TEST_P(BitPattern363, ReadIdLogsTheByteReadAndReportsTheDevicesOwn) {
-    const Pins p = UseRow("CMDSTR-20");  // identifier string 2
-    InitOpState();
-    ASSERT_EQ(RdId_363(), 1) << ui.LogText();
-    EXPECT_EQ(IdRd2, 0x03);
-    EXPECT_TRUE(ui.LogHas("0000")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
-    const std::string wire = EdgeStream(*trace, p.clock, p.data);
-    EXPECT_TRUE(InOrder(wire, {std::string(10, '0') + "1100101000000000000000",
-                               Played("1101111011100000000000" "1101111011000001000000"),
-                               Played("10111111001ZLLLLLLHHZ0")}));
+    const struct {
+        const char* row;
+        std::uint32_t id;
+        const char* string;
+    } kVariants[] = {
+        {"CMDSTR-8", 0x01, "10111111001ZLLLLLLLHZ0"},
+        {"CMDSTR-8-ID2", 0x02, "10111111001ZLLLLLLHLZ0"},
+        {"CMDSTR-20", 0x03, "10111111001ZLLLLLLHHZ0"},
+        {"CMDSTR-20-ID4", 0x04, "10111111001ZLLLLLHLLZ0"},
+    };
+    for (const auto& v : kVariants) {
+        SCOPED_TRACE(v.row);
+        const Pins p = UseRow(v.row);
+        InitOpState();
+        ASSERT_EQ(RdId_363(), 1) << ui.LogText();
+        EXPECT_EQ(IdRd2, v.id);
+        EXPECT_TRUE(ui.LogHas("0000")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        const std::string wire = EdgeStream(*trace, p.clock, p.data);
+        EXPECT_TRUE(InOrder(wire, {std::string(10, '0') + "1100101000000000000000",
+                                   Played("1101111011100000000000" "1101111011000001000000"), Played(v.string)}));
+    }
 }
 
 // A chip that never pulls the data line low: every operation fails with

@@ -3,11 +3,13 @@
 // its device gives nothing back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -317,6 +319,25 @@ TEST_P(ModeLines, FourLinesKeyedProgramEraseAndSecurity) {
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
         EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part reads back nothing";
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    }
+}
+
+// 419's erase takes the sectors of the row's mask: the smaller parts leave
+// the 4 KB sectors past their size as they were.
+TEST_P(ModeLines, EachVariantErasesTheSectorsOfItsMask) {
+    for (const auto& [name, bytes] : {std::pair{"MODEKEY-MCU40-8K", 0x2000u}, std::pair{"MODEKEY-MCU40-16K", 0x4000u},
+                                      std::pair{"MODEKEY-MCU40-20K", 0x5000u}, std::pair{"MODEKEY-MCU40-24K", 0x6000u},
+                                      std::pair{"MODEKEY-MCU40", 0x7000u}}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        ASSERT_EQ(CurDev.Size, bytes);
+        std::fill(Chip().begin(), Chip().end(), 0x00);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const auto erased = static_cast<std::size_t>(std::find(Chip().begin(), Chip().end(), 0x00) - Chip().begin());
+        EXPECT_EQ(erased, bytes);
+        EXPECT_TRUE(std::all_of(Chip().begin() + bytes, Chip().end(), [](std::uint8_t b) { return b == 0; }));
+        Range(0, bytes - 1);
         EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     }
 }

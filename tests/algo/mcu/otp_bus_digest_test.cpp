@@ -67,7 +67,9 @@ TEST_P(OtpBusDigests, EveryOperationKeepsItsSteps) {
 }
 
 // Recorded from the rows of the table-driven 8051 model that the parallel
-// memory kinds replace.
+// memory kinds replace; OTP-191 and OTP-570 again once their Security
+// secured the part (the steps before it kept their digests): the Security
+// now succeeds, and the Verify and Read after it no longer see the code.
 const OtpBusRun kRuns[] = {
     {"OTP-198-256K", 0, 0x1FF80, 0x100, 14424950375689342980u},
     {"OTP-198-256K", 0, 0x0, 0x100, 1590070814620445828u},
@@ -78,8 +80,8 @@ const OtpBusRun kRuns[] = {
     {"OTP-184-8K", 0, 0x1F00, 0x100, 14701152542113279886u},
     {"OTP-190-8K", 0, 0x0, 0x200, 15570523372890823210u},
     {"OTP-190-8K", 0, 0x80, 0x100, 6641705055428938127u},
-    {"OTP-191-8K", 0, 0x0, 0x200, 6969116077791637338u},
-    {"OTP-191-8K", 0, 0x1F00, 0x100, 12793709025361066471u},
+    {"OTP-191-8K", 0, 0x0, 0x200, 16347544719512535990u},
+    {"OTP-191-8K", 0, 0x1F00, 0x100, 8872216383689387973u},
     {"OTP-158-32K", 4, 0x0, 0x200, 6612687138216916466u},
     {"OTP-158-32K", 0, 0x7F00, 0x100, 4404333883920498680u},
     {"OTP-158-32K/P32", 8, 0x0, 0x200, 2849424066711805780u},
@@ -91,8 +93,8 @@ const OtpBusRun kRuns[] = {
     {"OTP-109-2K", 4, 0x700, 0x100, 12645276659853302546u},
     {"OTP-124-8K", 8, 0x900, 0x200, 814607433328165579u},
     {"OTP-124-8K", 0, 0x0, 0x100, 788107165375831018u},
-    {"OTP-570-8K", 4, 0x0, 0x200, 18224380236557976701u},
-    {"OTP-570-8K/L44", 8, 0x1F00, 0x100, 15877933482475973243u},
+    {"OTP-570-8K", 4, 0x0, 0x200, 9184623798651361516u},
+    {"OTP-570-8K/L44", 8, 0x1F00, 0x100, 15196893804958816881u},
     {"PULSE-MCU-183", 0, 0x0, 0x200, 2849949766452769654u},
     {"PULSE-MCU-183", 4, 0x100, 0x100, 9840260727044547163u},
     {"PULSE-MCU-183B", 8, 0x7E00, 0x200, 16651068261491772979u},

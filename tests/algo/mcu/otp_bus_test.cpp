@@ -168,6 +168,43 @@ TEST_F(OtpBus, Security185LocksTheCode) {
     }
 }
 
+// Record 191 is secured by D7 pulsed with the programming voltage on pins 16
+// and 40, and then refuses every operation at its entry, a blank check
+// too. Record 570 is secured by D7 pulsed with its mode pin high; a second
+// Security finds the bit set and succeeds without a pulse. Neither reads
+// back once secured.
+TEST_F(OtpBus, Security191And570SecureThePart) {
+    ASSERT_TRUE(On("OTP-191-8K", 0));
+    Range(0, 0xFF);
+    Fill(0, 0x100, 7);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (int command : {kCmdBlankCheck, kCmdVerify, kCmdRead, kCmdSecurity}) {
+        ui.log.clear();
+        EXPECT_EQ(Run(command), -1) << command;
+        EXPECT_TRUE(ui.LogHas(" Device Secured!")) << ui.LogText();
+    }
+
+    struct Case {
+        const char* device;
+        int model, d7;
+    };
+    for (const Case& c : {Case{"OTP-570-8K", 4, 22}, Case{"OTP-570-8K/L44", 8, 23}}) {
+        SCOPED_TRACE(c.device);
+        ASSERT_TRUE(On(c.device, c.model));
+        Range(0, 0xFF);
+        Fill(0, 0x100, 0);  // byte 0 is 00h: its bit 7 is no security bit
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Falls(c.d7), 1);
+        EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part reads back";
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Falls(c.d7), 0) << "a secured part is pulsed again";
+    }
+}
+
 // Record 172: erased at 00h, a buffer byte 00h is not pulsed, and one
 // protection pulse (mode pin low) locks the part against reads.
 TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
