@@ -109,6 +109,14 @@ const HvspPart kParts[] = {
      kLockLow, false, kTimesTiny2x, 0x5C},
     {"ATtiny13", &kPkg8, 1024, 16, 64, 4, {0x1E, 0x90, 0x07}, {0x6A, 0xFF, 0xFF}, {0xFF, 0x1F, 0x00}, 0, 0x40,
      kLockLow, false, kTimesTiny2x, 0x52},
+    // ATtiny11/12/15: the signatures, the 1 KB flash, the 64-byte EEPROM of
+    // the ATtiny12 and ATtiny15 and the lock bits in bits 1 and 2 of the
+    // lock byte agree with the parts' device data on this machine (which
+    // lists 64 EEPROM bytes for the ATtiny11 too; the record gives it none,
+    // and neither does this row). That data lists no factory fuse byte for
+    // them, so these stay unconfirmed: the implemented bits are the ones the
+    // record's Security compares (1Fh, FFh, F3h) and the others read 1, as
+    // it writes them (E0h, 0Ch).
     {"ATtiny11", &kPkg8, 1024, 0, 0, 0, {0x1E, 0x90, 0x04}, {0xF4, 0xFF, 0xFF}, {0x1F, 0x00, 0x00}, -1, 0,
      kLockTiny1x, false, kTimesTiny1x, 0xFF},
     {"ATtiny12", &kPkg8, 1024, 0, 64, 0, {0x1E, 0x90, 0x05}, {0x52, 0xFF, 0xFF}, {0xFF, 0x00, 0x00}, -1, 0,

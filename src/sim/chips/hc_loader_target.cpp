@@ -21,6 +21,9 @@
 // downloads 176 bytes over its serial input; a part whose option
 // byte at 1FDFh has SEC (bit 3) programmed does not download. The EPROM is
 // erased to 00h and programs ones with VPP on IRQ/VPP.
+//
+// The 8 KB part of the routine that steps its own address (further down)
+// takes its download the same way, behind parallel-port logic of ours.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -490,10 +493,192 @@ private:
     std::uint64_t busyUntil_ = 0;
 };
 
+// ---- The 8 KB part whose routine steps its own address ----
+
+// An 8 KB 68HC705 part in its bootstrap mode with the resident routine that
+// steps its own address (the routine is no part of this system's data: its
+// item is a stand-in, so the model plays the routine's part). It sits in
+// DIP28 on the parallel-port programmers behind logic configuration 708,
+// whose lines are our own definitions (docs/simulator.md):
+//
+//   RESET socket pin 11, IRQ/VPP 12, VSS 24, VDD 38 (package pins 1, 2, 14
+//   and 28, as the package row gives them); ours: the boot ROM's serial
+//   input 13, the routine's strobe 14 and busy line 15, the routine's byte
+//   port 25 (bit 0) to 32.
+//
+// Reset released with IRQ/VPP above 9 V runs the boot ROM: it takes
+// asynchronous frames on its serial input, the first a count (the routine's
+// length + 1), then the routine, and jumps to it. The routine shows AAh on
+// its port until the next strobe, then obeys bytes that the programmer
+// drives on the port, each taken at a rising strobe edge:
+//   A0h, address low, address high: the address;
+//   A1h: the cell at the address goes out on the port, once the programmer
+//        has let go of it, until the programmer drives it again; the address
+//        steps;
+//   A2h, pulse count, byte: the byte is programmed (bits only set) with the
+//        programming supply on IRQ/VPP, the busy line high for pulse count
+//        milliseconds; the address steps.
+// The EPROM is erased to 00h; only the cells of the row's map program, the
+// rest read 00h.
+constexpr int kStepVdd = 38, kStepVss = 24, kStepIrq = 12, kStepReset = 11, kStepRxd = 13, kStepStrobe = 14, kStepBusy = 15;
+constexpr std::array<int, 8> kStepPort{25, 26, 27, 28, 29, 30, 31, 32};
+constexpr int kStepBootMinMv = 9000, kStepVppMinMv = 14000, kStepVppMaxMv = 16000, kStepIrqDamageMv = 17000;
+constexpr std::uint64_t kStepBitUs = 104;  // the boot ROM's rate with the programmer's clock
+constexpr std::uint8_t kStepReady = 0xAA, kStepAddress = 0xA0, kStepRead = 0xA1, kStepProgram = 0xA2;
+
+struct StepRange {
+    std::uint16_t first, last;
+};
+struct SteppingRow {
+    const char* name;
+    std::array<StepRange, 2> eprom;
+};
+constexpr SteppingRow kSteppingRows[] = {
+    {"MC68HC705P9", {{{0x0F00, 0x1F00}, {0x1FF0, 0x1FFF}}}},
+};
+
+class Hc705Stepping : public ChipModel {
+public:
+    explicit Hc705Stepping(const SteppingRow& row) : row_(row), array_(0x2000, 0x00) {}
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {28, {14}, {28}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vdd = s.Millivolts(kStepVdd), irq = s.Millivolts(kStepIrq);
+        if ((vdd > kVddDamageMv || irq > kStepIrqDamageMv) && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(row_.name) + (vdd > kVddDamageMv ? ": VDD" : ": IRQ/VPP") + " over its maximum");
+        }
+        const bool powered = !s.SocketFaults().emptySocket && s.Millivolts(kStepVss) == 0 && vdd >= kVddMinMv &&
+                             vdd <= kVddMaxMv;
+        const int reset = powered ? s.DrivenLevel(kStepReset) : -1;
+        if (reset != 1) {
+            if (state_ != State::Off) Release(s);
+            state_ = State::Off;
+            lastReset_ = reset;
+            return;
+        }
+        if (lastReset_ == 0) Enter(s, irq);
+        lastReset_ = reset;
+        if (state_ == State::Boot) Boot(s);
+        if (state_ == State::Routine) Routine(s, irq);
+    }
+
+private:
+    enum class State { Off, Boot, Routine, Halted };
+
+    bool Eprom(std::uint16_t a) const {
+        for (const StepRange& r : row_.eprom)
+            if (a >= r.first && a <= r.last) return true;
+        return false;
+    }
+
+    void Release(SocketPins& s) {
+        DrivePort(s, kStepPort, -1);
+        s.Drive(kStepBusy, -1);
+        out_.reset();
+    }
+
+    void Enter(SocketPins& s, int irq) {
+        state_ = irq >= kStepBootMinMv ? State::Boot : State::Halted;
+        rx_.Reset();
+        ram_.clear();
+        request_.clear();
+        busyUntil_ = 0;
+        out_.reset();
+        lastStrobe_ = s.DrivenLevel(kStepStrobe);
+        s.Drive(kStepBusy, 1);
+    }
+
+    void Boot(SocketPins& s) {
+        std::vector<std::uint8_t> in;
+        rx_.Line(s.DrivenLevel(kStepRxd), s.NowUs(), in);
+        for (std::uint8_t b : in) ram_.push_back(b);
+        // The count byte gives the length with itself.
+        if (ram_.empty() || ram_.size() < ram_.front()) return;
+        state_ = State::Routine;
+        out_ = kStepReady;
+        s.Drive(kStepBusy, 0);
+    }
+
+    std::uint8_t Cell(SocketPins& s) const {
+        std::uint8_t v = address_ < array_.size() && Eprom(address_) ? array_[address_] : 0x00;
+        const Faults& f = s.SocketFaults();
+        if (f.stuckBitMask && address_ == f.stuckBitAddr) v |= f.stuckBitMask;
+        return v;
+    }
+
+    void Execute(SocketPins& s, int irq) {
+        switch (request_.front()) {
+            case kStepAddress:
+                if (request_.size() < 3) return;
+                address_ = static_cast<std::uint16_t>(request_[1] | request_[2] << 8);
+                break;
+            case kStepRead:
+                out_ = Cell(s);
+                address_ = static_cast<std::uint16_t>(address_ + 1);
+                break;
+            case kStepProgram: {
+                if (request_.size() < 3) return;
+                const bool vpp = irq >= kStepVppMinMv && irq <= kStepVppMaxMv;
+                if (vpp && address_ < array_.size() && Eprom(address_)) array_[address_] |= request_[2];
+                address_ = static_cast<std::uint16_t>(address_ + 1);
+                busyUntil_ = s.NowUs() + 1000ull * request_[1];
+                s.Drive(kStepBusy, 1);
+                break;
+            }
+            default:
+                // An unknown byte stops the routine.
+                state_ = State::Halted;
+                Release(s);
+                break;
+        }
+        request_.clear();
+    }
+
+    void Routine(SocketPins& s, int irq) {
+        if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
+            busyUntil_ = 0;
+            s.Drive(kStepBusy, 0);
+        }
+        // The port goes out only while the programmer lets go of it.
+        if (out_ && PortReleased(s, kStepPort)) DrivePort(s, kStepPort, *out_);
+        else if (!PortReleased(s, kStepPort)) DrivePort(s, kStepPort, -1);
+        const int strobe = s.DrivenLevel(kStepStrobe);
+        const bool rise = strobe == 1 && lastStrobe_ == 0;
+        lastStrobe_ = strobe;
+        if (!rise || busyUntil_) return;
+        const int v = ReadPort(s, kStepPort);
+        if (v < 0) {
+            // A strobe on a port the programmer does not drive takes the
+            // byte shown.
+            out_.reset();
+            DrivePort(s, kStepPort, -1);
+            return;
+        }
+        out_.reset();
+        request_.push_back(static_cast<std::uint8_t>(v));
+        Execute(s, irq);
+    }
+
+    SteppingRow row_;
+    std::vector<std::uint8_t> array_;
+    SerialIn rx_{kStepBitUs};
+    State state_ = State::Off;
+    bool damaged_ = false;
+    int lastReset_ = -1, lastStrobe_ = -1;
+    std::vector<std::uint8_t> ram_, request_;
+    std::optional<std::uint8_t> out_;
+    std::uint16_t address_ = 0;
+    std::uint64_t busyUntil_ = 0;
+};
+
 struct Registrars {
     Registrars() {
         for (const Hc11Row& r : kHc11Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc11Boot>(r); });
         for (const Hc705Row& r : kHc705Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705C8>(r); });
+        for (const SteppingRow& r : kSteppingRows)
+            RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705Stepping>(r); });
     }
 };
 const Registrars kRegistrars;

@@ -1,7 +1,7 @@
 // The parallel-port records of the 68HC11 bootstrap loader and the 68HC705
 // resident routines drive the programmer's logic image through its
-// registers; no model stands behind those registers, so their steps are
-// pinned by the register trace: the power-up, the upload as the logic takes
+// registers; no model stands behind most of those registers (record 138's
+// part has one), so their steps are pinned by the register trace: the power-up, the upload as the logic takes
 // it, the ready test and the power-down that follows its failure. The same
 // for the USB records of the smaller 68HC705 members, by their pin trace.
 #include <gmock/gmock.h>
@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "buffer/device_buffer.h"
+#include "core/sv_fields.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
 #include "sim/trace.h"
@@ -107,6 +109,7 @@ TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
     const KinUpload k = GetParam();
     ASSERT_TRUE(Use(*FindDevice(k.device), 0)) << ui.LogText();
     trace->KeepRegisterAccess(true);
+    faults->emptySocket = true;  // 138's part has a model: nothing answers here
     ClearLinkFailure();
     int mark = LogLineCount();
     EXPECT_EQ(RunOp(mark, kCmdRead), -1);
@@ -135,6 +138,66 @@ const KinUpload kKin[] = {
     {"MC68HC705JJ7", 1, -1, 224, 1, {{2, 0}, {0, 230}, {0, 231}, {0, 243}, {0, 224}}},
 };
 INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinLpt, ::testing::ValuesIn(kKin));
+
+// Record 138 against its part: the address goes out at the range's start,
+// at each 256-byte boundary and where the vectors begin, the routine steps
+// it in between; a part that stays busy after a byte fails the program
+// unpowered.
+class Hc705Stepping : public FamilyBench {};
+
+// Program the EPROM and the vectors, verify, then read them back into a
+// cleared buffer: the part holds what was sent, cells outside its map stay
+// blank. The record takes each cell's byte at its own buffer address.
+TEST_F(Hc705Stepping, ProgramsAndReadsBackTheMap) {
+    for (int model : {0, 3}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(Use(*FindDevice("MC68HC705P9"), model)) << ui.LogText();
+        svVfyAfterPgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        auto& chip = board->Sock().chip->Array();
+        std::fill(chip.begin(), chip.end(), 0x00);
+        ChipStart = BufStart = 0x0F00;
+        ChipEnd = BufEnd = 0x1FFF;
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + 1));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) {
+            const bool map = a <= 0x1F00 || a >= 0x1FF0;
+            ASSERT_EQ(chip[a], map ? static_cast<std::uint8_t>(a * 7 + 1) : 0x00) << std::hex << a;
+        }
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a, 0xEE);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a : {0x0F00u, 0x1000u, 0x1ABCu, 0x1F00u, 0x1FF0u, 0x1FFFu})
+            EXPECT_EQ(GetBufByte(a), chip[a]) << std::hex << a;
+    }
+}
+
+TEST_F(Hc705Stepping, ReadSendsTheAddressOnlyWhereTheRoutineCannotStepIt) {
+    ASSERT_TRUE(Use(*FindDevice("MC68HC705P9"), 0)) << ui.LogText();
+    trace->KeepRegisterAccess(true);
+    ChipStart = 0x1EF0;
+    ChipEnd = 0x1FFF;
+    BufStart = 0;
+    BufEnd = ChipEnd - ChipStart;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    int addresses = 0, reads = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Write && e.a == 7) {
+            addresses += e.b == 0xA0 ? 1 : 0;
+            reads += e.b == 0xA1 ? 1 : 0;
+        }
+    EXPECT_EQ(addresses, 3) << "1EF0h, 1F00h and 1FF0h";
+    EXPECT_EQ(reads, 0x11 + 0x10) << "1EF0h-1F00h and the vectors";
+    EXPECT_FALSE(board->AnySupplyOn());
+
+    faults->chipNeverReady = true;
+    ChipStart = ChipEnd = 0x1000;
+    BufStart = BufEnd = 0x1000;  // the buffer holds each cell at its address
+    SetBufPage(0);
+    Buffer8[0x1000] = 0x5A;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
 
 // The USB records of 146 and 136 have no model behind them: their uploads
 // are asynchronous frames toggled on the serial pin (start bit low, eight

@@ -168,7 +168,10 @@ TEST_F(BootFlashLatch, TheDeviceCodeIsReadAtItsAddress) {
 // Record 25: words as two bytes after FBh and the address, the status read
 // under 15; the erase's A7h D0h and 70h polls. Record 54: E8h, the count,
 // the page under mode 15 and D0h. Both against an empty socket, whose
-// status never shows ready.
+// status never shows ready: no logic configuration here defines the
+// command-cycle modes of registers 4 and 5 through which these records pass
+// commands, addresses and words over register 6, so no model can answer.
+// Each then reads its programmed word back.
 TEST_F(BootFlashLatch, TheWordRecordsSteps) {
     Use("28F016SA");
     svBlankBeforePgm.Set(0);
@@ -185,6 +188,13 @@ TEST_F(BootFlashLatch, TheWordRecordsSteps) {
                                   }))
         << ::testing::PrintToString(s);
     EXPECT_EQ(CountStep(s, "r6?"), 10);
+    // The programmed word read back: mode entry, its address, two bytes of
+    // the data register, power-down.
+    s = Traced(kCmdRead, 1);
+    EXPECT_TRUE(HasRunsInOrder(s, {{"vcc+", "r4=11"},
+                                   {"r5=7", "r3=0", "r0=0", "r1=0", "r2=16", "r6?", "r6?"},
+                                   {"r4=10", "r3=255", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(s);
     // A read counts from the range's first word, past the start of a bank.
     ChipStart = 0x123;
     ChipEnd = 0x124;
@@ -205,6 +215,11 @@ TEST_F(BootFlashLatch, TheWordRecordsSteps) {
                                       {"r6=232", "r4=15", "r6?"},
                                       {"r4=13", "r6=3", "r5=15", "r6=33", "r6=34", "r6=35", "r6=36", "r5=6", "r6=208"},
                                   }))
+        << ::testing::PrintToString(s);
+    s = Traced(kCmdRead, 1);
+    EXPECT_TRUE(HasRunsInOrder(s, {{"vcc+", "r4=11"},
+                                   {"r5=7", "r3=0", "r0=0", "r1=0", "r2=0", "r6?", "r6?", "r6?", "r6?"},
+                                   {"r4=10", "r3=255", "vcc-", "gnd-"}}))
         << ::testing::PrintToString(s);
     pg.Page = 0;
     EXPECT_EQ(Run(kCmdProgram), -1) << "a page of no words";
