@@ -198,6 +198,9 @@ bool IsDevSupportedOn(const DeviceEntry& entry, int model) {
     }
     // Without the USB algorithm table (not yet bound) every algorithm counts as
     // having no record there, which the rule accepts.
+    // The parallel-port models run the main table whatever the USB table
+    // holds for the algorithm.
+    if (IsParallelModel(model)) return true;
     if (!Svc().UsbAlgoProgram) return true;
     const int r = Svc().UsbAlgoProgram(entry, model);
     return r < 0 || r == 1;

@@ -16,6 +16,7 @@
 
 #include "catalogue/packages.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
 #include "hw/usb/usb_logic_choice.h"
 
 namespace fennick::test {
@@ -104,6 +105,15 @@ protected:
             model = 8;
             dev = DeviceFor(algo, model, usb);
         }
+        // A USB record without Program hides its parts from the USB models'
+        // selection; its other operations are still walked, on a row of its
+        // algorithm.
+        if (!dev && usb && UsbRecordProgram(algo, false) == 0)
+            for (const auto& e : DeviceList)
+                if (static_cast<int>(e.Algo) == algo) {
+                    dev = &e;
+                    break;
+                }
         if (!dev) {
             ADD_FAILURE() << TableName(table) << " algorithm " << algo << ": no device of the catalogue runs it on model "
                           << model;

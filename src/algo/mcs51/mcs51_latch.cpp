@@ -335,6 +335,10 @@ void Register8051Latch() {
     r.Security = dip::Sec8051Latch_187;
     r.Option = [] { return ShowDevOptionOf(kAlgo8051LatchDip); };
     AddAlgoRecord(AlgoTableId::Main, kAlgo8051LatchDip, r);
+    // The USB models' record of the DIP part has no Program: device selection
+    // hides the part there, and only the parallel-port models program it.
+    r.Program = nullptr;
+    AddAlgoRecord(AlgoTableId::Usb, kAlgo8051LatchDip, r);
 }
 
 }  // namespace fennick
