@@ -534,7 +534,7 @@ struct SteppingRow {
     std::array<StepRange, 2> eprom;
 };
 constexpr SteppingRow kSteppingRows[] = {
-    {"MC68HC705P9", {{{0x0F00, 0x1F00}, {0x1FF0, 0x1FFF}}}},
+    {"HC138-28P", {{{0x0F00, 0x1F00}, {0x1FF0, 0x1FFF}}}},
 };
 
 class Hc705Stepping : public ChipModel {

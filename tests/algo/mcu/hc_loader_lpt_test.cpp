@@ -133,7 +133,7 @@ TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
 }
 
 const KinUpload kKin[] = {
-    {"MC68HC705P9", 1, 201, 201, 1, {{3, 0}, {0, 122}, {7, 14}, {0, 127}}},
+    {"HC138-28P", 1, 201, 201, 1, {{3, 0}, {0, 122}, {7, 14}, {0, 127}}},
     {"MC68HC705C5", 5, 201, 201, 5, {{3, 0}, {2, 13}, {1, 214}, {1, 247}, {1, 246}}},
     {"MC68HC705JJ7", 1, -1, 224, 1, {{2, 0}, {0, 230}, {0, 231}, {0, 243}, {0, 224}}},
 };
@@ -151,7 +151,7 @@ class Hc705Stepping : public FamilyBench {};
 TEST_F(Hc705Stepping, ProgramsAndReadsBackTheMap) {
     for (int model : {0, 3}) {
         SCOPED_TRACE(model);
-        ASSERT_TRUE(Use(*FindDevice("MC68HC705P9"), model)) << ui.LogText();
+        ASSERT_TRUE(Use(*FindDevice("HC138-28P"), model)) << ui.LogText();
         svVfyAfterPgm.Set(0);
         svBlankBeforePgm.Set(0);
         auto& chip = board->Sock().chip->Array();
@@ -173,7 +173,7 @@ TEST_F(Hc705Stepping, ProgramsAndReadsBackTheMap) {
 }
 
 TEST_F(Hc705Stepping, ReadSendsTheAddressOnlyWhereTheRoutineCannotStepIt) {
-    ASSERT_TRUE(Use(*FindDevice("MC68HC705P9"), 0)) << ui.LogText();
+    ASSERT_TRUE(Use(*FindDevice("HC138-28P"), 0)) << ui.LogText();
     trace->KeepRegisterAccess(true);
     ChipStart = 0x1EF0;
     ChipEnd = 0x1FFF;
