@@ -32,6 +32,10 @@ struct ShiftedCase {
     const char* device;
     int model;
     std::uint32_t array;  // fuses of the AND array: a secured part reads them as 1
+    // Fuses the variant neither writes nor reads: they stay erased on the
+    // chip and as they were in the buffer.
+    std::uint32_t keptFrom = 0, keptTo = 0;
+    bool Kept(std::uint32_t n) const { return n >= keptFrom && n < keptTo; }
 };
 
 class ShiftedGalBench : public PldBench {
@@ -40,6 +44,10 @@ protected:
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, f(n));
     }
     static int Pattern(std::uint32_t n) { return SeededFuse(n, 3); }
+    // Clears the buffer before a read, but for the fuses the read leaves alone.
+    void ClearAllBut(const ShiftedCase& c) {
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, c.Kept(n) ? Pattern(n) : 0);
+    }
 
     std::string WriteJedec() { return WriteJedecOf(Pattern, 1); }
 };
@@ -47,7 +55,8 @@ protected:
 class ShiftedGalRoundTrip : public ShiftedGalBench, public ::testing::WithParamInterface<ShiftedCase> {};
 
 TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
-    Attach(GetParam().device, GetParam().model);
+    const ShiftedCase& c = GetParam();
+    Attach(c.device, c.model);
     const std::string in = WriteJedec();
     std::uint32_t sum = 0, blown = 0;
     ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
@@ -56,7 +65,7 @@ TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilE
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), Pattern(n)) << "chip fuse " << n;
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), c.Kept(n) ? 1 : Pattern(n)) << "chip fuse " << n;
     EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed part is not blank";
     if (CurDev.Algo == 234) {
         // The row of used product terms: a term with any intact fuse.
@@ -68,7 +77,7 @@ TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilE
         }
     }
 
-    Fill([](std::uint32_t) { return 0; });
+    ClearAllBut(c);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), Pattern(n)) << "read fuse " << n;
     const std::string out = dir.path() + "/out.jed";
@@ -76,9 +85,9 @@ TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilE
     EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
 
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    Fill([](std::uint32_t) { return 0; });
+    ClearAllBut(c);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::uint32_t array = GetParam().array;
+    const std::uint32_t array = c.array;
     for (std::uint32_t n = 0; n < array; ++n) ASSERT_EQ(GetBufBit(n), 1) << "a secured array reads 1 at " << n;
     for (std::uint32_t n = array; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), Pattern(n)) << "still readable: " << n;
     Fill(Pattern);
@@ -100,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, ShiftedGalRoundTrip,
                                            ShiftedCase{"PALCE20RA10(PLCC28)", 0, 3200}, ShiftedCase{"GAL22LV10D", 4, 5828},
                                            ShiftedCase{"GAL22LV10D", 8, 5828}, ShiftedCase{"GAL20XV10", 0, 1600},
                                            ShiftedCase{"GAL20XV10", 8, 1600},
-                                           ShiftedCase{"GAL20XV10(PLCC28)", 4, 1600}),
+                                           ShiftedCase{"GAL20XV10(PLCC28)", 4, 1600},
+                                           ShiftedCase{"EEPLD-20RA10-V1", 0, 3200, 3210, 3274},
+                                           ShiftedCase{"EEPLD-20RA10-V1", 8, 3200, 3210, 3274}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
