@@ -581,6 +581,7 @@ constexpr TripRow kRows[] = {
     {"99C52(CLK)", 3, 0x1000},
     {"99C58", 3, 0},
     {"99C58(SEC)", 3, 0x4000},
+    {"AT89C55", 3, 0x1000, 0, 0x3800},  // across A14; an alias would change 0000h..07FFh
     // The 8748 kind (erased cells 00h), the W78E kinds, the W78E378 with its
     // multiplexed bus, the OTP parts with a latched high byte and the
     // command-written flash.

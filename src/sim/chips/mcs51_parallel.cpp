@@ -625,6 +625,7 @@ constexpr std::array<Mcs51Mode, 7> kFlashModes{{
     {0x02, kFlashModeMask, Mcs51Act::ReadSignature},
 }};
 constexpr std::array<Mcs51Byte, 3> kAt89c51Sig{{{0x30, 0x1E}, {0x31, 0x51}, {0x32, 0xFF}}};
+constexpr std::array<Mcs51Byte, 3> kAt89c55Sig{{{0x30, 0x1E}, {0x31, 0x55}, {0x32, 0xFF}}};
 
 constexpr Mcs51Pins k87c51Pins = Mcs51Classic<D>(
     Mcs51Address<D>(true), {B(D(L::P3_7)), B(D(L::P3_6)), B(D(L::P3_3)), B(D(L::P2_6)), B(D(L::P2_7))}, 0);
@@ -654,6 +655,14 @@ const Mcs51Part kAt89c51{
     .vppMinMv = 11500,
     .vppMaxMv = 12500,
 };
+// AT89C55: the AT89C51 kind at 20 KB; A14 shares the AT89C51 wiring (P3.0),
+// which is what the eight-socket flash record drives, RDY/BSY staying on P3.4.
+const Mcs51Part kAt89c55 = [] {
+    Mcs51Part p = kAt89c51;
+    p.bytes = 0x5000;
+    p.signature = kAt89c55Sig;
+    return p;
+}();
 
 // AT89C2051 (and its 1 KB and 4 KB sisters): 20-pin DIP, package pin n on
 // socket pin n + 14. Code bit 0..3 = P3.3, P3.4, P3.5, P3.7. A byte write
@@ -704,6 +713,7 @@ Mcs51Part X051(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
 
 const Mcs51PartRegistrar kReg87c51("87C51", k87c51);
 const Mcs51PartRegistrar kRegAt89c51("AT89C51", kAt89c51);
+const Mcs51PartRegistrar kRegAt89c55("AT89C55", kAt89c55);
 const Mcs51PartRegistrar kRegAt89c1051("AT89C1051", X051(0x400, kAt89c1051Sig));
 const Mcs51PartRegistrar kRegAt89c2051("AT89C2051", X051(0x800, kAt89c2051Sig));
 const Mcs51PartRegistrar kRegAt89c4051("AT89C4051", X051(0x1000, kAt89c4051Sig));
