@@ -1151,6 +1151,9 @@ constexpr TripRow kRows[] = {
     // pair and socket scheme 1 ====
     {"S71PL127NB0", 5, 0x10000},
     {"S71PL127NC0", 6, 0x10000},
+    // 12 V flash with embedded program and erase, on the USB registers and the latch bus.
+    {"AM28F020A", 8, 0x2000},
+    {"AM28F020A", 0, 0x800},
     // ==== Block-erase flash with status polling on the USB models: the
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},

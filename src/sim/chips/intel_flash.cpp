@@ -30,6 +30,10 @@
 //   address, and a write outside the block ends the mode. Both modes need the
 //   programming supply at its factory level and an unlocked block.
 //
+// The first generation (12 V on VPP for every command, no status) comes
+// with timed pulses ended by verify commands or, on the parts with embedded
+// algorithms, with the part timing its own program and erase.
+//
 // A command byte the part does not know sets both error bits (a command
 // sequence error). After a program or erase the part reads its status until FFh: bit 7 ready,
 // bit 5 erase error, bit 4 program error, bit 3 programming supply too low,
@@ -38,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,6 +108,7 @@ struct IntelFlashRow {
     bool instantLocks = false;        // power-up locks set and cleared at once, without a busy time
     int pageWords = 0;                // words of a 41h page program, 0 none
     bool protectionProgram = false;   // C0h then a word at 80h-88h programs the protection register
+    bool embedded = false;            // a pulsed part that times its own program and erase (see EmbeddedCommand)
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -172,6 +178,8 @@ public:
         writing_ = writing;
         if (P().ryBy) s.Drive(P().ryBy, st_.busyUntil != 0 ? 0 : -1);  // open drain
         const bool reading = ce == 0 && oe == 0 && we == 1;
+        if (reading && !reading_) toggle_ = !toggle_;
+        reading_ = reading;
         if (!reading) {
             ReleaseData(s);
             return;
@@ -199,6 +207,8 @@ private:
         PageData,
         // The first generation's pulses and verify reads.
         PulseSetup,
+        EmbeddedEraseSetup,  // 30h: a second 30h erases the array
+        EmbeddedBusy,        // an embedded program or erase runs
         ProgramPulse,
         ProgramVerify,
         ErasePulseSetup,
@@ -310,6 +320,14 @@ private:
         switch (st_.mode) {
             case Mode::Id:
                 return Identifier(s, cell);
+            case Mode::EmbeddedBusy:
+                if (st_.busyUntil == 0) {
+                    st_.mode = Mode::Array;
+                    break;
+                }
+                // DQ7 the complement of the datum's bit 7 (0 while erasing),
+                // DQ6 changing with every read cycle.
+                return static_cast<std::uint16_t>(((embeddedData_ ^ 0x80) & 0x80) | (toggle_ ? 0x40 : 0));
             case Mode::FactoryProgram:
             case Mode::FactoryVerify:
             case Mode::FactoryBuffer:
@@ -334,6 +352,7 @@ private:
             case Mode::ProgramVerify:
             case Mode::EraseVerify:
             case Mode::PulseSetup:
+            case Mode::EmbeddedEraseSetup:
             case Mode::ProgramPulse:
             case Mode::ErasePulseSetup:
             case Mode::ErasePulse:
@@ -379,6 +398,7 @@ private:
     }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
+        if (row_.embedded) return EmbeddedCommand(s, Cell(s, a), v);
         if (row_.pulsed) return PulseCommand(s, Cell(s, a), v);
         if (st_.busyUntil != 0) return;  // the state machine takes nothing while busy
         const std::uint32_t cell = Cell(s, a);
@@ -556,26 +576,61 @@ private:
             default:
                 break;
         }
-        switch (cmd) {
-            case 0x90:
-                st_.mode = Mode::Id;
-                break;
-            case 0x40:
-                st_.mode = Mode::PulseSetup;
-                break;
-            case 0x20:
-                st_.mode = Mode::ErasePulseSetup;
-                break;
-            case 0xC0:
-                st_.mode = Mode::ProgramVerify;
-                break;
-            case 0xA0:
-                st_.mode = Mode::EraseVerify;
-                break;
+        st_.mode = FirstGenerationMode(cmd);
+    }
+    // The mode a command of the first generation enters (00h, FFh and those
+    // the part does not have: reading the array).
+    Mode FirstGenerationMode(int cmd) const {
+        struct Entry {
+            int cmd;
+            Mode mode;
+        };
+        static constexpr Entry kPulsed[] = {{0x90, Mode::Id},
+                                            {0x40, Mode::PulseSetup},
+                                            {0x20, Mode::ErasePulseSetup},
+                                            {0xC0, Mode::ProgramVerify},
+                                            {0xA0, Mode::EraseVerify}};
+        static constexpr Entry kEmbedded[] = {
+            {0x90, Mode::Id}, {0x40, Mode::PulseSetup}, {0x10, Mode::PulseSetup}, {0x30, Mode::EmbeddedEraseSetup}};
+        for (const Entry& e : row_.embedded ? std::span<const Entry>(kEmbedded) : std::span<const Entry>(kPulsed))
+            if (e.cmd == cmd) return e.mode;
+        return Mode::Array;
+    }
+
+    // The pulsed generation with embedded algorithms: the same 12 V on VPP
+    // for every command, 90h identifiers, 00h or FFh FFh the array; 30h 30h
+    // erases the whole array and 40h (or 10h), then the byte at its address,
+    // programs it, each busy for the row's time and taking no command
+    // meanwhile (the part reads back its array once done).
+    void EmbeddedCommand(SocketPins& s, std::uint32_t cell, std::uint16_t v) {
+        Settle(s);
+        if (st_.busyUntil != 0) return;
+        if (!VppOk(s)) {
+            st_.mode = Mode::Array;
+            return;
+        }
+        const int cmd = v & 0xFF;
+        switch (st_.mode) {
+            case Mode::PulseSetup:
+                ProgramCell(cell, v);
+                embeddedData_ = static_cast<std::uint8_t>(v);
+                st_.mode = Mode::EmbeddedBusy;
+                Busy(s, row_.programUs);
+                return;
+            case Mode::EmbeddedEraseSetup:
+                if (cmd != 0x30) {
+                    st_.mode = Mode::Array;
+                    return;
+                }
+                std::fill(array_.begin(), array_.end(), 0xFF);
+                embeddedData_ = 0xFF;  // the erased byte: DQ7 reads 0 while erasing
+                st_.mode = Mode::EmbeddedBusy;
+                Busy(s, row_.eraseUs);
+                return;
             default:
-                st_.mode = Mode::Array;  // 00h, FFh
                 break;
         }
+        st_.mode = FirstGenerationMode(cmd);
     }
 
     std::uint16_t MergeByte(std::uint32_t a, std::uint16_t v) const {
@@ -771,6 +826,8 @@ private:
     std::uint32_t pulseCell_ = 0;
     std::uint16_t pulseData_ = 0xFF;
     std::uint64_t pulseStart_ = 0;
+    std::uint8_t embeddedData_ = 0xFF;  // the byte an embedded program or erase heads for
+    bool reading_ = false, toggle_ = false;
     std::uint16_t protLock_ = 0xFFFE;  // the factory half locked, the user half open
     std::array<std::uint16_t, 8> prot_{0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     bool vccDamage_ = false, vppDamage_ = false, rpDamage_ = false;
@@ -1321,6 +1378,19 @@ const IntelFlashRow k28F010{"28F010", &kDip32,     8,  0x89, 0xB4, {{1, 0x20000}
                             0,        Locks::None, {}, {},   true};
 const IntelFlashRow k28F020{"28F020", &kDip32,     8,  0x89, 0xBD, {{1, 0x40000}}, 4500, 7000, 11400, 14000, 10, 10000,
                             0,        Locks::None, {}, {},   true};
+// The same generation with embedded program and erase (AMD's 2 Mbit part):
+// same pins, supplies and 12 V on VPP; the busy times, 10 us a byte and 50 ms
+// the array, are this model's own.
+const IntelFlashRow kAm28F020A = [] {
+    IntelFlashRow r = k28F020;
+    r.prefix = "AM28F020A";
+    r.mfg = 0x01;
+    r.dev = 0x29;
+    r.programUs = 10;
+    r.eraseUs = 50000;
+    r.embedded = true;
+    return r;
+}();
 const IntelFlashRow k28F256A{"28F256A", &kDip32,   8,  0x89, 0xB9, {{1, 0x8000}}, 4500, 7000, 11400, 14000, 10, 10000,
                              0,         Locks::None, {}, {},   true};
 const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10, 10000,
@@ -1444,6 +1514,7 @@ const ChipModelRegistrar k010("28F010", Factory<k28F010>());
 // first-generation 1 Mbit part's behaviour.
 const ChipModelRegistrar kSub4("FLASH8-12V-SUB4", Factory<k28F010>());
 const ChipModelRegistrar k020("28F020", Factory<k28F020>());
+const ChipModelRegistrar kAm020A("AM28F020A", Factory<kAm28F020A>());
 const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k210("TMS28F210", Factory<kTms28F210>());

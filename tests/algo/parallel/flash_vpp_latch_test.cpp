@@ -186,10 +186,12 @@ TEST_F(FlashVppLatch, TheBlockAndTwoByteEraseSteps) {
     ASSERT_GE(std::distance(vpp, timed.end()), 3) << ::testing::PrintToString(timed);
     EXPECT_TRUE(vpp[1].starts_with("wait ") && vpp[2] == "vpp38+") << ::testing::PrintToString(timed);
 
-    // No model of the embedded-algorithm part: its steps against an empty
-    // socket, which never reads FFh.
+    // The embedded-algorithm part erases its whole array after the two 30h
+    // cycles and reads FFh once done.
     Use("AM28F020A");
-    s = Traced(kCmdErase, -1);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    s = Traced(kCmdErase, 1);
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(HasRunsInOrder(s, {{"vpp9+", "r3=0", "r4=157", "r6=48", "r6=48", "r3=254", "r4=143", "r6?", "r4=157", "r3=0"},
                                    {"vpp9-", "r4=31", "r3=255", "vcc-", "gnd-"}}))
         << ::testing::PrintToString(s);

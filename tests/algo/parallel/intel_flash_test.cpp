@@ -376,10 +376,9 @@ TEST_F(IntelFlash, TheEngineErasesByPassesAfterProgrammingEveryByteToZero) {
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
-// Sub-algorithm 3, for which the simulator has no model of the embedded
-// algorithms: against an empty socket the erase is two 30h cycles, the
-// program 40h then the byte at its address and the engine's poll, and the
-// socket ends unpowered either way.
+// Sub-algorithm 3, the part with embedded algorithms: the erase is two 30h
+// cycles, the program 40h then the byte at its address and the engine's
+// poll, and the socket ends unpowered either way.
 TEST_F(IntelFlash, TheToggleKindErasesByTwo30hCyclesAndProgramsAfter40h) {
     Select("AM28F020A");
     svIdCheck.Set(0);
@@ -390,7 +389,10 @@ TEST_F(IntelFlash, TheToggleKindErasesByTwo30hCyclesAndProgramsAfter40h) {
     {
         RegisterLog log;
         int mark = LogLineCount();
-        OpErase(mark);
+        std::fill(Chip().begin(), Chip().end(), 0x00);
+        EXPECT_EQ(OpErase(mark), 1) << ui.LogText();
+        HwFunc.Reset();
+        EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
         const auto w = log.From(kParRegDataLow, kIntelChipEraseSetup);
         ASSERT_GE(w.size(), 2u) << ui.LogText();
         EXPECT_EQ(w[1], std::make_pair(kParRegDataLow, static_cast<int>(kIntelChipEraseSetup)));
@@ -400,7 +402,10 @@ TEST_F(IntelFlash, TheToggleKindErasesByTwo30hCyclesAndProgramsAfter40h) {
     SetBufByte(0x10, 0x5A);
     RegisterLog log;
     int mark = LogLineCount();
-    OpProgram(mark);
+    EXPECT_EQ(OpProgram(mark), 1) << ui.LogText();
+    HwFunc.Reset();
+    EXPECT_EQ(Chip()[0x10], 0x5A);
+    EXPECT_EQ(Chip()[0x11], 0xFF);
     const auto w = log.From(kParRegDataLow, kIntelProgram);
     ASSERT_FALSE(w.empty()) << ui.LogText();
     const auto data = std::find_if(w.begin() + 1, w.end(), [](const auto& rv) { return rv.first == kParRegDataLow; });
