@@ -150,6 +150,23 @@ constexpr Hc11Row kHc11Rows[] = {
      0xCBF4},
 };
 constexpr int kVddMinMv = 4500, kVddMaxMv = 5500, kVddDamageMv = 7000;
+
+// The supply check every loader part makes at a pin change: over-voltage on
+// VDD or on its programming pin is recorded once as harm; the part works only
+// seated, grounded and with VDD inside its window.
+struct SupplyPins {
+    int vdd, vss, vpp;
+    int vppDamageMv;
+    const char* vppName;
+};
+bool Powered(SocketPins& s, const SupplyPins& p, const char* name, bool& damaged) {
+    const int vdd = s.Millivolts(p.vdd), vpp = s.Millivolts(p.vpp);
+    if ((vdd > kVddDamageMv || vpp > p.vppDamageMv) && !damaged) {
+        damaged = true;
+        s.Damage(std::string(name) + (vdd > kVddDamageMv ? ": VDD" : p.vppName) + " over its maximum");
+    }
+    return !s.SocketFaults().emptySocket && s.Millivolts(p.vss) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv;
+}
 constexpr int kVppMinMv = 11750, kVppMaxMv = 12750, kVppDamageMv = 14000;
 constexpr std::uint8_t kNosec = 0x08;
 constexpr std::uint64_t kEepromByteUs = 10000, kEpromByteUs = 2000, kEraseUs = 10000;
@@ -166,13 +183,8 @@ public:
     ProbePins Probe() const override { return {52, {1}, {26}}; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(row_.vdd), vpp = s.Millivolts(row_.vpp);
-        if ((vdd > kVddDamageMv || vpp > kVppDamageMv) && !damaged_) {
-            damaged_ = true;
-            s.Damage(std::string(row_.name) + (vdd > kVddDamageMv ? ": VDD" : ": XIRQ/VPP") + " over its maximum");
-        }
-        const bool powered = s.Millivolts(row_.vss) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv &&
-                             !s.SocketFaults().emptySocket;
+        const bool powered =
+            Powered(s, {row_.vdd, row_.vss, row_.vpp, kVppDamageMv, ": XIRQ/VPP"}, row_.name, damaged_);
         if (!powered) {
             Off(s);
             return;
@@ -363,13 +375,8 @@ public:
     ProbePins Probe() const override { return {40, {20}, {40}}; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(kC8Vdd), irq = s.Millivolts(kC8Irq);
-        if ((vdd > kVddDamageMv || irq > kC8IrqDamageMv) && !damaged_) {
-            damaged_ = true;
-            s.Damage(std::string(row_.name) + (vdd > kVddDamageMv ? ": VDD" : ": IRQ/VPP") + " over its maximum");
-        }
-        const bool powered = s.Millivolts(kC8Vss) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv &&
-                             !s.SocketFaults().emptySocket;
+        const int irq = s.Millivolts(kC8Irq);
+        const bool powered = Powered(s, {kC8Vdd, kC8Vss, kC8Irq, kC8IrqDamageMv, ": IRQ/VPP"}, row_.name, damaged_);
         const int reset = powered ? s.DrivenLevel(kC8Reset) : -1;
         if (reset != 1) {
             if (state_ != State::Off) DrivePort(s, kC8Data, -1);
@@ -544,13 +551,9 @@ public:
     ProbePins Probe() const override { return {28, {14}, {28}}; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(kStepVdd), irq = s.Millivolts(kStepIrq);
-        if ((vdd > kVddDamageMv || irq > kStepIrqDamageMv) && !damaged_) {
-            damaged_ = true;
-            s.Damage(std::string(row_.name) + (vdd > kVddDamageMv ? ": VDD" : ": IRQ/VPP") + " over its maximum");
-        }
-        const bool powered = !s.SocketFaults().emptySocket && s.Millivolts(kStepVss) == 0 && vdd >= kVddMinMv &&
-                             vdd <= kVddMaxMv;
+        const int irq = s.Millivolts(kStepIrq);
+        const bool powered =
+            Powered(s, {kStepVdd, kStepVss, kStepIrq, kStepIrqDamageMv, ": IRQ/VPP"}, row_.name, damaged_);
         const int reset = powered ? s.DrivenLevel(kStepReset) : -1;
         if (reset != 1) {
             if (state_ != State::Off) Release(s);
