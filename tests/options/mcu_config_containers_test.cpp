@@ -266,6 +266,35 @@ TEST_F(McuContainers, HintContainersKeepOneValueColumnAndHoldTheirHints) {
     SetHintHidePause(kHintPauseAfterClose);
 }
 
+// The AVR fuse container stacks its panels on one value column from 100 px;
+// in every language each fuse name's word fits left of it (the column moves
+// right rather than cut "RSTDISBL").
+TEST_F(McuContainers, TheFuseContainerKeepsOneColumnAndCutsNoName) {
+    RegisterAvrOptions();
+    for (int lang : {1, 2, 3}) {
+        SCOPED_TRACE(lang);
+        SetLangId(lang);
+        Use("ATmega328P", 577, 1);
+        ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+        auto& c = Open();
+        QGroupBox* box = c.GbOption();
+        int column = -1, rows = 0;
+        for (auto* r : c.registers)
+            for (int i = 0; i < r->RowCount(); ++i, ++rows) {
+                const int x = r->Row(i)->Combo()->mapTo(box, QPoint(0, 0)).x();
+                if (column < 0) column = x;
+                EXPECT_EQ(x, column) << r->Title()->text().toStdString() << " " << i;
+                QLabel* name = r->Row(i)->NameLabel();
+                for (const QString& w : name->text().split(' ', Qt::SkipEmptyParts))
+                    EXPECT_LE(name->fontMetrics().horizontalAdvance(w), name->width()) << w.toStdString();
+            }
+        EXPECT_GE(column, 100);
+        EXPECT_GT(rows, 20);
+        Close();
+    }
+    SetLangId(1);
+}
+
 // The texts fit in each language (saved with FENNICK_SHOTS).
 TEST_F(McuContainers, TextsFitInEachLanguage) {
     RegisterMcs51Options();

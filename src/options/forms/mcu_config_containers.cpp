@@ -318,6 +318,8 @@ std::unique_ptr<OptionContainer> MakeY3AT89C51RC2() {
 
 std::unique_ptr<OptionContainer> MakeY3ATmega328() {
     ContainerDesc d;
+    d.valueColumn = 100;
+    d.runningTop = 17;
     auto fuse = [&d](const char* title, SvField<std::uint8_t> value, SvField<std::uint8_t> def,
                      std::vector<BitFieldDesc> fields) {
         // A fuse byte the part does not have has a default of 0.

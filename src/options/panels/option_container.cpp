@@ -51,7 +51,6 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                         const Store& s = p.sharedValue || i >= p.rowStores.size() ? p.live : p.rowStores[i];
                         panel->AddField(s, p.defaultValue, fields[i]);
                     }
-                    if (desc.valueColumn > 0) panel->SetValueColumn(desc.valueColumn - panelLeft);
                     registers.push_back(panel);
                     lay->addWidget(panel);
                 } else if constexpr (std::is_same_v<T, StatusRegDesc>) {
@@ -82,6 +81,13 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
             },
             pd.panel);
         stacked.push_back(lay->itemAt(lay->count() - 1)->widget());
+    }
+    if (desc.valueColumn > 0) {
+        // One column for every panel: the container's, or further right where
+        // a name's word would not fit left of it.
+        int column = desc.valueColumn - panelLeft;
+        for (auto* panel : registers) column = std::max(column, panel->NarrowestValueColumn());
+        for (auto* panel : registers) panel->SetValueColumn(column);
     }
     if (desc.runningTop > 0) {
         runningTop_ = frame.top() + lay->contentsMargins().top();

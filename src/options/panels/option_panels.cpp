@@ -227,14 +227,37 @@ void RegisterPanel::ShowTitle() {
     title_->setText(Q(FormatTemp(fmt, titleText_, v & WidthMask(width_), default_ & WidthMask(width_))));
 }
 
-void RegisterPanel::SetValueColumn(int x) {
-    constexpr int kGap = 6;
-    grid_->setHorizontalSpacing(kGap);
+namespace {
+constexpr int kValueGap = 6;
+}
+
+int RegisterPanel::RegLabelWidth() const {
     int regWidth = 0;
     for (const auto& e : rows_)
         if (QLabel* reg = e.row->RegLabel()) regWidth = std::max(regWidth, reg->sizeHint().width());
+    return regWidth;
+}
+
+int RegisterPanel::NarrowestValueColumn() const {
+    // The column may wrap a long name onto more lines, but it leaves room for
+    // the name's widest word (a fuse name in a wide font), so that none is cut.
+    int word = 0;
+    for (const auto& e : rows_) {
+        const QLabel* name = e.row->NameLabel();
+        const QFontMetrics fm = name->fontMetrics();
+        for (const QString& w : name->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fm.horizontalAdvance(w) + 2 * name->margin() + 2);
+    }
+    const int regWidth = RegLabelWidth();
+    return grid_->contentsMargins().left() + word + kValueGap + (regWidth > 0 ? regWidth + kValueGap : 0);
+}
+
+void RegisterPanel::SetValueColumn(int x) {
+    grid_->setHorizontalSpacing(kValueGap);
+    const int regWidth = RegLabelWidth();
     if (regWidth > 0) grid_->setColumnMinimumWidth(1, regWidth);
-    const int names = std::max(x - grid_->contentsMargins().left() - kGap - (regWidth > 0 ? regWidth + kGap : 0), 0);
+    const int names =
+        std::max(x - grid_->contentsMargins().left() - kValueGap - (regWidth > 0 ? regWidth + kValueGap : 0), 0);
     grid_->setColumnMinimumWidth(0, names);
     // A label longer than its room takes a second line rather than moving
     // the column.

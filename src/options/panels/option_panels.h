@@ -99,9 +99,12 @@ public:
     // end just left of it (wrapped when longer than their room), the
     // register names in a column of their own. Called once the rows are in.
     void SetValueColumn(int x);
+    // The least column that leaves each name's widest word uncut.
+    int NarrowestValueColumn() const;
 
 private:
     void ShowTitle();
+    int RegLabelWidth() const;
     struct Entry {
         Store live;
         BitFieldRow* row;
