@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
 #include "algo/parallel/jedec_ppb_engine.h"
+#include "algo/parallel/jedec_ppb_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -163,6 +165,83 @@ TEST_F(JedecPpbRun, AChipEraseThatNeverEndsFailsAndAnUnlistedPackageIsRefused) {
     EXPECT_EQ(Run(kCmdRead), -1);
     for (const auto& e : prog->trace().Events())
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << e.text;
+}
+
+// A part whose protection-bit writes take longer than one toggle wait:
+// bit 6 toggles for busyReads reads (bit 0 showing the opposite of the end
+// state), then bit 0 reads 0 (set) at every address but the stuck one, and
+// 1 after an erase.
+struct SlowBitBus : JedecBus {
+    void Write(std::uint32_t a, std::uint32_t d, JedecForm) override {
+        if (d == kJedecProgram) ++programs;
+        if (d == 0x00 && a >= 0x10) bitWrites.push_back(a);
+        address = a;
+    }
+    void SetAddress(std::uint32_t a) override { address = a; }
+    void SetAddressLow(std::uint8_t) override {}
+    int Read(std::span<std::uint16_t> words) override {
+        for (auto& w : words) {
+            if (busyReads > 0) {
+                --busyReads;
+                toggle ^= 0x40;
+                w = static_cast<std::uint16_t>(toggle | (erased ? 0 : 1));
+            } else {
+                w = erased || address == stuck ? 0x0001 : 0x0000;
+            }
+        }
+        return 1;
+    }
+    void Pin(int, int) override {}
+    void HighVoltage(int, bool) override {}
+    void Latch(int, int) override {}
+    void Level(int, int) override {}
+    void DelayUs(std::uint32_t us) override { rounds += us == 500 ? 1 : 0; }
+    void DelayMs(std::uint32_t) override {}
+
+    long busyReads = 0;
+    std::uint16_t toggle = 0;
+    bool erased = false;
+    std::uint32_t address = 0, stuck = 0xFFFFFFFF;
+    int programs = 0, rounds = 0;
+    std::vector<std::uint32_t> bitWrites;
+};
+
+TEST(JedecPpbSlowBits, AWriteThatOutlastsOneToggleWaitIsWaitedForWithinItsTries) {
+    {
+        // The erase of all PPBs: 2500 busy reads span three toggle waits.
+        SlowBitBus bus;
+        bus.busyReads = 2500;
+        bus.erased = true;
+        EXPECT_EQ(PpbEraseAll(bus, 0x400000), 1);
+        EXPECT_EQ(bus.rounds, 3);
+    }
+    {
+        // One that never ends uses the whole budget of its size.
+        SlowBitBus bus;
+        bus.busyReads = 1L << 40;
+        bus.erased = true;
+        EXPECT_EQ(PpbEraseAll(bus, 0x400000), -1);
+        EXPECT_EQ(bus.rounds, PpbEraseTries(0x400000));
+    }
+    {
+        // A bit program still busy after the first wait is set on the second try.
+        SlowBitBus bus;
+        bus.busyReads = 1500;
+        EXPECT_EQ(PpbProgramBit(bus, 0x8000, true), 1);
+        EXPECT_EQ(bus.programs, 2);
+    }
+}
+
+TEST(JedecPpbSlowBits, AnSpbThatStaysClearFailsTheWriteButTheOtherMarkedGroupsGetTheirs) {
+    SlowBitBus bus;
+    bus.stuck = 0x8000;
+    std::array<std::uint8_t, 3> marks{1, 1, 1};
+    ProtectTarget t;
+    t.groups = {0x10, 0x8000, 0x10000};
+    t.marks = marks;
+    EXPECT_EQ(SpbProgramSelected(bus, t), -1);
+    EXPECT_EQ(bus.programs, 1 + 25 + 1);
+    EXPECT_EQ(bus.bitWrites.back(), 0x10000u);
 }
 
 TEST(JedecPpbBudgets, ListedSizesAndTheNextOneUpForOthers) {

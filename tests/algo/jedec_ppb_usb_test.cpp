@@ -169,6 +169,9 @@ TEST_F(JedecPpbUsb, TheSolidBitsCanOnlyBeAddedAndAFailedBitFailsTheWrite) {
     ASSERT_EQ(Routine("SectorUnProtectPPB2"), 1) << ui.LogText();
     ASSERT_EQ(Routine("RdSecProtY2_396"), 1);
     EXPECT_EQ(marks[2], 1) << "never cleared";
+    // One group whose bit program never ends (each of its 25 tries waits out
+    // the toggle wait): the write fails.
+    marks[2] = 0;
     marks[3] = 1;
     faults->chipNeverReady = true;
     EXPECT_EQ(Routine("SectorUnProtectPPB2"), -1);

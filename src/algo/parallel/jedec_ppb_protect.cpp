@@ -106,9 +106,14 @@ int PpbProgramBit(JedecBus& bus, std::uint32_t group, bool enterEachTry) {
         bus.Write(0, kJedecProgram, JedecForm::Addr16Byte);
         bus.Write(group, 0x00, JedecForm::Addr32Word);
         bus.DelayUs(150);
-        if (PpbToggleWait(bus) != 1) return -1;
+        // A write still going when the toggle wait gives up is one try
+        // spent: a busy part's status says nothing of the bit, so the next
+        // try looks again.
+        const int done = PpbToggleWait(bus);
         bus.DelayUs(500);
-        if (PpbBitSet(bus, group) == 1) return 1;
+        if (done != 1) continue;
+        const int bit = PpbBitSet(bus, group);
+        if (bit != 0) return bit == 1 ? 1 : -1;
     }
     return -1;
 }
@@ -132,11 +137,16 @@ int PpbEraseAll(JedecBus& bus, std::uint32_t size) {
     bus.Write(0, kJedecEraseSetup, JedecForm::Addr16Byte);
     bus.Write(0, kJedecSectorErase, JedecForm::Addr16Byte);
     bus.DelayMs(15);
+    // The erase of every bit outlasts many toggle waits: the budget counts
+    // them, and bit 0 is read only once the part has stopped toggling.
     int r = -1;
     for (int i = 0; i < budget; ++i) {
-        if (PpbToggleWait(bus) != 1) break;
+        const int done = PpbToggleWait(bus);
         bus.DelayUs(500);
-        if (PpbBitSet(bus, 0) == 0) {
+        if (done != 1) continue;
+        const int bit = PpbBitSet(bus, 0);
+        if (bit < 0) break;
+        if (bit == 0) {
             r = 1;
             break;
         }
@@ -148,11 +158,14 @@ int PpbEraseAll(JedecBus& bus, std::uint32_t size) {
 int SpbProgramSelected(JedecBus& bus, const ProtectTarget& t) {
     bus.SetAddress(0);
     PpbEnter(bus);
+    // A group that stays unprotected is left so and the others still get
+    // their bits; the write then fails.
     int r = 1;
-    for (std::size_t g = 0; g < t.groups.size() && r == 1; ++g) {
+    for (std::size_t g = 0; g < t.groups.size(); ++g) {
         if (!t.marks[g]) continue;
-        r = PpbProgramBit(bus, t.groups[g], false);
-        if (r != 1) LogPrintf("-Sector group %d (%Xh) did not protect", static_cast<int>(g), t.groups[g]);
+        if (PpbProgramBit(bus, t.groups[g], false) == 1) continue;
+        LogPrintf("-Sector group %d (%Xh) did not protect", static_cast<int>(g), t.groups[g]);
+        r = -1;
     }
     PpbExitSet(bus);
     return r;

@@ -44,7 +44,7 @@ int PpbProgramGroups(JedecBus& bus, const ProtectTarget& t, bool selected);
 // All PPBs erased within the budget of the size. 1, or -1.
 int PpbEraseAll(JedecBus& bus, std::uint32_t size);
 // The SPBs of the marked groups programmed (never cleared). 1, or -1 when a
-// group stays unprotected.
+// group stays unprotected (the other marked groups are still programmed).
 int SpbProgramSelected(JedecBus& bus, const ProtectTarget& t);
 // Every group's bit into the marks: the set entered once (or before each
 // group), traced as SPBs when asked. 1, or -1.

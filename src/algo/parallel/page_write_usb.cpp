@@ -299,6 +299,7 @@ public:
     int Open(int op) {
         DbgPrintf("DownNoOrg:%d", static_cast<int>(CurDevEntry.DownNo));
         page_ = PageCells(kPollModeFixed2);
+        DbgPrintf("28xxx1Y2() Page:%d", page_);
         if (op == kSetupWrite && page_ == 0) return RefusePage();
         pins502 = PinsOf(CurDevEntry.DownNo);
         PinGroups[kDataGroup].fill(0);

@@ -82,6 +82,7 @@ TEST_F(PageWriteUsb, ProgramsVerifiesAndReadsBackThroughThePins) {
         Fill(c.first, c.last);
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("28xxx1Y2() Page:")));
         for (std::uint32_t a = c.first; a <= c.last; ++a) ASSERT_EQ(Chip()[a], Pattern(a)) << std::hex << a;
         EXPECT_EQ(Chip()[c.first - 1], 0xFF);
         EXPECT_EQ(Chip()[c.last + 1], 0xFF);
