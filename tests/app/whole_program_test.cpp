@@ -1072,6 +1072,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Fuse matrix: a JEDEC fuse map, the cells in the matrix's own order.
     {.model = 4, .device = "FUSE-MATRIX-320", .size = 320 / 8, .erasable = false, .autoOff = 0x0040,
      .jedecFuses = 320},
+    // The FXX2 panel writes (350) on the CAN part PIC18F248 and on the
+    // 64-pin PIC18F6520 on its adapter.
+    {.model = 4, .device = "PIC18F248", .size = 0x4000, .erasable = true, .hexData = true},
+    {.model = 4, .device = "PIC18F6520", .size = 0x8000, .erasable = true, .hexData = true},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).

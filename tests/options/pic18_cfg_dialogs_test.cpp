@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdlib>
 
@@ -97,9 +98,15 @@ TEST_F(Pic18Dialogs, OkWritesTheUsedBitsAndTheIdBytes) {
         d.Edit(8)->setCursorPosition(6);
         EXPECT_TRUE(d.Edit(8)->TypeChar('0'));  // CP1
         EXPECT_EQ(d.ValueLabel(8)->text(), "01h");
-        EXPECT_EQ(d.Id(0)->Text()->text(), "..AB");
-        d.Id(0)->Text()->setCursorPosition(3);
-        EXPECT_TRUE(d.Id(0)->TypeText('Z'));
+        // One identifier of the eight bytes: its text and its hexadecimal pairs.
+        EXPECT_EQ(d.Id()->Text()->text(), "..ABCDEF");
+        EXPECT_EQ(d.Id()->Hex()->text(), "0007414243444546");
+        d.Id()->Text()->setCursorPosition(3);
+        EXPECT_TRUE(d.Id()->TypeText('Z'));
+        d.Id()->Hex()->setCursorPosition(12);  // byte 6
+        EXPECT_TRUE(d.Id()->Hex()->TypeChar('6'));
+        EXPECT_TRUE(d.Id()->Hex()->TypeChar('1'));
+        EXPECT_EQ(d.Id()->Text()->text(), "..AZCDaF");
         auto* ok = d.findChild<QAbstractButton*>("BitBtnOk");
         ASSERT_NE(ok, nullptr);
         ok->click();
@@ -108,7 +115,7 @@ TEST_F(Pic18Dialogs, OkWritesTheUsedBitsAndTheIdBytes) {
     EXPECT_EQ(GetBufByte(kPic18CfgAddr + 1), 0x27);
     EXPECT_EQ(GetBufByte(kPic18CfgAddr + 8), 0x01);
     EXPECT_EQ(GetBufByte(kPic18CfgAddr + 13), 0x40);
-    const std::uint8_t after[8] = {0x00, 0x07, 0x41, 0x5A, 0x43, 0x44, 0x45, 0x46};
+    const std::uint8_t after[8] = {0x00, 0x07, 0x41, 0x5A, 0x43, 0x44, 0x61, 0x46};
     for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(GetBufByte(kPic18IdAddr + i), after[i]) << i;
 }
 
@@ -119,8 +126,8 @@ TEST_F(Pic18Dialogs, CancelWritesNothing) {
     EXPECT_TRUE(Open(421, [&](Pic18BitsDialog& d) {
         d.Edit(1)->setCursorPosition(0);
         d.Edit(1)->TypeChar('0');
-        d.Id(1)->Text()->setCursorPosition(0);
-        d.Id(1)->TypeText('Q');
+        d.Id()->Text()->setCursorPosition(4);
+        d.Id()->TypeText('Q');
         auto* cancel = d.findChild<QAbstractButton*>("BitBtn2");
         ASSERT_NE(cancel, nullptr);
         cancel->click();
@@ -183,6 +190,35 @@ TEST_F(Pic18Fxx20, ListsAndBoxesPackIntoTheTable) {
     EXPECT_EQ(GetBufByte(kPic18CfgAddr + 6), 0xFF);
 }
 
+// The PIC18Fxx20 ID: eight two-digit byte edits and the text of all eight;
+// a key changes only the byte it types over (an unprintable byte shows "."
+// and stays), OK stores the eight bytes and Cancel nothing.
+TEST_F(Pic18Fxx20, TheEightIdBytesEditAsOne) {
+    Fill(kPic18CfgAddr, 14, 0xFF);
+    const std::uint8_t ids[8] = {0x00, 0x07, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46};
+    for (std::uint32_t i = 0; i < 8; ++i) SetBufByte(kPic18IdAddr + i, ids[i]);
+    SetBufPage(0);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Pic18Fxx20Dialog d;
+        EXPECT_EQ(d.Id()->Text()->text(), "..ABCDEF");
+        EXPECT_EQ(d.EditId(7)->text(), "46");
+        d.EditId(5)->setCursorPosition(0);
+        EXPECT_TRUE(d.EditId(5)->TypeChar('4'));
+        EXPECT_TRUE(d.EditId(5)->TypeChar('1'));
+        EXPECT_EQ(d.Id()->Text()->text(), "..ABCAEF");
+        d.Id()->Text()->setCursorPosition(6);
+        EXPECT_TRUE(d.Id()->TypeText('z'));
+        EXPECT_EQ(d.EditId(6)->text(), "7A");
+        EXPECT_EQ(d.EditId(1)->text(), "07");
+        auto* button = d.findChild<QAbstractButton*>(ok ? "BitBtnOk" : "BitBtnCancel");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        const std::uint8_t stored[8] = {0x00, 0x07, 0x41, 0x42, 0x43, 0x41, 0x7A, 0x46};
+        for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(GetBufByte(kPic18IdAddr + i), ok ? stored[i] : ids[i]) << i;
+    }
+}
+
 // Every dialog in English, Korean and Japanese: nothing is cut off
 // (FENNICK_SHOTS=<folder> keeps the pictures).
 TEST_F(Pic18Dialogs, DialogsFitInEachLanguage) {
@@ -211,6 +247,8 @@ TEST_F(Pic18Dialogs, DialogsFitInEachLanguage) {
         CurDev.DevFlags = 0x400;
         Pic18Fxx20Dialog d;
         check(d, "p18fxx20");
+        d.findChild<QTabWidget*>()->setCurrentIndex(2);  // the ID
+        check(d, "p18fxx20-id");
     }
     SetLangId(1);
 }

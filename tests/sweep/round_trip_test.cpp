@@ -1158,6 +1158,10 @@ constexpr TripRow kRows[] = {
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
     {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    // The FXX2 panel writes (350) on the CAN part PIC18F258 and on the
+    // 128 KB PIC18F8720 on its 80-pin adapter, past its first 64 K words.
+    {"PIC18F258", 4, 0},
+    {"PIC18F8720", 0, 0x800, 0, 0xF800},
     //
 };
 

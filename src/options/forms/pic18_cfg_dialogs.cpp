@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,23 +74,13 @@ QLabel* Label(const std::string& text, QWidget* buddy = nullptr) {
     return l;
 }
 
-// The eight ID bytes of 200000h as two pairs of hexadecimal digits and text.
-std::array<IdHexTextPair*, 2> IdPairs() { return {new IdHexTextPair(4, true), new IdHexTextPair(4, true)}; }
-
-void LoadIds(const std::array<IdHexTextPair*, 2>& ids) {
-    for (std::uint32_t half = 0; half < 2; ++half) {
-        std::uint32_t v = 0;
-        for (std::uint32_t i = 0; i < 4; ++i) v = v << 8 | BufByte(kPic18IdAddr + 4 * half + i);
-        ids[half]->SetValue(v);
-    }
+// The eight ID bytes of 200000h, ID byte 0 first, as one identifier.
+void LoadIds(IdHexTextPair* id) {
+    for (int i = 0; i < kPic18IdBytes; ++i) id->SetByte(i, BufByte(kPic18IdAddr + static_cast<std::uint32_t>(i)));
 }
 
-void StoreIds(const std::array<IdHexTextPair*, 2>& ids) {
-    for (std::uint32_t half = 0; half < 2; ++half) {
-        const std::uint32_t v = ids[half]->Value();
-        for (std::uint32_t i = 0; i < 4; ++i)
-            SetByte(kPic18IdAddr + 4 * half + i, static_cast<std::uint8_t>(v >> (8 * (3 - i))));
-    }
+void StoreIds(const IdHexTextPair* id) {
+    for (int i = 0; i < kPic18IdBytes; ++i) SetByte(kPic18IdAddr + static_cast<std::uint32_t>(i), id->Byte(i));
 }
 
 QDialogButtonBox* OkCancel(QDialog* d, const char* cancelName, const std::function<void()>& store) {
@@ -154,18 +145,18 @@ Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withId
     }
     auto* v = new QVBoxLayout(this);
     v->addWidget(box);
-    ids_ = IdPairs();
+    // The eight ID bytes as one identifier: its hexadecimal pairs and its text.
+    id_ = new IdHexTextPair(kPic18IdBytes, true);
+    id_->Hex()->setObjectName("MaskEditIdHex");
+    id_->Text()->setObjectName("MaskEditId");
     auto* idBox = new QGroupBox;
     idBox->setObjectName("GroupBoxID");
     SetLangText(idBox, "&ID");
-    auto* ig = new QGridLayout(idBox);
-    ig->addWidget(Label("ID0-ID3", ids_[0]->Hex()), 0, 0);
-    ig->addWidget(ids_[0], 0, 1);
-    ig->addWidget(Label("ID4-ID7", ids_[1]->Hex()), 1, 0);
-    ig->addWidget(ids_[1], 1, 1);
+    auto* ig = new QHBoxLayout(idBox);
+    ig->addWidget(id_);
     v->addWidget(idBox);
     idBox->setVisible(withIds_);
-    if (withIds_) LoadIds(ids_);
+    if (withIds_) LoadIds(id_);
     column_ = v;
     extraAt_ = v->count();
     v->addWidget(Label("Refer to Microchip's data sheet for detail information."));
@@ -187,7 +178,7 @@ void Pic18BitsDialog::Store() {
         for (int i = 0; i < layout_.bytes; ++i)
             SetByte(regs_[n].address + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(v >> (8 * i)));
     }
-    if (withIds_) StoreIds(ids_);
+    if (withIds_) StoreIds(id_);
     SetBufPage(0);
     WriteBackBufferWindow();
 }
@@ -353,16 +344,35 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
     }
     tabs->addTab(protPage, "&Protection");
 
+    // The ID: the eight bytes as text, and each as two hexadecimal digits.
+    // The bytes are the model: a key changes only what it types over.
     auto* idPage = new QWidget;
-    auto* iv = new QGridLayout(idPage);
-    ids_ = IdPairs();
+    auto* iv = new QVBoxLayout(idPage);
+    auto* stringRow = new QHBoxLayout;
+    text_ = new IdHexTextPair(kPic18IdBytes);
+    text_->Hex()->hide();
+    text_->Text()->setObjectName("MaskEdit_ID7_0");
+    stringRow->addWidget(Label("&STRING", text_->Text()));
+    stringRow->addWidget(text_);
+    stringRow->addStretch(1);
+    iv->addLayout(stringRow);
     auto* idBox = new QGroupBox("ID data");
     auto* ib = new QGridLayout(idBox);
-    ib->addWidget(Label("ID&0-ID3", ids_[0]->Hex()), 0, 0);
-    ib->addWidget(ids_[0], 0, 1);
-    ib->addWidget(Label("ID&4-ID7", ids_[1]->Hex()), 1, 0);
-    ib->addWidget(ids_[1], 1, 1);
-    iv->addWidget(idBox, 0, 0);
+    for (int i = 0; i < kPic18IdBytes; ++i) {
+        auto* e = new MaskedDigitEdit(16, 2, 0xFF);
+        e->setObjectName(QString("Edit_ID%1").arg(i));
+        e->setMaximumWidth(e->fontMetrics().horizontalAdvance("WWW") + 16);
+        ib->addWidget(Label(fmt::format("ID&{}", i), e), 0, i);
+        ib->addWidget(e, 1, i);
+        idBytes_[static_cast<std::size_t>(i)] = e;
+        connect(e, &MaskedDigitEdit::ValueEdited, this,
+                [this, i](std::uint64_t b) { text_->SetByte(i, static_cast<std::uint8_t>(b)); });
+    }
+    connect(text_, &IdHexTextPair::ValueEdited, this, [this] {
+        for (int i = 0; i < kPic18IdBytes; ++i) idBytes_[static_cast<std::size_t>(i)]->SetValue(text_->Byte(i));
+    });
+    iv->addWidget(idBox);
+    iv->addStretch(1);
     tabs->addTab(idPage, "&ID");
 
     auto* tableBox = new QGroupBox("Configuration bits table");
@@ -409,7 +419,8 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
             blocks_[static_cast<std::size_t>(g)][static_cast<std::size_t>(n)]->setChecked(
                 !((image_[static_cast<std::size_t>(kGroupByte[g])] >> n) & 1));
     for (const auto& e : kExtras) Extra(e.name)->setChecked(!((image_[static_cast<std::size_t>(e.byte)] >> e.bit) & 1));
-    LoadIds(ids_);
+    LoadIds(text_);
+    for (int i = 0; i < kPic18IdBytes; ++i) idBytes_[static_cast<std::size_t>(i)]->SetValue(text_->Byte(i));
     SetBufPage(0);
 
     for (auto* c : combos_) connect(c, &QComboBox::currentIndexChanged, this, [this] { Change(); });
@@ -465,7 +476,7 @@ void Pic18Fxx20Dialog::Store() {
     for (std::uint32_t n = 0; n < 14; ++n) b[n] = BufByte(kPic18CfgAddr + n);
     PackCfgP18Fxx20(b);
     for (std::uint32_t n = 0; n < 14; ++n) SetByte(kPic18CfgAddr + n, b[n]);
-    StoreIds(ids_);
+    StoreIds(text_);
     SetBufPage(0);
     WriteBackBufferWindow();
 }

@@ -59,8 +59,8 @@ public:
     int Count() const { return static_cast<int>(regs_.size()); }
     MaskedDigitEdit* Edit(int n) const { return edits_[static_cast<std::size_t>(n)]; }
     QLabel* ValueLabel(int n) const { return values_[static_cast<std::size_t>(n)]; }
-    // ID bytes 0-3 (half 0) and 4-7 (half 1), the first byte leftmost.
-    IdHexTextPair* Id(int half) const { return ids_[static_cast<std::size_t>(half)]; }
+    // The eight ID bytes, ID byte 0 leftmost.
+    IdHexTextPair* Id() const { return id_; }
     // OK: each register's used bits into the buffer (the others written 0),
     // then the ID bytes.
     virtual void Store();
@@ -78,7 +78,7 @@ private:
     int extraAt_ = 0;
     std::vector<MaskedDigitEdit*> edits_;
     std::vector<QLabel*> values_;
-    std::array<IdHexTextPair*, 2> ids_{};
+    IdHexTextPair* id_ = nullptr;
 };
 
 // The dialog of the current device of algorithms 350, 381 and 421 (and any
@@ -118,7 +118,10 @@ public:
         return blocks_[static_cast<std::size_t>(group)][static_cast<std::size_t>(n)];
     }
     QCheckBox* Extra(const std::string& name) const;
-    IdHexTextPair* Id(int half) const { return ids_[static_cast<std::size_t>(half)]; }
+    // The ID: its text (the eight bytes, ID byte 0 leftmost) and byte i's
+    // two hexadecimal digits.
+    IdHexTextPair* Id() const { return text_; }
+    MaskedDigitEdit* EditId(int i) const { return idBytes_[static_cast<std::size_t>(i)]; }
     QPlainTextEdit* Table() const { return table_; }
 
     // The fourteen bytes with the controls packed in (bytes 0 and 7 and the
@@ -132,7 +135,8 @@ private:
     std::array<QComboBox*, kLists> combos_{};
     std::array<std::array<QCheckBox*, 8>, 3> blocks_{};
     std::vector<std::pair<std::string, QCheckBox*>> extras_;
-    std::array<IdHexTextPair*, 2> ids_{};
+    IdHexTextPair* text_ = nullptr;
+    std::array<MaskedDigitEdit*, 8> idBytes_{};
     QPlainTextEdit* table_ = nullptr;
     std::array<std::uint8_t, 14> image_{};
 };

@@ -10,7 +10,7 @@
 
 namespace fennick {
 
-MaskedDigitEdit::MaskedDigitEdit(int radix, int positions, std::uint32_t mask, QWidget* parent)
+MaskedDigitEdit::MaskedDigitEdit(int radix, int positions, std::uint64_t mask, QWidget* parent)
     : QLineEdit(parent), radix_(radix), positions_(positions), mask_(mask) {
     setMaxLength(positions);
     QFont f = font();
@@ -20,17 +20,17 @@ MaskedDigitEdit::MaskedDigitEdit(int radix, int positions, std::uint32_t mask, Q
     Render();
 }
 
-std::uint32_t MaskedDigitEdit::PositionMask(int i) const {
+std::uint64_t MaskedDigitEdit::PositionMask(int i) const {
     const int shift = (positions_ - 1 - i) * (radix_ == 2 ? 1 : 4);
-    return (radix_ == 2 ? 1u : 0xFu) << shift;
+    return std::uint64_t{radix_ == 2 ? 1u : 0xFu} << shift;
 }
 
-void MaskedDigitEdit::SetMask(std::uint32_t mask) {
+void MaskedDigitEdit::SetMask(std::uint64_t mask) {
     mask_ = mask;
     Render();
 }
 
-void MaskedDigitEdit::SetValue(std::uint32_t value) {
+void MaskedDigitEdit::SetValue(std::uint64_t value) {
     value_ = value;
     Render();
 }
@@ -43,7 +43,7 @@ void MaskedDigitEdit::Render() {
             continue;
         }
         const int shift = (positions_ - 1 - i) * (radix_ == 2 ? 1 : 4);
-        const std::uint32_t digit = ((value_ & mask_) >> shift) & (radix_ == 2 ? 1u : 0xFu);
+        const std::uint64_t digit = ((value_ & mask_) >> shift) & (radix_ == 2 ? 1u : 0xFu);
         t += QString::number(digit, radix_).toUpper();
     }
     const int at = cursorPosition();
@@ -53,7 +53,7 @@ void MaskedDigitEdit::Render() {
 
 bool MaskedDigitEdit::TypeChar(QChar c) {
     bool ok = false;
-    const std::uint32_t digit = QString(c).toUInt(&ok, radix_);
+    const std::uint64_t digit = QString(c).toUInt(&ok, radix_);
     if (!ok) return false;
     int at = hasSelectedText() ? selectionStart() : cursorPosition();
     while (at < positions_ && !Enabled(at)) ++at;
@@ -70,7 +70,7 @@ bool MaskedDigitEdit::TypeChar(QChar c) {
 
 namespace {
 
-std::uint32_t ByteMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u; }
+std::uint64_t ByteMask(int bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1u; }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
 
 IdHexTextPair::IdHexTextPair(int bytes, bool labelled, QWidget* parent)
     : QWidget(parent),
-      bytes_(std::clamp(bytes, 1, 4)),
+      bytes_(std::clamp(bytes, 1, 8)),
       hex_(new MaskedDigitEdit(16, 2 * bytes_, ByteMask(bytes_), this)),
       text_(new QLineEdit(this)) {
     auto* l = new QHBoxLayout(this);
@@ -107,7 +107,7 @@ IdHexTextPair::IdHexTextPair(int bytes, bool labelled, QWidget* parent)
     }
     text_->setMaxLength(bytes_);
     text_->installEventFilter(this);
-    connect(hex_, &MaskedDigitEdit::ValueEdited, this, [this](std::uint32_t v) {
+    connect(hex_, &MaskedDigitEdit::ValueEdited, this, [this](std::uint64_t v) {
         value_ = v;
         RenderText();
         emit ValueEdited(value_);
@@ -115,10 +115,16 @@ IdHexTextPair::IdHexTextPair(int bytes, bool labelled, QWidget* parent)
     RenderText();
 }
 
-void IdHexTextPair::SetValue(std::uint32_t v) {
+void IdHexTextPair::SetValue(std::uint64_t v) {
     value_ = v & ByteMask(bytes_);
     hex_->SetValue(value_);
     RenderText();
+}
+
+void IdHexTextPair::SetByte(int i, std::uint8_t b) {
+    if (i < 0 || i >= bytes_) return;
+    const int shift = 8 * (bytes_ - 1 - i);
+    SetValue((value_ & ~(std::uint64_t{0xFF} << shift)) | std::uint64_t{b} << shift);
 }
 
 void IdHexTextPair::RenderText() {
@@ -137,7 +143,7 @@ bool IdHexTextPair::TypeText(QChar c) {
     if (code < 0x20 || code > 0xFF) return false;
     const int at = std::min(text_->hasSelectedText() ? text_->selectionStart() : text_->cursorPosition(), bytes_ - 1);
     const int shift = 8 * (bytes_ - 1 - at);
-    value_ = (value_ & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(code) << shift);
+    value_ = (value_ & ~(std::uint64_t{0xFF} << shift)) | (static_cast<std::uint64_t>(code) << shift);
     hex_->SetValue(value_);
     RenderText();
     text_->setCursorPosition(at + 1);

@@ -23,7 +23,9 @@
 // the 3C0004h key byte, and their erase starts with the command that follows
 // its write; a write buffer of 8 bytes; the panel-write mode register at
 // 3C0006h; data EEPROM writes need 55h and AAh written to EECON2 just before
-// WR is set. The PIC18FxxJ10 parts are low-voltage parts: program mode is
+// WR is set. The PIC18F6x20/8x20 program the same way, with up to eight
+// 16 KB protection blocks, 1 KB of data EEPROM addressed through EEADRH and,
+// on the 80-pin parts, CONFIG3L (WAIT, PM1:PM0). The PIC18FxxJ10 parts are low-voltage parts: program mode is
 // entered with VDD up by pulsing MCLR high, clocking in the 32-bit key
 // 4D434850h (most significant bit first, taken on the rising PGC edge) with
 // MCLR low, and raising MCLR to the logic level; their configuration words
@@ -191,18 +193,32 @@ constexpr Pic18Kind kC452{
 };
 
 // PIC18FXX2 programming document: the chip erase key 80h at 3C0004h; no
-// WREN for program memory. 16 and 32 KB parts (CP0-CP1 or CP0-CP3).
+// WREN for program memory. The kinds differ only in their implemented
+// configuration bits, which an erase sets (masks checked against gputils'
+// processor data).
 constexpr EraseKey kFxx2Keys[] = {{0x00, 0x80, kEraseChip}};
-constexpr Pic18Kind kFxx2Small{
-    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
-    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
-    kFxx2Keys, false, 1000, 1000, 5000, 4000, false, 0, true, true,
-};
-constexpr Pic18Kind kFxx2{
-    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
-    {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
-    kFxx2Keys, false, 1000, 1000, 5000, 4000, false, 0, true, true,
-};
+using CfgBytes = std::array<std::uint8_t, kCfgBytes>;
+constexpr Pic18Kind Fxx2Kind(CfgBytes mask) {
+    return {mask, mask, kFxx2Keys, false, 1000, 1000, 5000, 4000, false, 0, true, true};
+}
+// PIC18F242/442 (CP0-CP1) and PIC18F252/452 (CP0-CP3); CONFIG3H CCP2MX.
+constexpr Pic18Kind kFxx2Small =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40});
+constexpr Pic18Kind kFxx2 =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40});
+// The CAN parts PIC18F248/448 and PIC18F258/458: no CONFIG3H.
+constexpr Pic18Kind kFxx8Small =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40});
+constexpr Pic18Kind kFxx8 =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40});
+// PIC18F6520/6620 take the PIC18F452's bits; the 80-pin PIC18F8520/8620 add
+// CONFIG3L; the 128 KB PIC18F6720/8720 have CP0-CP7.
+constexpr Pic18Kind kF8x20 =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x83, 0x01, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40});
+constexpr Pic18Kind kF6720 =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85, 0x00, 0xFF, 0xC0, 0xFF, 0xE0, 0xFF, 0x40});
+constexpr Pic18Kind kF8720 =
+    Fxx2Kind({0x00, 0x27, 0x0F, 0x0F, 0x83, 0x01, 0x85, 0x00, 0xFF, 0xC0, 0xFF, 0xE0, 0xFF, 0x40});
 
 // PIC18FxxJ10: chip erase 0180h; writes need WREN. The erase time is this
 // model's own, inside the 450 ms the programmer waits.
@@ -226,9 +242,10 @@ constexpr Pic18Kind k8x10{
 
 // Program-memory protection blocks: the boot block ends at bootEnd, block n
 // at blockEnd[n] (0: no such block). Byte addresses, exclusive.
+constexpr int kMaxBlocks = 8;
 struct Blocks {
     std::uint32_t bootEnd;
-    std::array<std::uint32_t, 4> blockEnd;
+    std::array<std::uint32_t, kMaxBlocks> blockEnd;
 };
 constexpr Blocks k8K{0x200, {0x1000, 0x2000, 0, 0}};
 constexpr Blocks k16K{0x800, {0x2000, 0x4000, 0, 0}};
@@ -240,6 +257,11 @@ constexpr Blocks kJ10Blocks16K{0, {0x4000, 0, 0, 0}};  // one area, CP0
 constexpr Blocks k8x10Blocks8K{0, {0x2000, 0, 0, 0}};
 constexpr Blocks k8x10Blocks16K{0, {0x4000, 0, 0, 0}};
 constexpr Blocks kJ10Blocks32K{0, {0x8000, 0, 0, 0}};
+// PIC18F6520/8520: a 2 KB boot block and 8 KB blocks; the 64 and 128 KB
+// parts: a 512-byte boot block and 16 KB blocks.
+constexpr Blocks kXx20Blocks32K{0x800, {0x2000, 0x4000, 0x6000, 0x8000}};
+constexpr Blocks kXx20Blocks64K{0x200, {0x4000, 0x8000, 0xC000, 0x10000}};
+constexpr Blocks kXx20Blocks128K{0x200, {0x4000, 0x8000, 0xC000, 0x10000, 0x14000, 0x18000, 0x1C000, 0x20000}};
 
 struct Pins {
     int count;
@@ -248,9 +270,9 @@ struct Pins {
 };
 const Pins kDip28{28, 1, 27, 28, {20}, {8, 19}};
 const Pins kDip40{40, 1, 39, 40, {11, 32}, {12, 31}};
-// The 80-pin parts on their adapter, as socket pins (MCLR/VPP, package pin
-// 9, is led to socket pin 46; the package row says so).
-const Pins kAdapter80{48, 46, 26, 25, {40}, {21}};
+// The 64- and 80-pin parts on their adapters, as socket pins (MCLR/VPP,
+// package pin 7 or 9, is led to socket pin 46; the package rows say so).
+const Pins kAdapter{48, 46, 26, 25, {40}, {21}};
 
 struct Pic18Part {
     const char* name;
@@ -314,9 +336,21 @@ const Pic18Part kParts[] = {
     {"PIC18F252", kFxx2, kDip28, 0x8000, 256, 8, 0x0400, kFxx2Blocks32K, 4200, kFMax, 9000, 13250, 13250},
     {"PIC18F442", kFxx2Small, kDip40, 0x4000, 256, 8, 0x04A0, kFxx2Blocks16K, 4200, kFMax, 9000, 13250, 13250},
     {"PIC18F452", kFxx2, kDip40, 0x8000, 256, 8, 0x0420, kFxx2Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    // PIC18FXX8 and PIC18F6x20/8x20: the PIC18FXX2's ranges (device IDs
+    // unconfirmed).
+    {"PIC18F248", kFxx8Small, kDip28, 0x4000, 256, 8, 0x0800, kFxx2Blocks16K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F258", kFxx8, kDip28, 0x8000, 256, 8, 0x0840, kFxx2Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F448", kFxx8Small, kDip40, 0x4000, 256, 8, 0x0820, kFxx2Blocks16K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F458", kFxx8, kDip40, 0x8000, 256, 8, 0x0860, kFxx2Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F6520", kFxx2, kAdapter, 0x8000, 1024, 8, 0x0B20, kXx20Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F6620", kFxx2, kAdapter, 0x10000, 1024, 8, 0x0660, kXx20Blocks64K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F6720", kF6720, kAdapter, 0x20000, 1024, 8, 0x0620, kXx20Blocks128K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F8520", kF8x20, kAdapter, 0x8000, 1024, 8, 0x0B00, kXx20Blocks32K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F8620", kF8x20, kAdapter, 0x10000, 1024, 8, 0x0640, kXx20Blocks64K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F8720", kF8720, kAdapter, 0x20000, 1024, 8, 0x0600, kXx20Blocks128K, 4200, kFMax, 9000, 13250, 13250},
     // PIC18F8310/8410: 4.2-5.5 V, VIHH 9-13.25 V (device IDs unconfirmed).
-    {"PIC18F8310", k8x10, kAdapter80, 0x2000, 0, 16, 0x0CC0, k8x10Blocks8K, 4200, kFMax, 9000, 13250, 13250},
-    {"PIC18F8410", k8x10, kAdapter80, 0x4000, 0, 16, 0x0C00, k8x10Blocks16K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F8310", k8x10, kAdapter, 0x2000, 0, 16, 0x0CC0, k8x10Blocks8K, 4200, kFMax, 9000, 13250, 13250},
+    {"PIC18F8410", k8x10, kAdapter, 0x4000, 0, 16, 0x0C00, k8x10Blocks16K, 4200, kFMax, 9000, 13250, 13250},
     // PIC18FxxJ10, 64-byte writes (device IDs unconfirmed); VIHH is not used.
     {"PIC18F24J10", kJ10, kDip28, 0x4000, 0, 64, 0x1D00, kJ10Blocks16K, kJMin, kJMax, 0, 0, kJMclrMax},
     {"PIC18F25J10", kJ10, kDip28, 0x8000, 0, 64, 0x1C00, kJ10Blocks32K, kJMin, kJMax, 0, 0, kJMclrMax},
@@ -498,11 +532,11 @@ private:
         tblptrL_ = static_cast<std::uint8_t>(a);
     }
 
-    // 0 boot, 1..4 blocks 0..3, -1 outside program memory.
+    // 0 boot, 1..8 blocks 0..7, -1 outside program memory.
     int BlockOf(std::uint32_t a) const {
         if (a >= p_.flashBytes) return -1;
         if (a < p_.blocks.bootEnd) return 0;
-        for (int n = 0; n < 4; ++n)
+        for (int n = 0; n < kMaxBlocks; ++n)
             if (p_.blocks.blockEnd[static_cast<std::size_t>(n)] && a < p_.blocks.blockEnd[static_cast<std::size_t>(n)])
                 return n + 1;
         return -1;
@@ -659,10 +693,16 @@ private:
         std::fill(latch_.begin(), latch_.end(), 0xFF);
     }
 
+    // The block keys name blocks 0-3; blocks 4-7 go only with the chip.
+    static bool ErasesBlock(std::uint16_t areas, int block) {
+        if (areas == kEraseChip) return true;
+        return block == 0 ? (areas & kEraseBoot) != 0 : block <= 4 && (areas & (1 << (block - 1)));
+    }
+
     void Erase(std::uint16_t areas, std::uint64_t now) {
         for (std::uint32_t a = 0; a < p_.flashBytes; ++a) {
             const int block = BlockOf(a);
-            if (block == 0 ? areas & kEraseBoot : block > 0 && (areas & (1 << (block - 1)))) array_[a] = 0xFF;
+            if (block >= 0 && ErasesBlock(areas, block)) array_[a] = 0xFF;
         }
         if (areas & kEraseData) std::fill(data_.begin(), data_.end(), 0xFF);
         if (areas & kEraseIds) ids_.fill(0xFF);
