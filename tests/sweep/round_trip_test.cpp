@@ -1158,6 +1158,17 @@ constexpr TripRow kRows[] = {
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
     {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    // The same parts in byte mode, and the byte-wide TSOP40 parts, whose
+    // boot block RP# at 12 V frees.
+    {.device = "PA28F200BX-B", .model = 4, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F200BX-T", .model = 5, .span = 0x800, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F400BX-B", .model = 6, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F400BX-T", .model = 4, .span = 0x800, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F800BV-B", .model = 5, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F800BV-T", .model = 6, .span = 0x800, .first = 0xE0000, .algo = 21, .byteModeWords = true},
+    {.device = "E28F002BX-B", .model = 4, .span = 0x800, .algo = 21},
+    {.device = "E28F004BX-B", .model = 5, .span = 0x800, .algo = 21},
+    {.device = "E28F004BX-T", .model = 6, .span = 0x800, .first = 0x7F000, .algo = 21},
     //
 };
 

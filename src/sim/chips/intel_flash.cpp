@@ -1435,6 +1435,20 @@ const IntelFlashRow k28F002BXT{
     "E28F002BX-T", &kTsop40Vpp, 8, 0x89, 0x7C, {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
     14000,         10,          700000, 0,    Locks::None, {4}};
 
+// The byte-wide 12 V boot-block parts in the boot-block TSOP40 pinout (VPP on
+// package pin 11, RP# on 10): a 16 KB boot block, two 8 KB parameter
+// blocks, a 96 KB main block and 128 KB ones, at the bottom or the top;
+// VCC 4.5-5.5 V, 12 V on VPP, the boot block locked unless RP# is at 12 V.
+const IntelFlashRow k28F002BXB{
+    "E28F002BX-B", &kTsop40Boot, 8, 0x89, 0x7D, {{1, 0x4000}, {2, 0x2000}, {1, 0x18000}, {1, 0x20000}}, 4500, 7000, 11400,
+    14000,         10,           700000, 0,    Locks::None, {0}};
+const IntelFlashRow k28F004BXB{
+    "E28F004BX-B", &kTsop40Boot, 8, 0x89, 0x79, {{1, 0x4000}, {2, 0x2000}, {1, 0x18000}, {3, 0x20000}}, 4500, 7000, 11400,
+    14000,         10,           700000, 0,    Locks::None, {0}};
+const IntelFlashRow k28F004BXT{
+    "E28F004BX-T", &kTsop40Boot, 8, 0x89, 0x78, {{3, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
+    14000,         10,           700000, 0,    Locks::None, {6}};
+
 // Parts with the factory modes, all blocks locked at power-up. The boot-block
 // kind with single-word factory programming: 4 K-word parameter blocks and
 // 32 K-word main blocks, 12 V on VPP for the mode. The kind with buffered
@@ -1497,6 +1511,10 @@ const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 const ChipModelRegistrar kPa800B5B("PA28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar kE800B5B("E28F800B5-B", Factory<k28F800B5BTsop>());
 const ChipModelRegistrar kPa800B5T("PA28F800B5-T", Factory<k28F800B5T>());
+// The 8 Mbit SmartVoltage parts in the same package, at their 5 V supply and
+// 12 V on VPP: the 5 V parts' array, pins and behaviour.
+const ChipModelRegistrar kPa800BVB("PA28F800BV-B", Factory<k28F800B5B>());
+const ChipModelRegistrar kPa800BVT("PA28F800BV-T", Factory<k28F800B5T>());
 const ChipModelRegistrar kPa200B("PA28F200BX-B", Factory<kPa28F200B>());
 const ChipModelRegistrar kPa200T("PA28F200BX-T", Factory<kPa28F200T>());
 const ChipModelRegistrar kPa400B("PA28F400BX-B", Factory<kPa28F400B>());
@@ -1528,6 +1546,9 @@ const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 const ChipModelRegistrar k002T("E28F002BX-T", Factory<k28F002BXT>());
+const ChipModelRegistrar k002B("E28F002BX-B", Factory<k28F002BXB>());
+const ChipModelRegistrar k004B("E28F004BX-B", Factory<k28F004BXB>());
+const ChipModelRegistrar k004T("E28F004BX-T", Factory<k28F004BXT>());
 // The same parts under their ordering names (plastic DIP, TSOP56).
 const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3P>());
 const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3P>());
