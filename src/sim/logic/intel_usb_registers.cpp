@@ -1,20 +1,22 @@
 // The Intel-command flash configurations of the second-generation USB models
-// (configurations 6, 262, 263 and 508): the address counter in registers 8, 9, 10
-// and 7, the data word in registers 2 (high byte, held) and 1 (low byte; a
-// write there is one bus write cycle: OE# high, the word on the lines, CE#
-// and WE# low together, then back), CE# in bit 0 of register 3, the read mode
-// (OE# low, data released) in bit 6 of register 4, reads of registers 1 and 2
-// that sample the data lines, the polling commands of register 13 with the
-// expected data in register 12, and the socket scheme in register 14.
+// (configurations 6, 262, 263 and 508): the address counter in registers 8,
+// 9, 10 and 7, the data word in registers 2 (high byte, held) and 1 (low
+// byte; a write there is one bus write cycle: OE# high, the word on the
+// lines, CE# and WE# low together, then back), CE# in bit 0 of register 3,
+// the read mode (OE# low, data released) in bit 6 of register 4, reads of
+// registers 1 and 2 that sample the data lines, the polling commands of
+// register 13 with the expected data in register 12, and the socket scheme
+// in register 14.
 // Reads of the device-memory stream make their own read cycles from the
 // address counter, a cell each, whatever register 4 holds.
 //
 // The scheme routing is this configuration's own: each scheme passes the bus
 // straight to one package as the socket carries it, with RESET#, WP# and
-// BYTE# held high (configuration 508: the byte-wide schemes, BYTE# low). A line whose programming-voltage switch is closed is left
-// to the switch. Register 6 holds a buffer command; 1 in register 15 writes
-// it at the address counter once the wait queued after it has passed (the
-// part is free for the next buffer by then).
+// BYTE# held high (508 is the byte-wide one: its SOP44 holds BYTE# low). A
+// line whose programming-voltage switch is closed is left to the switch.
+// Register 6 holds a buffer command; 1 in register 15 writes it at the
+// address counter once the wait queued after it has passed (the part is free
+// for the next buffer by then).
 //
 // Scheme 3 of configuration 6 carries a 28-pin EPROM at the bottom of the
 // socket (pin n on socket pin n + 10), erased and programmed with the
