@@ -1169,6 +1169,8 @@ constexpr TripRow kRows[] = {
     {.device = "E28F002BX-B", .model = 4, .span = 0x800, .algo = 21},
     {.device = "E28F004BX-B", .model = 5, .span = 0x800, .algo = 21},
     {.device = "E28F004BX-T", .model = 6, .span = 0x800, .first = 0x7F000, .algo = 21},
+    // Word-wide in TSOP56, a 64 KB block at a time, across a block's end.
+    {.device = "E28F016SA(X16)", .model = 5, .span = 0x800, .first = 0x17C00, .algo = 21},
     //
 };
 

@@ -1144,6 +1144,11 @@ const IntelFlashRow k28F008SA44{"PA28F008SA", &kPsop44Byte, 8,     0x89,  0xA2, 
                                 4500,         7000,         11400, 14000, 9,    1600000};
 const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8,     0x89,  0xA0, {{32, 0x10000}},
                               3000,        7000,         11400, 14000, 9,    800000};
+// The 16 Mbit part word-wide in the word-wide TSOP56 pinout (BYTE# high):
+// the same array as 32 blocks of 32 K words. The word identifier is not
+// checked.
+const IntelFlashRow k28F016SAWord{"E28F016SA(X16)", &kTsop56, 16,    0x89,  0x66A0, {{32, 0x8000}},
+                                  3000,             7000,     11400, 14000, 9,      800000};
 const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{64, 0x10000}}, 3000, 7000,
                                 11400,        14000,        9, 800000, 0,    Locks::None,     {},   {10, 9}};
 
@@ -1489,6 +1494,7 @@ const ChipModelRegistrar k320J5("28F320J5", Factory<k28F320J5>());
 const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
 const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
 const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
+const ChipModelRegistrar k016SAWord("E28F016SA(X16)", Factory<k28F016SAWord>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
