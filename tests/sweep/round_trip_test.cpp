@@ -1171,6 +1171,7 @@ constexpr TripRow kRows[] = {
     {.device = "E28F004BX-T", .model = 6, .span = 0x800, .first = 0x7F000, .algo = 21},
     // Word-wide in TSOP56, a 64 KB block at a time, across a block's end.
     {.device = "E28F016SA(X16)", .model = 5, .span = 0x800, .first = 0x17C00, .algo = 21},
+    {.device = "E28F016SV", .model = 6, .span = 0x800, .first = 0xFFC00, .algo = 21},
     //
 };
 

@@ -1149,6 +1149,18 @@ const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8,     0x89,  0xA0, {{3
 // checked.
 const IntelFlashRow k28F016SAWord{"E28F016SA(X16)", &kTsop56, 16,    0x89,  0x66A0, {{32, 0x8000}},
                                   3000,             7000,     11400, 14000, 9,      800000};
+// The 16 Mbit SmartVoltage part word-wide, its TSOP56 on the adapter that
+// leads its lines to the socket pins of the 48-pin boot-block pinout above
+// (VPP 13, RP# 12, WP# 14, VCC 37, ground 27 and 46; BYTE# held high by the
+// adapter): reads at 3.3 or 5 V, programs with 5 or 12 V on VPP. The
+// adapter's leads are our own; the identifier is not checked.
+const IntelPinout kTsop56OnTsop48 = [] {
+    IntelPinout p = kTsop48Boot;
+    p.probe = {};
+    return p;
+}();
+const IntelFlashRow k28F016SV{"E28F016SV", &kTsop56OnTsop48, 16,    0x89,  0x66A8, {{32, 0x8000}},
+                              3000,        7000,             4500,  14000, 9,      800000};
 const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{64, 0x10000}}, 3000, 7000,
                                 11400,        14000,        9, 800000, 0,    Locks::None,     {},   {10, 9}};
 
@@ -1495,6 +1507,7 @@ const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
 const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
 const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
 const ChipModelRegistrar k016SAWord("E28F016SA(X16)", Factory<k28F016SAWord>());
+const ChipModelRegistrar k016SV("E28F016SV", Factory<k28F016SV>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
