@@ -1172,6 +1172,9 @@ constexpr TripRow kRows[] = {
     // Word-wide in TSOP56, a 64 KB block at a time, across a block's end.
     {.device = "E28F016SA(X16)", .model = 5, .span = 0x800, .first = 0x17C00, .algo = 21},
     {.device = "E28F016SV", .model = 6, .span = 0x800, .first = 0xFFC00, .algo = 21},
+    // The multi-die word flash on the third-generation models.
+    {"S71PL127NB0", 8, 0x10000},
+    {"S71PL127NC0", 9, 0x10000},
     //
 };
 
