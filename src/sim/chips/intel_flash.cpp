@@ -1445,26 +1445,23 @@ const IntelFlashRow k28F001BXB{
 const IntelFlashRow k28F001BXT{
     "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
     10,           700000,    0, Locks::None, {3}};
-// The 2 Mbit part of the same kind with the boot block at the top (128 K and
-// 96 K main blocks, two 8 K parameter blocks, a 16 K boot block) in TSOP40;
-// layout and identifier not checked against the data sheet.
-const IntelFlashRow k28F002BXT{
-    "E28F002BX-T", &kTsop40Vpp, 8, 0x89, 0x7C, {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
-    14000,         10,          700000, 0,    Locks::None, {4}};
-
-// The byte-wide 12 V boot-block parts in the boot-block TSOP40 pinout (VPP on
-// package pin 11, RP# on 10): a 16 KB boot block, two 8 KB parameter
-// blocks, a 96 KB main block and 128 KB ones, at the bottom or the top;
-// VCC 4.5-5.5 V, 12 V on VPP, the boot block locked unless RP# is at 12 V.
-const IntelFlashRow k28F002BXB{
-    "E28F002BX-B", &kTsop40Boot, 8, 0x89, 0x7D, {{1, 0x4000}, {2, 0x2000}, {1, 0x18000}, {1, 0x20000}}, 4500, 7000, 11400,
-    14000,         10,           700000, 0,    Locks::None, {0}};
-const IntelFlashRow k28F004BXB{
-    "E28F004BX-B", &kTsop40Boot, 8, 0x89, 0x79, {{1, 0x4000}, {2, 0x2000}, {1, 0x18000}, {3, 0x20000}}, 4500, 7000, 11400,
-    14000,         10,           700000, 0,    Locks::None, {0}};
-const IntelFlashRow k28F004BXT{
-    "E28F004BX-T", &kTsop40Boot, 8, 0x89, 0x78, {{3, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
-    14000,         10,           700000, 0,    Locks::None, {6}};
+// The byte-wide 12 V boot-block parts: a 16 KB boot block, two 8 KB
+// parameter blocks, a 96 KB main block and 128 KB ones, at the bottom or the
+// top; VCC 4.5-5.5 V, 12 V on VPP, the boot block locked unless RP# is at
+// 12 V. Layouts and identifiers not checked against the data sheets.
+IntelFlashRow ByteBoot12V(const char* prefix, const IntelPinout* pins, std::uint16_t dev, int mainBlocks, bool top) {
+    std::vector<SizeRun> blocks{{1, 0x4000}, {2, 0x2000}, {1, 0x18000}, {mainBlocks, 0x20000}};
+    if (top) std::reverse(blocks.begin(), blocks.end());
+    const int boot = top ? 3 + mainBlocks : 0;
+    return {prefix, pins, 8, 0x89, dev, std::move(blocks), 4500, 7000, 11400, 14000, 10, 700000, 0, Locks::None, {boot}};
+}
+// The 2 Mbit top part in TSOP40 on the bus engine's 40-pin flash map.
+const IntelFlashRow k28F002BXT = ByteBoot12V("E28F002BX-T", &kTsop40Vpp, 0x7C, 1, true);
+// The 2 and 4 Mbit parts in the boot-block TSOP40 pinout (VPP on package
+// pin 11, RP# on 10).
+const IntelFlashRow k28F002BXB = ByteBoot12V("E28F002BX-B", &kTsop40Boot, 0x7D, 1, false);
+const IntelFlashRow k28F004BXB = ByteBoot12V("E28F004BX-B", &kTsop40Boot, 0x79, 3, false);
+const IntelFlashRow k28F004BXT = ByteBoot12V("E28F004BX-T", &kTsop40Boot, 0x78, 3, true);
 
 // Parts with the factory modes, all blocks locked at power-up. The boot-block
 // kind with single-word factory programming: 4 K-word parameter blocks and
