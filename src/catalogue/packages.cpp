@@ -486,6 +486,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Word-wide Intel-command flash in TSOP56 on the adapter that leads its
+    // lines to the same socket pins, VPP (package pin 11) to 13 (ours; the
+    // adapter and the VPP pin could not be checked).
+    {872, Unchecked(WithVpp(Socketed(Adapted(kTsop, 56), "37", "27,46"), 11, 13))},
     // Word-wide NOR flash in a 64-ball BGA on the adapter that leads its lines
     // to the same socket pins (ours; the adapter could not be checked).
     {864, Unchecked(Socketed(Adapted(kBga, 64), "37", "27,46"))},

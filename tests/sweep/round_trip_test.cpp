@@ -1162,6 +1162,23 @@ constexpr TripRow kRows[] = {
     // 128 KB PIC18F8720 on its 80-pin adapter, past its first 64 K words.
     {"PIC18F258", 4, 0},
     {"PIC18F8720", 0, 0x800, 0, 0xF800},
+    // The same parts in byte mode, and the byte-wide TSOP40 parts, whose
+    // boot block RP# at 12 V frees.
+    {.device = "PA28F200BX-B", .model = 4, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F200BX-T", .model = 5, .span = 0x800, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F400BX-B", .model = 6, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F400BX-T", .model = 4, .span = 0x800, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F800BV-B", .model = 5, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F800BV-T", .model = 6, .span = 0x800, .first = 0xE0000, .algo = 21, .byteModeWords = true},
+    {.device = "E28F002BX-B", .model = 4, .span = 0x800, .algo = 21},
+    {.device = "E28F004BX-B", .model = 5, .span = 0x800, .algo = 21},
+    {.device = "E28F004BX-T", .model = 6, .span = 0x800, .first = 0x7F000, .algo = 21},
+    // Word-wide in TSOP56, a 64 KB block at a time, across a block's end.
+    {.device = "E28F016SA(X16)", .model = 5, .span = 0x800, .first = 0x17C00, .algo = 21},
+    {.device = "E28F016SV", .model = 6, .span = 0x800, .first = 0xFFC00, .algo = 21},
+    // The multi-die word flash on the third-generation models.
+    {"S71PL127NB0", 8, 0x10000},
+    {"S71PL127NC0", 9, 0x10000},
     //
 };
 

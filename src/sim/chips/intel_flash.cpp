@@ -1144,6 +1144,23 @@ const IntelFlashRow k28F008SA44{"PA28F008SA", &kPsop44Byte, 8,     0x89,  0xA2, 
                                 4500,         7000,         11400, 14000, 9,    1600000};
 const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8,     0x89,  0xA0, {{32, 0x10000}},
                               3000,        7000,         11400, 14000, 9,    800000};
+// The 16 Mbit part word-wide in the word-wide TSOP56 pinout (BYTE# high):
+// the same array as 32 blocks of 32 K words. The word identifier is not
+// checked.
+const IntelFlashRow k28F016SAWord{"E28F016SA(X16)", &kTsop56, 16,    0x89,  0x66A0, {{32, 0x8000}},
+                                  3000,             7000,     11400, 14000, 9,      800000};
+// The 16 Mbit SmartVoltage part word-wide, its TSOP56 on the adapter that
+// leads its lines to the socket pins of the 48-pin boot-block pinout above
+// (VPP 13, RP# 12, WP# 14, VCC 37, ground 27 and 46; BYTE# held high by the
+// adapter): reads at 3.3 or 5 V, programs with 5 or 12 V on VPP. The
+// adapter's leads are our own; the identifier is not checked.
+const IntelPinout kTsop56OnTsop48 = [] {
+    IntelPinout p = kTsop48Boot;
+    p.probe = {};
+    return p;
+}();
+const IntelFlashRow k28F016SV{"E28F016SV", &kTsop56OnTsop48, 16,    0x89,  0x66A8, {{32, 0x8000}},
+                              3000,        7000,             4500,  14000, 9,      800000};
 const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{64, 0x10000}}, 3000, 7000,
                                 11400,        14000,        9, 800000, 0,    Locks::None,     {},   {10, 9}};
 
@@ -1428,12 +1445,23 @@ const IntelFlashRow k28F001BXB{
 const IntelFlashRow k28F001BXT{
     "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
     10,           700000,    0, Locks::None, {3}};
-// The 2 Mbit part of the same kind with the boot block at the top (128 K and
-// 96 K main blocks, two 8 K parameter blocks, a 16 K boot block) in TSOP40;
-// layout and identifier not checked against the data sheet.
-const IntelFlashRow k28F002BXT{
-    "E28F002BX-T", &kTsop40Vpp, 8, 0x89, 0x7C, {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}}, 4500, 7000, 11400,
-    14000,         10,          700000, 0,    Locks::None, {4}};
+// The byte-wide 12 V boot-block parts: a 16 KB boot block, two 8 KB
+// parameter blocks, a 96 KB main block and 128 KB ones, at the bottom or the
+// top; VCC 4.5-5.5 V, 12 V on VPP, the boot block locked unless RP# is at
+// 12 V. Layouts and identifiers not checked against the data sheets.
+IntelFlashRow ByteBoot12V(const char* prefix, const IntelPinout* pins, std::uint16_t dev, int mainBlocks, bool top) {
+    std::vector<SizeRun> blocks{{1, 0x4000}, {2, 0x2000}, {1, 0x18000}, {mainBlocks, 0x20000}};
+    if (top) std::reverse(blocks.begin(), blocks.end());
+    const int boot = top ? 3 + mainBlocks : 0;
+    return {prefix, pins, 8, 0x89, dev, std::move(blocks), 4500, 7000, 11400, 14000, 10, 700000, 0, Locks::None, {boot}};
+}
+// The 2 Mbit top part in TSOP40 on the bus engine's 40-pin flash map.
+const IntelFlashRow k28F002BXT = ByteBoot12V("E28F002BX-T", &kTsop40Vpp, 0x7C, 1, true);
+// The 2 and 4 Mbit parts in the boot-block TSOP40 pinout (VPP on package
+// pin 11, RP# on 10).
+const IntelFlashRow k28F002BXB = ByteBoot12V("E28F002BX-B", &kTsop40Boot, 0x7D, 1, false);
+const IntelFlashRow k28F004BXB = ByteBoot12V("E28F004BX-B", &kTsop40Boot, 0x79, 3, false);
+const IntelFlashRow k28F004BXT = ByteBoot12V("E28F004BX-T", &kTsop40Boot, 0x78, 3, true);
 
 // Parts with the factory modes, all blocks locked at power-up. The boot-block
 // kind with single-word factory programming: 4 K-word parameter blocks and
@@ -1475,6 +1503,8 @@ const ChipModelRegistrar k320J5("28F320J5", Factory<k28F320J5>());
 const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
 const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
 const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
+const ChipModelRegistrar k016SAWord("E28F016SA(X16)", Factory<k28F016SAWord>());
+const ChipModelRegistrar k016SV("E28F016SV", Factory<k28F016SV>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
@@ -1497,6 +1527,10 @@ const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 const ChipModelRegistrar kPa800B5B("PA28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar kE800B5B("E28F800B5-B", Factory<k28F800B5BTsop>());
 const ChipModelRegistrar kPa800B5T("PA28F800B5-T", Factory<k28F800B5T>());
+// The 8 Mbit SmartVoltage parts in the same package, at their 5 V supply and
+// 12 V on VPP: the 5 V parts' array, pins and behaviour.
+const ChipModelRegistrar kPa800BVB("PA28F800BV-B", Factory<k28F800B5B>());
+const ChipModelRegistrar kPa800BVT("PA28F800BV-T", Factory<k28F800B5T>());
 const ChipModelRegistrar kPa200B("PA28F200BX-B", Factory<kPa28F200B>());
 const ChipModelRegistrar kPa200T("PA28F200BX-T", Factory<kPa28F200T>());
 const ChipModelRegistrar kPa400B("PA28F400BX-B", Factory<kPa28F400B>());
@@ -1528,6 +1562,9 @@ const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 const ChipModelRegistrar k002T("E28F002BX-T", Factory<k28F002BXT>());
+const ChipModelRegistrar k002B("E28F002BX-B", Factory<k28F002BXB>());
+const ChipModelRegistrar k004B("E28F004BX-B", Factory<k28F004BXB>());
+const ChipModelRegistrar k004T("E28F004BX-T", Factory<k28F004BXT>());
 // The same parts under their ordering names (plastic DIP, TSOP56).
 const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3P>());
 const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3P>());

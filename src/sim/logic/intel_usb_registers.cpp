@@ -1,20 +1,22 @@
 // The Intel-command flash configurations of the second-generation USB models
-// (configurations 6, 262 and 263): the address counter in registers 8, 9, 10
-// and 7, the data word in registers 2 (high byte, held) and 1 (low byte; a
-// write there is one bus write cycle: OE# high, the word on the lines, CE#
-// and WE# low together, then back), CE# in bit 0 of register 3, the read mode
-// (OE# low, data released) in bit 6 of register 4, reads of registers 1 and 2
-// that sample the data lines, the polling commands of register 13 with the
-// expected data in register 12, and the socket scheme in register 14.
+// (configurations 6, 262, 263 and 508): the address counter in registers 8,
+// 9, 10 and 7, the data word in registers 2 (high byte, held) and 1 (low
+// byte; a write there is one bus write cycle: OE# high, the word on the
+// lines, CE# and WE# low together, then back), CE# in bit 0 of register 3,
+// the read mode (OE# low, data released) in bit 6 of register 4, reads of
+// registers 1 and 2 that sample the data lines, the polling commands of
+// register 13 with the expected data in register 12, and the socket scheme
+// in register 14.
 // Reads of the device-memory stream make their own read cycles from the
 // address counter, a cell each, whatever register 4 holds.
 //
 // The scheme routing is this configuration's own: each scheme passes the bus
 // straight to one package as the socket carries it, with RESET#, WP# and
-// BYTE# held high. A line whose programming-voltage switch is closed is left
-// to the switch. Register 6 holds a buffer command; 1 in register 15 writes
-// it at the address counter once the wait queued after it has passed (the
-// part is free for the next buffer by then).
+// BYTE# held high (508 is the byte-wide one: its SOP44 holds BYTE# low). A
+// line whose programming-voltage switch is closed is left to the switch.
+// Register 6 holds a buffer command; 1 in register 15 writes it at the
+// address counter once the wait queued after it has passed (the part is free
+// for the next buffer by then).
 //
 // Scheme 3 of configuration 6 carries a 28-pin EPROM at the bottom of the
 // socket (pin n on socket pin n + 10), erased and programmed with the
@@ -50,6 +52,7 @@ struct Routing {
     int dieBit = 1;
     bool strobed = false;  // an EPROM: CE# from the program strobe, OE# shared with VPP
     bool bankOnCtl5 = false;  // the second die's select from bit 2 of register 5, the first's from bit 0 of register 3
+    std::vector<int> heldLow{};  // BYTE# of a byte-mode scheme
 };
 
 // 32-pin DIP, pin n on socket pin n + 8.
@@ -86,6 +89,19 @@ const Routing kSop44{{13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37
                      14,
                      16,
                      {46, 35}};
+// The same SOP44 in byte mode: BYTE# (35) held low, DQ15 (33) the lowest
+// address line A-1, the bytes on DQ0..DQ7.
+const Routing kSop44Byte{{33, 13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4},
+                         {17, 19, 21, 23, 26, 28, 30, 32},
+                         45,
+                         14,
+                         16,
+                         {46},
+                         {},
+                         1,
+                         false,
+                         false,
+                         {35}};
 // 56-pin TSOP, word-wide, on its adapter.
 const Routing kTsop56{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1},
                       {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
@@ -163,6 +179,9 @@ const Routing* RoutingOf(int logic, int scheme) {
                 default:
                     return nullptr;
             }
+        case 508:
+            // The byte-wide schemes: SOP44 in byte mode, the boot-block TSOP40.
+            return scheme == 1 ? &kSop44Byte : scheme == 3 ? &kTsop40Boot : nullptr;
         case 263:
             switch (scheme) {
                 case 0:
@@ -374,6 +393,7 @@ private:
         if (!r_) return;
         if (r_->strobed) return EpromLines(b);
         for (int pin : r_->heldHigh) Line(b, pin, 1);
+        for (int pin : r_->heldLow) Line(b, pin, 0);
         Line(b, r_->we, 1);
         if (Reading()) {
             ReleaseData(b);
@@ -436,7 +456,7 @@ private:
     bool oeSupply_ = false;
 };
 
-const LogicRegistrar kGen2(2, {6, 262, 263}, [](int n) { return std::make_unique<IntelUsbRegisters>(n); });
+const LogicRegistrar kGen2(2, {6, 262, 263, 508}, [](int n) { return std::make_unique<IntelUsbRegisters>(n); });
 
 }  // namespace
 }  // namespace fennick::sim

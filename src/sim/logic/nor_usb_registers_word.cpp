@@ -267,6 +267,10 @@ private:
 };
 
 const LogicRegistrar kGen2(2, {337, 338, 339}, [](int n) { return std::make_unique<NorUsbRegistersWord>(n); });
+// The third-generation models keep configuration 339 for the multi-die
+// record (the other word-wide families move to their bus engine there): the
+// same registers, our own definition.
+const LogicRegistrar kGen3(3, {339}, [](int n) { return std::make_unique<NorUsbRegistersWord>(n); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -212,5 +212,31 @@ TEST_F(IntelUsbVpp, TheSop44PartsBootBlockStaysLocked) {
     EXPECT_EQ(ChipWord(0x2000), Pattern(0x2000));
 }
 
+// The same part byte-wide (the byte-wide configuration's SOP44 holds BYTE#
+// low): byte address 4000h is the low byte of word 2000h and 4001h its high
+// byte; the boot block (bytes 0 to 3FFFh) stays locked as word-wide.
+TEST_F(IntelUsbVpp, TheSop44PartsInByteModeTakeEachByteAndKeepTheBootBlock) {
+    Select("PA28F200BX-B");
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    svBlankBeforePgm.Set(0);
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x1FFF), 0x0000) << "the boot block kept its cells";
+    EXPECT_EQ(ChipWord(0x2000), 0xFFFF);
+
+    svEraseBeforePgm.Set(0);
+    ChipStart = 0x4000;
+    ChipEnd = 0x4001;
+    BufStart = 0;
+    BufEnd = 1;
+    SetBufByte(0, 0x12);
+    SetBufByte(1, 0x34);
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x2000), 0x3412);
+    ChipStart = ChipEnd = 0x3FFF;
+    BufEnd = 0;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x1FFF), 0x0000);
+}
+
 }  // namespace
 }  // namespace fennick::test
