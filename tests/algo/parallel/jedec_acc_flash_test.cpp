@@ -267,8 +267,8 @@ TEST_F(AccFlash, TheStepsOfProcedures5And6) {
     SubAlgo1 = 5;
     EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), -1);
     // The status is read where the 90h cycle left the latches.
-    const Steps unprotectTry = {"r0=66", "r1=0",   "r2=0", "r6=96", "r0=2", "r1=0",
-                                "r2=0",  "r6=144", "r4=199", "r6?", "r7?",  "r4=213"};
+    const Steps unprotectTry = {"r0=66", "r1=0",   "r2=0",   "r6=96", "r0=2", "r1=0",
+                                "r2=0",  "r6=144", "r4=199", "r6?",   "r7?",  "r4=213"};
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp7-"},
                                        {"r3=0", "r4=213", "vpp12+", "r6=96"},
                                        unprotectTry,
