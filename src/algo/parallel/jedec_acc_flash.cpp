@@ -352,10 +352,15 @@ int EraFlash16_46() {
 
 std::uint32_t SectorAddress(std::uint32_t entry) { return entry << 12; }
 
-// Bit 0 at the address, under the protection mode's read, on every socket.
+// Bit 0 where the latches stand, under the protection mode's read, on every socket.
+bool ReadsBitHere(const JedecLatch& bus, int bit) {
+    return GangPoll(bus, [&](int) { return (bus.ReadUnder(kCtlEraseRead, kCtlEraseWrite) & 1) == bit; });
+}
+
+// Bit 0 at the address (set as it stands, never widened).
 bool ReadsBit(const JedecLatch& bus, std::uint32_t address, int bit) {
     bus.SetAddress(address);
-    return GangPoll(bus, [&](int) { return (bus.ReadUnder(kCtlEraseRead, kCtlEraseWrite) & 1) == bit; });
+    return ReadsBitHere(bus, bit);
 }
 
 int RdSectorProt_46(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
@@ -499,7 +504,7 @@ int UnprotectByReset(Session& s, const Sectors& sec) {
                 bus.Cycle(sector + 0x42, kProtectVerify);
             }
             HwFunc.Delay(10);
-            return GangPoll(bus, [&](int) { return (bus.ReadUnder(kCtlEraseRead, kCtlEraseWrite) & 1) == 0; });
+            return ReadsBitHere(bus, 0);
         });
     bus.Write(kRegData, kReset);
     s.Power().PinOff(s.Pins().reset);
@@ -525,8 +530,9 @@ int UnprotectEachByReset(Session& s, const Sectors& sec) {
         for (int attempt = 0; attempt < 1000 && !ok; ++attempt) {
             bus.Cycle(sector + 0x42, kProtectSetup);
             HwFunc.DelayMs(50);
+            // The status is read where the 90h cycle left the latches.
             bus.Cycle(sector + 2, kAutoselect);
-            ok = ReadsBit(bus, sector + 2, 0);
+            ok = ReadsBitHere(bus, 0);
         }
         if (!ok) result = kFailure;
     }

@@ -45,8 +45,9 @@ constexpr std::uint32_t kCmd1 = 0x5555, kCmd2 = 0x2AAA;
 // The high-voltage lockout lines: A9, OE# and CE# of the 32-pin position.
 constexpr int kPinA9 = 34, kPinOe = 32, kPinCe = 30;
 
-// SubAlgo 0: JEDEC commands; 1 and 2: software data protection parts.
-constexpr unsigned kSubAlgoJedec = 0, kSubAlgoSdpToggled = 1, kSubAlgoLast = 2;
+// SubAlgo 0: JEDEC commands; any other: software data protection parts, of
+// which 1 switches the protection on again after a program or an erase.
+constexpr unsigned kSubAlgoJedec = 0, kSubAlgoSdpToggled = 1;
 
 struct Family {
     int vccp = 0;
@@ -153,13 +154,6 @@ void PowerDown() {
     HwFunc.Reset();
 }
 
-// A sub-algorithm outside the family is refused before any supply is on.
-bool Listed() {
-    if (SubAlgo <= kSubAlgoLast) return true;
-    LogPrintf("Wrong setting!!! SubAlgo:%d", SubAlgo);
-    return false;
-}
-
 void PowerUp(int kind) {
     fam.wide = CurDev.DevFlags & kFlagWide;
     fam.sizeFlag = CurDev.Size <= kSmallPart ? kSizeFlag : 0;
@@ -190,7 +184,6 @@ void PowerUp(int kind) {
 // ---- Entries ----
 
 int IdFlash8_40() {
-    if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     bus.AllSockets();
@@ -210,7 +203,6 @@ int IdFlash8_40() {
 }
 
 int RdFlash8_40(int type) {
-    if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
     const auto byte = [] { return static_cast<std::uint16_t>(HwFunc.RdReg(kRegData) & 0xFF); };
@@ -244,7 +236,6 @@ int ProgramByte(std::uint32_t address, std::uint8_t v) {
 }
 
 int PgmFlash8_40() {
-    if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     OverrideOn();
@@ -267,7 +258,6 @@ int PgmFlash8_40() {
 }
 
 int EraFlash8_40() {
-    if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     OverrideOn();
@@ -295,7 +285,6 @@ int Option() { return ShowDevOptionOf(kAlgoBootBlock8); }
 // Each boot-block routine runs in a write power-up with every socket on.
 template <typename F>
 int BootBlockRoutine(F body) {
-    if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     bus.AllSockets();

@@ -539,6 +539,12 @@ int Write(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_
         LogPrintf("-%s: no unprotect procedure %d", CurDevName.c_str(), static_cast<int>(SubAlgo1));
         return 0;
     }
+    // Procedure 1 lifts CE# to 12 V: an adapter without that line (adapter 81
+    // for packages other than 40 pins) is refused before any supply.
+    if (!a9Family && SubAlgo1 == 1 && pins.ce == 0) {
+        LogPrintf("-%s: adapter %d has no CE# line", CurDevName.c_str(), static_cast<int>(CurDev.AdtNo));
+        return kFailure;
+    }
     latch::PowerScope power(Bus());
     power.Open(Plan(kKindProgram));
     if (Protect(power, pins, marks, starts, false) != kSuccess) return kFailure;

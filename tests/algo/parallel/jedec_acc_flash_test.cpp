@@ -266,13 +266,20 @@ TEST_F(AccFlash, TheStepsOfProcedures5And6) {
 
     SubAlgo1 = 5;
     EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), -1);
-    const Steps unprotectTry = {"r0=66", "r1=0", "r2=0", "r6=96",  "r0=2", "r1=0", "r2=0",  "r6=144",
-                                "r0=2",  "r1=0", "r2=0", "r4=199", "r6?",  "r7?",  "r4=213"};
+    // The status is read where the 90h cycle left the latches.
+    const Steps unprotectTry = {"r0=66", "r1=0",   "r2=0",   "r6=96", "r0=2", "r1=0",
+                                "r2=0",  "r6=144", "r4=199", "r6?",   "r7?",  "r4=213"};
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp7-"},
                                        {"r3=0", "r4=213", "vpp12+", "r6=96"},
                                        unprotectTry,
                                        {"r6=240", "r3=255", "vpp12-", "L1=10", "L2=10", "r4=147"}}));
     EXPECT_EQ(CountRun(steps, unprotectTry), 1000);
+    // Widened, the 90h cycle goes to sector + 202h, and the status is read there too.
+    CurDev.DevFlags = 0x400;
+    EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), -1);
+    EXPECT_EQ(CountRun(steps, {"r0=2", "r1=2", "r2=0", "r6=144", "r4=199", "r6?", "r7?", "r4=213"}), 1000)
+        << Join(steps);
+    CurDev.DevFlags = 0;
 
     SubAlgo1 = 6;
     EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), -1);

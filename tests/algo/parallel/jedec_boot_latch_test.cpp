@@ -147,10 +147,18 @@ TEST_F(BootLatch, ByteWideStepsByVariant) {
     sdpOn.insert(sdpOn.end(), {"r0=10", "r1=4", "r4=199", "r4=215"});
     EXPECT_TRUE(HasRunsInOrder(steps, {sdpOff, {"r4=221", "r1=18", "r2=0", "r0=52", "r6=16"}, sdpOn})) << Join(steps);
     EXPECT_EQ(CountStep(steps, "r8=8"), 0);
+    // Every sub-algorithm but 0 is a part of this kind; only 1 switches the
+    // protection on again.
+    for (unsigned sub : {2u, 7u}) {
+        SubAlgo = sub;
+        ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
+        EXPECT_TRUE(HasRunsInOrder(steps, {sdpOff, {"r4=221", "r1=18", "r2=0", "r0=52", "r6=16"}})) << Join(steps);
+        EXPECT_EQ(CountRun(steps, sdpOn), 0) << Join(steps);
+    }
 
     // Erase: 30h twice at address 0; only the toggling variant switches the
     // protection around it.
-    for (unsigned sub : {1u, 2u}) {
+    for (unsigned sub : {1u, 2u, 7u}) {
         SubAlgo = sub;
         TracedRun(kCmdErase);
         EXPECT_TRUE(HasRun(steps, {"r0=0", "r1=0", "r6=48", "r0=0", "r1=0", "r6=48"})) << Join(steps);
@@ -298,16 +306,10 @@ TEST_F(BootLatch, TheTwelveVoltLockoutLocksAndFreesTheBootBlock) {
     EXPECT_TRUE(ui.LogHas("Boot Block protection disabled.")) << ui.LogText();
 }
 
-// An unlisted sub-algorithm is refused before any supply is on; a chip that
-// never finishes its erase times out; a confirmed abort gives 3.
+// A chip that never finishes its erase times out; a confirmed abort gives 3;
+// a stuck bit fails the program at its address.
 TEST_F(BootLatch, ByteWideFailurePaths) {
     Use("SST39SF040", 40);
-    SubAlgo = 7;
-    EXPECT_EQ(TracedRun(kCmdErase), -1);
-    EXPECT_TRUE(NoSupplyOn()) << Join(steps);
-    EXPECT_TRUE(ui.LogHas("Wrong setting!!!")) << ui.LogText();
-    SubAlgo = 0;
-
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
     {

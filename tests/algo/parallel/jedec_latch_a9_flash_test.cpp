@@ -173,6 +173,12 @@ TEST_F(A9Flash, TheAdapterProtectSteps) {
     SubAlgo1 = 4;
     EXPECT_EQ(Traced([&] { return PgmSectorProt_27(flags, 8, sectors); }), 0);
     EXPECT_TRUE(steps.empty()) << Join(steps);
+    // Procedure 1 needs CE# at 12 V, which adapter 81 has for 40-pin packages only.
+    SubAlgo1 = 1;
+    CurDev.AdtNo = 81;
+    EXPECT_EQ(Traced([&] { return PgmSectorProt_27(flags, 8, sectors); }), -1);
+    EXPECT_TRUE(steps.empty()) << Join(steps);
+    EXPECT_TRUE(ui.LogHas("adapter 81 has no CE# line")) << ui.LogText();
 }
 
 // The page-mode flows (23 and 24) by their steps: 41h, each byte at its
