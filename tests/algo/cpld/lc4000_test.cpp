@@ -61,6 +61,26 @@ TEST(Lc4000Tables, IdentifiersAndMasks) {
     EXPECT_EQ(CpldGeomTbl_364[9].eraDoneUs, 60u);
 }
 
+// Every identifier entry and every geometry is selectable: some row takes
+// it, and each row's size is its geometry's array and user signature.
+class Lc4000Catalogue : public FamilyBench {};
+
+TEST_F(Lc4000Catalogue, EachEntryAndGeometryHasARowOfItsSize) {
+    std::set<int> ids, geoms;
+    for (const auto& e : DeviceList) {
+        if (e.Algo != kAlgoLc4000) continue;
+        SCOPED_TRACE(e.Name);
+        ASSERT_LT(e.SubAlgo1, kCpldGeoms364);
+        const CpldGeom364& g = CpldGeomTbl_364[e.SubAlgo1];
+        EXPECT_EQ(e.UesAddr, static_cast<std::uint32_t>(g.rows * g.rowBits));
+        EXPECT_EQ(e.Size, e.UesAddr + static_cast<std::uint32_t>(e.UesLen));
+        ids.insert(static_cast<int>(e.SubAlgo));
+        geoms.insert(static_cast<int>(e.SubAlgo1));
+    }
+    for (int i = 0; i < kCpldIds364; ++i) EXPECT_TRUE(ids.count(i)) << "identifier entry " << i;
+    for (int i = 0; i < kCpldGeoms364; ++i) EXPECT_TRUE(geoms.count(i)) << "geometry " << i;
+}
+
 class Lc4000Chip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -207,7 +227,11 @@ TEST_P(Lc4000Parts, PatternRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, Lc4000Parts,
                          ::testing::Values("LC4032C", "LC4032V(TQFP48)", "LC4064B", "LC4064V(TQFP100)", "LC4128V",
-                                           "LC4256V"),
+                                           "LC4256V", "LC4128B", "LC4256B", "LC4256C", "LC4384V", "LC4384B",
+                                           "LC4384C", "LC4512V", "LC4512B", "LC4512C", "CPLD364-E18", "CPLD364-E19",
+                                           "CPLD364-E20", "CPLD364-E21", "CPLD364-E22", "CPLD364-E23", "CPLD364-E24",
+                                           "CPLD364-E25", "CPLD364-E26", "CPLD364-E27", "CPLD364-E28", "CPLD364-E29",
+                                           "CPLD364-E30", "CPLD364-E31", "CPLD364-E32", "CPLD364-E33"),
                          [](const auto& info) { return DeviceTestName(info.param); });
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,6 +150,119 @@ TEST_F(Ee20MapsOnBuffer, TheTranslatedMapCoversEveryFuseOnceInEachMode) {
         }
 }
 
+// ---- The maps written out from their cell tables, apart from the records' sections ----
+
+// For each cell (row code x 256 + column code) what each bit holds: a fuse,
+// a fixed value, or nothing the tables say (not compared).
+constexpr std::int32_t kBit0 = -1, kBit1 = -2, kAnyBit = -3;
+using Ee20Layout = std::map<std::uint32_t, std::array<std::int32_t, 8>>;
+
+std::array<std::int32_t, 8>& CellOf(Ee20Layout& l, int row, int col) {
+    auto [it, added] = l.try_emplace(static_cast<std::uint32_t>(row * 256 + col));
+    if (added) it->second.fill(kAnyBit);
+    return it->second;
+}
+
+// Every bit of a cell a fixed value: the complement of the byte written.
+void Written(std::array<std::int32_t, 8>& bits, std::uint8_t byte) {
+    for (int i = 0; i < 8; ++i) bits[static_cast<std::size_t>(i)] = (byte >> i) & 1 ? kBit0 : kBit1;
+}
+
+constexpr int kColMap200[37] = {1,  3,  2,  4,  5,  7,  33, 35, 9,  11, 29, 31, 13, 15, 25, 27, 17, 19, 21,
+                                23, 18, 20, 24, 22, 14, 16, 28, 26, 10, 12, 32, 30, 6,  8,  36, 34, 37};
+
+Ee20Layout Layout200() {
+    Ee20Layout l;
+    for (int m = 0; m < 8; ++m)
+        for (int c = 0; c < 36; ++c)
+            for (int i = 0; i < 8; ++i) CellOf(l, 8 - m, kColMap200[c])[static_cast<std::size_t>(i)] = 288 * m + 36 * (7 - i) + c;
+    for (int c = 0; c < 36; ++c) {
+        for (int j = 0; j < 8; ++j) CellOf(l, 9, kColMap200[c])[static_cast<std::size_t>(j)] = 2304 + 36 * (7 - j) + c;
+        auto& s2 = CellOf(l, 10, kColMap200[c]);
+        s2[1] = 2592 + c, s2[0] = 2628 + c;
+    }
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 4; ++k) CellOf(l, 8 - m, 37)[static_cast<std::size_t>(2 * k + 1)] = 2664 + 4 * m + k;
+    return l;
+}
+
+// The 16V8-layout map in a mode, with the AC1 and XOR fuses of the map
+// (bit 7 - i of a cell carries the i-th fuse named).
+Ee20Layout Layout431(int mode, const std::vector<int>& map) {
+    constexpr int kRowCode[9] = {8, 7, 6, 5, 4, 3, 2, 1, 9};
+    constexpr int kColMap16[3][32] = {
+        {5, 7, 1, 3, 9, 11, 33, 35, 13, 15, 29, 31, 17, 19, 25, 27, 18, 20, 28, 26, 14, 16, 32, 30, 10, 12, 36, 34, 6, 8, 2, 4},
+        {5, 7, 1, 3, 9, 11, 29, 31, 13, 15, 25, 27, 17, 19, 21, 23, 18, 20, 24, 22, 14, 16, 28, 26, 10, 12, 32, 30, 6, 8, 2, 4},
+        {5, 7, 35, 33, 9, 11, 31, 29, 13, 15, 27, 25, 17, 19, 23, 21, 18, 20, 22, 24, 14, 16, 26, 28, 10, 12, 30, 32, 6, 8, 34, 36}};
+    auto ac1 = [&map](int r) { return map[kAc1 + static_cast<std::size_t>(r)] == 1; };
+    auto xorOf = [&map](int r) { return map[kXor + static_cast<std::size_t>(r)] == 1; };
+    const int rows = mode == 0 ? 8 : 9;
+    Ee20Layout l;
+    // Fixed cells written before the map (those of rows 0..8 are written
+    // again by the term-disable cells; row code 10's stay).
+    const int fixedCol = mode == 0 ? 21 : mode == 1 ? 33 : 1;
+    for (int c = 0; c < 4; ++c) Written(CellOf(l, 10, fixedCol + c), 0x03);
+    // The array.
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 32; ++c) {
+            int col = kColMap16[mode][c];
+            if (mode == 2 && c % 4 >= 2 && (xorOf(c / 4) || ac1(c / 4))) col = kColMap16[2][c % 2 == 0 ? c + 1 : c - 1];
+            auto& bits = CellOf(l, kRowCode[r], col);
+            for (int i = 0; i < 8; ++i) {
+                std::int32_t n;
+                if (r == 8)
+                    n = mode == 2 && !ac1(i) ? kBit1 : 256 * i + c;
+                else if (mode == 0 || (mode == 2 && !ac1(r)))
+                    n = 32 * (8 * r + i) + c;
+                else
+                    n = i < 7 ? 32 * (8 * r + i + 1) + c : mode == 1 ? kBit1 : kBit0;
+                bits[static_cast<std::size_t>(7 - i)] = n;
+            }
+        }
+    // The mode cell: M0 on bit 6, M1 on bit 4, the others written 0.
+    auto& modeCell = CellOf(l, 9, 37);
+    Written(modeCell, 0x00);
+    modeCell[6] = kM0, modeCell[4] = kM1;
+    // The output cells: a two-bit code of XOR and AC1.
+    for (int r = 0; r < 8; ++r) {
+        constexpr std::uint8_t kByte[3][4] = {{0x08, 0x0A, 0x00, 0x02}, {0x08, 0x0A, 0x08, 0x0A}, {0x50, 0x52, 0x08, 0x0A}};
+        Written(CellOf(l, kRowCode[r], 37), kByte[mode][(xorOf(r) ? 1 : 0) + (ac1(r) ? 2 : 0)]);
+    }
+    // The term-disable cells, the same at four columns.
+    constexpr std::int32_t kPtd = 2128;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 4; ++c) {
+            auto& bits = CellOf(l, kRowCode[r], fixedCol + c);
+            for (int i = 0; i < 8; ++i) {
+                std::int32_t n;
+                if (r == 8 && mode == 0)
+                    n = ac1(i) ? kBit0 : kBit1;  // AC1 written uncomplemented
+                else if (r == 8)
+                    // The first term of each macrocell, as in the array's
+                    // row 8: in mode 2 only where AC1(i) is 1 (where it is 0,
+                    // row i carries it).
+                    n = mode == 2 && !ac1(i) ? kBit1 : kPtd + 8 * i;
+                else if (mode == 0 || (mode == 2 && !ac1(r)))
+                    n = kPtd + 8 * r + i;
+                else
+                    n = i < 7 ? kPtd + 8 * r + 1 + i : kBit0;
+                bits[static_cast<std::size_t>(7 - i)] = n;
+            }
+        }
+    // The user signature, two fuses a cell.
+    for (int c = 0; c < 32; ++c) {
+        const int col = mode == 0 ? (c < 20 ? c + 1 : c + 5) : mode == 1 ? c + 1 : c + 5;
+        auto& bits = CellOf(l, 10, col);
+        bits[1] = 2056 + 2 * c, bits[0] = 2057 + 2 * c;
+    }
+    // Mode 2 writes the AC1 fuses into the last term-disable cell of row 8,
+    // written already: its bits only clear, so each holds both values.
+    if (mode == 2)
+        for (int i = 0; i < 8; ++i)
+            CellOf(l, 9, 4)[static_cast<std::size_t>(7 - i)] = ac1(i) && map[kPtd + 8 * static_cast<std::size_t>(i)] ? kBit1 : kBit0;
+    return l;
+}
+
 // ---- On the simulated programmer ----
 
 class Ee20Bench : public PldBench, public ::testing::WithParamInterface<int> {
@@ -175,6 +290,28 @@ protected:
         return path;
     }
 
+    // Each cell of the layout holds its fuses and fixed values; every other
+    // cell is left erased.
+    void ExpectTheLayoutHolds(const Ee20Layout& layout, const std::vector<int>& map) {
+        std::set<std::int32_t> placed;
+        int wrong = 0;
+        for (std::uint32_t at = 0; at < 16 * 256; ++at) {
+            const auto it = layout.find(at);
+            for (int i = 0; i < 8; ++i) {
+                const std::int32_t n = it == layout.end() ? kBit1 : it->second[static_cast<std::size_t>(i)];
+                if (n == kAnyBit) continue;
+                if (n >= 0) placed.insert(n);
+                const int want = n == kBit0 ? 0 : n == kBit1 ? 1 : map[static_cast<std::size_t>(n)];
+                if (((Chip()[at] >> i) & 1) != want && wrong++ == 0)
+                    ADD_FAILURE() << "row code " << at / 256 << " column code " << at % 256 << " bit " << i << " (fuse "
+                                  << n << ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "cells that differ from the layout (outside it: erased)";
+        // In the 16V8 layout the XOR and AC1 fuses are coded in fixed cell values.
+        EXPECT_EQ(placed.size(), Fuses() - (CurDev.Algo == 431 ? 16 : 0));
+    }
+
     // Loaded, erased, blank, programmed and verified; every fuse of the map
     // on the chip where the geometry puts it; read into zeros and saved, the
     // same file.
@@ -187,20 +324,7 @@ protected:
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        auto onChip = [&](const EeCell& e) {
-            for (int i = 0; i < 8; ++i) {
-                const std::int32_t n = e.fuse[static_cast<std::size_t>(i)];
-                if (n < 0) continue;
-                ASSERT_EQ((ChipCell(e.rowCode, e.colCode) >> i) & 1, map[static_cast<std::size_t>(n)])
-                    << "fuse " << n << " at row " << e.rowCode << " column " << e.colCode << " bit " << i;
-            }
-        };
-        if (mode < 0) {
-            EeForEachFuse(Ee20Sections(), [&](std::int32_t, const EeCell& e) { onChip(e); });
-        } else {
-            for (const P16Cell& p : P16CV8Cells(mode, false))
-                if (p.kind == P16CellKind::Plain || p.kind == P16CellKind::Mode) onChip(p.cell);
-        }
+        ExpectTheLayoutHolds(mode < 0 ? Layout200() : Layout431(mode, map), map);
         EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed part is not blank";
         FillMap(0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();

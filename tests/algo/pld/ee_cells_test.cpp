@@ -141,16 +141,27 @@ struct ChipCase {
     int model;
 };
 
-// The 22CV10-type map written out from its cell table, apart from the
-// record's sections: for each cell (row code << 6 | column code) the fuse of
-// each bit, -1 where the bit carries none.
-std::map<std::uint32_t, std::array<std::int32_t, 8>> Layout202(bool deep) {
-    std::map<std::uint32_t, std::array<std::int32_t, 8>> cells;
-    auto cell = [&cells](int row, int col) -> std::array<std::int32_t, 8>& {
-        auto [it, added] = cells.try_emplace(static_cast<std::uint32_t>(row << 6 | col));
-        if (added) it->second.fill(-1);
+// The maps written out from their cell tables, apart from the records'
+// sections: for each cell (its address on the chip's address lines) the fuse
+// of each bit, or kBit0/kBit1 where the bit carries none and is written 0/1.
+constexpr std::int32_t kBit0 = -1, kBit1 = -2, kAnyBit = -3;
+using CellLayout = std::map<std::uint32_t, std::array<std::int32_t, 8>>;
+
+struct LayoutCells {
+    CellLayout cells;
+    int colBits = 6, rowBits = 5;
+    std::int32_t fill = kBit0;  // what a bit without a fuse holds
+    std::array<std::int32_t, 8>& operator()(int plane, int row, int col) {
+        const auto at = static_cast<std::uint32_t>(col | row << colBits | plane << (colBits + rowBits));
+        auto [it, added] = cells.try_emplace(at);
+        if (added) it->second.fill(fill);
         return it->second;
-    };
+    }
+    std::array<std::int32_t, 8>& operator()(int row, int col) { return (*this)(0, row, col); }
+};
+
+CellLayout Layout202(bool deep) {
+    LayoutCells cell;
     for (int r = 0; r <= 16; ++r)
         for (int c = 0; c < 44; ++c)
             for (int i = 0; i < (r < 16 ? 8 : 4); ++i)
@@ -158,36 +169,184 @@ std::map<std::uint32_t, std::array<std::int32_t, 8>> Layout202(bool deep) {
     for (int r = 0; r < 10; ++r)
         for (int k = 0; k < (deep ? 4 : 2); ++k)
             cell(r + 17, 44)[static_cast<std::size_t>(2 * k)] = 5808 + (deep ? 4 : 2) * r + k;
-    if (!deep) return cells;
+    if (!deep) return cell.cells;
     cell(28, 44)[0] = 5848;
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 8; ++i) cell(r + 29, 63)[static_cast<std::size_t>(7 - i)] = 5849 + 8 * r + i;
-    return cells;
+    return cell.cells;
+}
+
+// Rows of uneven length: the set bits of each row's mask carry its terms in
+// turn. Row codes 7 and 9 carry no fuse; the record writes them 00h with the
+// latch low before the map, and what a part keeps of that is not compared.
+CellLayout Layout201() {
+    constexpr int kRowCode[15] = {0, 1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14, 15, 16};
+    constexpr std::uint8_t kMask[15] = {0xFF, 0xFF, 0xFC, 0xFC, 0xFC, 0xC0, 0xFF, 0xFF,
+                                        0xFF, 0xF0, 0xFC, 0xF0, 0xFF, 0xFC, 0x0F};
+    constexpr int kStart[15] = {0, 8, 16, 22, 28, 34, 36, 44, 52, 60, 64, 70, 74, 82, 88};
+    LayoutCells cell;
+    for (int c = 0; c < 44; ++c) cell(7, c).fill(kAnyBit), cell(9, c).fill(kAnyBit);
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 44; ++c) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i)
+                if ((kMask[r] >> i) & 1) cell(kRowCode[r], c)[static_cast<std::size_t>(i)] = 44 * (kStart[r] + n++) + c;
+        }
+    for (int r = 0; r < 10; ++r)
+        for (int k = 0; k < 4; ++k) cell(r + 17, 44)[static_cast<std::size_t>(2 * k)] = 4048 + 4 * r + k;
+    return cell.cells;
+}
+
+CellLayout Layout203() {
+    constexpr int kColCode[36] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 20, 21,
+                                  18, 19, 24, 25, 22, 23, 28, 29, 26, 27, 32, 33, 30, 31, 36, 37, 40, 41};
+    LayoutCells cell;
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 36; ++c) {
+            auto& bits = cell(r < 14 ? r : 16, kColCode[c]);
+            if (r < 14)
+                for (int i = 0; i < (r < 13 ? 8 : 7); ++i) bits[static_cast<std::size_t>(i)] = 288 * r + 36 * i + c;
+            else
+                bits[3] = 3996 + c, bits[4] = 4032 + c;
+        }
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 4; ++k) cell(r + 17, 44)[static_cast<std::size_t>(2 * k)] = 4068 + 4 * r + k;
+    auto& s2 = cell(27, 44);
+    s2[0] = kBit1, s2[2] = 4100, s2[4] = 4101;
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 8; ++i) cell(r + 17, 63)[static_cast<std::size_t>(i)] = 4102 + 8 * r + i;
+    return cell.cells;
+}
+
+CellLayout LayoutPa7024() {
+    constexpr int kTermStart[10] = {0, 8, 24, 32, 40, 16, 48, 56, 64, 72};
+    constexpr int kSec1Col[11] = {84, 92, 100, 108, 116, 124, 128, 136, 144, 152, 160};
+    constexpr int kSec1Row[11] = {6, 7, 8, 9, 10, 5, 4, 3, 2, 1, 0};
+    constexpr int kSec4Row[8] = {0, 1, 2, 3, 4, 6, 7, 8};
+    constexpr int kBitOrd[3][8] = {{0, 1, 2, 3, 4, 5, 6, 7}, {3, 0, 1, 2, 7, 4, 5, 6}, {1, 0, 2, 3, 5, 4, 6, 7}};
+    LayoutCells cell{{}, 8, 4, kBit1};
+    for (int r = 0; r <= 10; ++r)
+        for (int c = 0; c < 84; ++c)
+            for (int i = 0; i < (r < 10 ? 8 : 4); ++i)
+                cell(r, c)[static_cast<std::size_t>(i)] = r < 10 ? 168 * (kTermStart[r] + i) + c : 13440 + 84 * i + c;
+    for (int r = 0; r <= 10; ++r)
+        for (int c = 0; c < 80; ++c) {
+            auto& bits = cell(kSec1Row[r], c + 128);
+            if (r == 5) {
+                for (int i = 0; i < 4; ++i) bits[static_cast<std::size_t>(i < 2 ? i : 5 - i)] = 168 * c + 124 + i;
+                continue;
+            }
+            for (int i = 0; i < 8; ++i) bits[static_cast<std::size_t>(r < 5 ? i : 7 - i)] = 168 * c + kSec1Col[r] + i;
+        }
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < 4; ++i) cell(r + 3, 213)[static_cast<std::size_t>(i)] = 13776 + 4 * r + i;
+    for (int r = 0; r < 30; ++r)
+        for (int i = 0; i < 8; ++i)
+            cell(r % 6 + 5, r / 6 + 213)[static_cast<std::size_t>(kBitOrd[r % 3][i])] = 13784 + 8 * r + i;
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 8; ++i) cell(kSec4Row[r], 208)[static_cast<std::size_t>(7 - i)] = 14024 + 8 * r + i;
+    return cell.cells;
+}
+
+CellLayout LayoutPa7128() {
+    LayoutCells cell{{}, 8, 4, kBit1};
+    for (int r = 0; r <= 8; ++r)
+        for (int c = 0; c < 76; ++c)
+            for (int i = 0; i < (r < 8 ? 8 : 3); ++i)
+                cell(r, c)[static_cast<std::size_t>(i)] = r < 8 ? 1008 * r + 126 * i + c : 8064 + 76 * i + c;
+    for (int r = 0; r <= 6; ++r)
+        for (int c = 0; c < 64; ++c) {
+            auto& bits = cell(r, c + 128);
+            const int t = 126 * c;
+            if (r == 0)
+                for (int i = 0; i < 8; ++i) bits[static_cast<std::size_t>(i)] = t + 78 + i;
+            if (r == 1) {
+                for (int i = 0; i < 4; ++i) bits[static_cast<std::size_t>(i)] = t + 86 + i;
+                bits[4] = t + 76, bits[5] = t + 77, bits[6] = t + 90, bits[7] = t + 91;
+            }
+            if (r >= 2 && r <= 5)
+                for (int i = 0; i < 8; ++i) bits[static_cast<std::size_t>(i)] = t + 76 + 8 * r + i;
+            if (r == 6) bits[0] = t + 124, bits[1] = t + 125;
+        }
+    for (int r = 0; r <= 4; ++r)
+        for (int c = 65; c <= 68; ++c)
+            for (int i = 0; i < 8; ++i)
+                cell(r, c + 128)[static_cast<std::size_t>(i)] =
+                    r == 4 && c == 68 ? (i < 4 ? 8475 + i : 8292 + i - 4) : 7803 + 32 * r + 8 * c + i;
+    for (int c = 65; c <= 67; ++c)
+        for (int i = 0; i < 8; ++i) cell(5, c + 128)[static_cast<std::size_t>(i)] = 7779 + 8 * c + i;
+    for (int i = 0; i < 8; ++i) cell(0, 255)[static_cast<std::size_t>(i)] = 8479 + i;
+    auto& s3 = cell(0, 197);
+    s3[0] = 8296, s3[1] = 8297, s3[2] = 8298, s3[3] = 8487;
+    return cell.cells;
+}
+
+CellLayout LayoutPa7140() {
+    LayoutCells cell{{}, 7, 4, kBit1};
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 124; ++c) {
+            auto& bits = cell(0, r, c);
+            for (int i = 0; i < 8; ++i) {
+                std::int32_t n = kBit1;
+                if (r == 0) n = i < 2 ? 124 * i + c : 248 + 176 * (i - 2) + c;
+                if (r >= 1 && r <= 14) n = 1304 + 1408 * (r - 1) + 176 * i + c;
+                if (r == 15 && i < 5) n = i < 2 ? 21016 + 176 * i + c : 21368 + 124 * (i - 2) + c;
+                bits[static_cast<std::size_t>(i)] = n;
+            }
+        }
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 60; ++c)
+            for (int i = 0; i < (r < 6 ? 8 : 4); ++i) {
+                cell(1, r, 59 - c)[static_cast<std::size_t>(i)] = 372 + 176 * c + 8 * r + i;
+                cell(1, r, c + 64)[static_cast<std::size_t>(i)] = 10932 + 176 * c + 8 * r + i;
+            }
+    for (int c = 0; c < 15; ++c) {
+        auto& bits = cell(3, 0, c);
+        for (int i = 0; i < (c < 12 ? 2 : c < 14 ? 4 : 3); ++i)
+            bits[static_cast<std::size_t>(i)] = c < 12 ? 21751 + 2 * c + i : c < 14 ? 21740 + 4 * (c - 12) + i : 21748 + i;
+    }
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 24; ++c)
+            for (int i = 0; i < (r == 0 ? 8 : 5); ++i)
+                cell(3, r, c | 0x60)[static_cast<std::size_t>(i)] = (r == 0 ? 21775 : 21783) + 13 * c + i;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8; ++i) cell(3, 0, c + 16)[static_cast<std::size_t>(i)] = 22087 + 8 * c + i;
+    return cell.cells;
+}
+
+CellLayout LayoutOf(int algo, bool deep) {
+    switch (algo) {
+        case 201: return Layout201();
+        case 202: return Layout202(deep);
+        case 203: return Layout203();
+        case 204: return LayoutPa7024();
+        case 205: return LayoutPa7128();
+        default: return LayoutPa7140();
+    }
 }
 
 class EeCellRoundTrip : public EeCellBench, public ::testing::WithParamInterface<ChipCase> {
 protected:
-    // Each cell of the layout holds its fuses (and 0 in a bit without one);
-    // every other cell is left erased.
-    void ExpectThe202LayoutHolds() {
-        const auto layout = Layout202(SubAlgo1 == 1);
+    // Each cell of the layout holds its fuses (and its fixed value in a bit
+    // without one); every other cell is left erased.
+    void ExpectTheLayoutHolds() {
+        const CellLayout layout = LayoutOf(static_cast<int>(CurDev.Algo), SubAlgo1 == 1);
         std::set<std::int32_t> fuses;
+        int wrong = 0;
+        auto differs = [&wrong](std::uint32_t at, int bit, std::int32_t n) {
+            if (wrong++ == 0) ADD_FAILURE() << "cell " << at << " bit " << bit << " (fuse " << n << ")";
+        };
         for (std::uint32_t at = 0; at + 1 < Chip().size(); ++at) {
             const auto it = layout.find(at);
-            if (it == layout.end()) {
-                EXPECT_EQ(Chip()[at], 0xFF) << "cell " << at << " is outside the map";
-                continue;
-            }
             for (int i = 0; i < 8; ++i) {
-                const std::int32_t n = it->second[static_cast<std::size_t>(i)];
-                if (n >= 0) {
-                    EXPECT_TRUE(fuses.insert(n).second) << "fuse " << n << " placed twice";
-                }
-                const int want = n < 0 ? 0 : SeededFuse(static_cast<std::uint32_t>(n), 3);
-                EXPECT_EQ((Chip()[at] >> i) & 1, want) << "row code " << (at >> 6) << " column code " << (at & 63)
-                                                       << " bit " << i << " (fuse " << n << ")";
+                const std::int32_t n = it == layout.end() ? kBit1 : it->second[static_cast<std::size_t>(i)];
+                if (n == kAnyBit) continue;
+                if (n >= 0 && !fuses.insert(n).second) ADD_FAILURE() << "fuse " << n << " placed twice";
+                const int want = n == kBit0 ? 0 : n == kBit1 ? 1 : SeededFuse(static_cast<std::uint32_t>(n), 3);
+                if (((Chip()[at] >> i) & 1) != want) differs(at, i, n);
             }
         }
+        EXPECT_EQ(wrong, 0) << "cells that differ from the layout (outside it: erased)";
         EXPECT_EQ(fuses.size(), Fuses());
     }
 };
@@ -202,7 +361,7 @@ TEST_P(EeCellRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErase
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    if (CurDev.Algo == 202) ExpectThe202LayoutHolds();
+    ExpectTheLayoutHolds();
     FillMap(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), Pattern(n, 3)) << "read fuse " << n;
