@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
+#include "engine/own_address.h"
 #include "engine/power_scope.h"
 #include "engine/socket_chip.h"
 #include "hw/hw_func.h"
@@ -58,6 +59,18 @@ int BufStartCell() {
     return static_cast<int>((BufStart % 65536) / static_cast<std::uint32_t>(cellBytes)) + OpState.BuffOfs;
 }
 
+namespace {
+bool cellsAtOwnAddress = false;
+}  // namespace
+
+void AtOwnAddress(std::uint32_t a) {
+    OpState.CurAddr = a;
+    OpState.Cur = static_cast<int>(a);
+    cellsAtOwnAddress = true;
+}
+
+bool CellsAtOwnAddress() { return cellsAtOwnAddress; }
+
 void InitOpState(int&) { InitOpState(); }
 
 void InitOpState() {
@@ -73,6 +86,7 @@ void InitOpState() {
     s.FailAddr = 0;
     s.MismatchAt = -1;
     s.CellsBehindRange = false;
+    cellsAtOwnAddress = false;
     s.SocketNo = 0;
     s.SocketsFailed = 0;
     s.BankNo = 0;

@@ -20,6 +20,7 @@
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "engine/own_address.h"
 #include "engine/power_scope.h"
 #include "engine/socket_chip.h"
 #include "hw/connection.h"
@@ -464,10 +465,13 @@ void ReportFailAddr(int&, int opCode) {
     // the range that read wrong (a PIC's data EEPROM behind program memory)
     // is named all the same, by its own place: the buffer cell that holds it,
     // which the device range does not move.
+    // A record that keeps each cell at its own address (the loader
+    // families) names it by that place as well.
     const bool cellReadWrong =
         s.CellsBehindRange && s.MismatchAt == static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur;
-    const auto chip =
-        cellReadWrong ? cell : static_cast<unsigned long>(static_cast<std::int64_t>(ChipStart) + passed / stride);
+    const auto chip = cellReadWrong || CellsAtOwnAddress()
+                          ? cell
+                          : static_cast<unsigned long>(static_cast<std::int64_t>(ChipStart) + passed / stride);
     const int width = CurDev.DataWidth;
     if (!cellReadWrong && (chip < ChipStart || chip > ChipEnd)) return;
 

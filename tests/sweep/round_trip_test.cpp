@@ -41,6 +41,9 @@ struct TripRow {
     bool byteModeWords = false;
     // The part has a security bit: once set, it no longer reads back.
     bool secures = false;
+    // The record keeps each cell at the buffer position of its own address,
+    // whatever the buffer start and split (the loader families).
+    bool chipAddressed = false;
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -1179,6 +1182,12 @@ constexpr TripRow kRows[] = {
     // The multi-die word flash on the third-generation models.
     {"S71PL127NB0", 8, 0x10000},
     {"S71PL127NC0", 9, 0x10000},
+    // ==== 68HC705 resident routines, played by the part's model: the 8 KB
+    // stepping part through its first EPROM range, the C8A through its main
+    // range (each cell at the buffer position of its address) ====
+    {.device = "HC138-28P", .model = 0, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
+    {.device = "HC138-28P", .model = 3, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
+    {.device = "MC68HC705C8A", .model = 8, .span = 0x1E00, .first = 0x100, .blank = 0x00, .chipAddressed = true},
     //
 };
 
@@ -1202,6 +1211,7 @@ const char* VariantName(Variant v) {
 class RoundTrip : public FamilyBench, public ::testing::WithParamInterface<TripRow> {
 protected:
     bool Attach(const TripRow& row, const DeviceEntry& dev) {
+        chipAddressed_ = row.chipAddressed;
         if (!Use(dev, row.model)) return false;
         svIdCheck.Set(1);
         if (row.prepare) row.prepare();
@@ -1245,6 +1255,7 @@ protected:
 
     // Buffer offset of byte b of device cell a.
     std::uint32_t BufOf(std::uint32_t a, int b) const {
+        if (chipAddressed_) return a * static_cast<std::uint32_t>(CellBytes()) + static_cast<std::uint32_t>(b);
         const std::uint32_t lanes = SplitMode ? 2 : 1;
         const std::uint32_t lane = SplitMode == 2 ? 1 : 0;
         return BufStart +
@@ -1252,17 +1263,24 @@ protected:
                lane;
     }
 
+    // The last buffer byte the range's cells take.
+    std::uint32_t LastBufByte() const {
+        return chipAddressed_ ? std::max(BufEnd, BufOf(ChipEnd, CellBytes() - 1)) : BufEnd;
+    }
+
     void Fill(std::uint32_t seed) {
-        for (std::uint32_t i = 0; i <= BufEnd; ++i)
+        for (std::uint32_t i = 0; i <= LastBufByte(); ++i)
             SetBufByte(i, static_cast<std::uint8_t>((i * 37 + seed) ^ (i >> 8)));
         // Cells narrower than their two buffer bytes (14-bit words) hold
         // only their data bits.
         if (CellBytes() == 2 && CurDev.DataWidth < 16) {
             const auto high = static_cast<std::uint8_t>(DataMaskFor(CurDev.DataWidth) >> 8);
-            for (std::uint32_t i = BufStart + 1; i <= BufEnd; i += 2)
+            for (std::uint32_t i = BufStart + 1; i <= LastBufByte(); i += 2)
                 SetBufByte(i, static_cast<std::uint8_t>(GetBufByte(i) & high));
         }
     }
+
+    bool chipAddressed_ = false;
 };
 
 TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
@@ -1286,8 +1304,8 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
         const std::vector<std::uint8_t> blank = chip;
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         Fill(static_cast<std::uint32_t>(v) * 11 + 5);
-        std::vector<std::uint8_t> image(BufEnd + 1);
-        for (std::uint32_t i = 0; i <= BufEnd; ++i) image[i] = GetBufByte(i);
+        std::vector<std::uint8_t> image(LastBufByte() + 1);
+        for (std::uint32_t i = 0; i <= LastBufByte(); ++i) image[i] = GetBufByte(i);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 
@@ -1306,7 +1324,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
                 }
             }
 
-        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0);
+        for (std::uint32_t i = 0; i <= LastBufByte(); ++i) SetBufByte(i, 0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a)
             for (int b = 0; b < cb; ++b)
@@ -1318,7 +1336,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
         if (row.secures) {
             ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
             EXPECT_NE(Run(kCmdVerify), 1) << "a secured part verified:\n" << ui.LogText();
-            for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0);
+            for (std::uint32_t i = 0; i <= LastBufByte(); ++i) SetBufByte(i, 0);
             const int read = Run(kCmdRead);
             bool readBack = read == 1;
             for (std::uint32_t a = ChipStart; readBack && a <= ChipEnd; ++a)
@@ -1340,7 +1358,7 @@ TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
     if (CurDev.OpFlags & kOpErase) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
-    for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0x00);
+    for (std::uint32_t i = 0; i <= LastBufByte(); ++i) SetBufByte(i, 0x00);
     const std::uint32_t stuck = row.byteModeWords ? (ChipStart + 0x124) & ~1u : ChipStart + 0x123;
     faults->stuckBitAddr = row.byteModeWords ? stuck / 2 : stuck;
     faults->stuckBitMask = 0x10;

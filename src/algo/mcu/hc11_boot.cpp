@@ -24,6 +24,7 @@
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -422,8 +423,7 @@ int ProgramLoop(std::uint32_t first, std::uint32_t last, const ProgramSteps& p, 
                 inForce = kCmdEprom;
             }
         }
-        OpState.CurAddr = a;
-        OpState.Cur = static_cast<int>(a);
+        AtOwnAddress(a);
         const std::uint8_t v = BufAt(a);
         if (v == 0xFF) continue;
         p.command(a, inForce);
@@ -458,8 +458,7 @@ int Rd_120(int type) {
             ++done;
             LptCommand(a, kCmdRead);
             OpState.read_d = LptReadByte();
-            OpState.CurAddr = a;
-            OpState.Cur = static_cast<int>(a);
+            AtOwnAddress(a);
             if (HwFunc.RdVfy8(type) == -1) return kFailure;
         }
         return kSuccess;

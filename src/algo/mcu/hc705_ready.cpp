@@ -24,6 +24,7 @@
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -359,8 +360,7 @@ int Rd_130(int type) {
             ++done;
             LptRequest(a, kCmdRead);
             OpState.read_d = LptRead();
-            OpState.CurAddr = a;
-            OpState.Cur = static_cast<int>(a);
+            AtOwnAddress(a);
             if (HwFunc.RdVfy8(type) == -1) return kFailure;
         }
         return kSuccess;
@@ -377,7 +377,7 @@ int Pgm_130() {
             ++done;
             const std::uint8_t v = BufAt(a);
             if (v == s.row->blank) continue;
-            OpState.CurAddr = a;
+            AtOwnAddress(a);
             LptRequest(a, kCmdProgram);
             LptByte(v);
             if (LptWait() != 1) return kFailure;
@@ -419,7 +419,7 @@ int PgmHC705C8Y2() {
             ++done;
             const std::uint8_t v = BufAt(a);
             if (v == s.row->blank) continue;
-            OpState.CurAddr = a;
+            AtOwnAddress(a);
             UsbRequest(a, kCmdProgram);
             UsbByte(v);
             PollPin(s.usb.data[0], kLow, 1, wait);

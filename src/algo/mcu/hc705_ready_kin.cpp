@@ -21,6 +21,7 @@
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -78,8 +79,7 @@ int Walk(std::uint32_t total, std::uint32_t every, Select select, Cell cell) {
         if (a % every == 0 && ShowProgressAt(a, total ? static_cast<int>(done * 100 / total) : 0) == kUserBreak)
             return kUserBreak;
         ++done;
-        OpState.CurAddr = a;
-        OpState.Cur = static_cast<int>(a);
+        AtOwnAddress(a);
         if (cell(a) != 1) return kFailure;
     }
     return kSuccess;

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "hw/data_items.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
@@ -39,7 +40,7 @@ int HcAddressClass(std::uint32_t address, std::span<const HcRange> ranges, std::
 int ReadHeldCells(const std::function<int()>& read, const std::function<bool(std::uint32_t)>& holds, int type) {
     const auto select = [&holds](std::uint32_t a) {
         if (!holds(a)) return 0;
-        OpState.Cur = static_cast<int>(a);
+        AtOwnAddress(a);
         return 1;
     };
     return RdLoop8Skip(ChipStart, ChipEnd, read, nullptr, select, type);

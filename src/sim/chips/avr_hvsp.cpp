@@ -82,10 +82,13 @@ struct HvspPart {
     std::uint32_t eepromBytes;
     std::uint32_t eepromPage;  // 0: byte-wise EEPROM
     std::array<std::uint8_t, 3> signature;
-    std::array<std::uint8_t, 3> factory;  // low, high, extended fuse byte (unconfirmed: no device data
-                                          // here lists factory fuses)
-    std::array<std::uint8_t, 3> used;     // implemented bits of each
-    int eesaveFuse;                       // fuse byte that holds EESAVE (-1: none)
+    // Low, high, extended fuse byte as shipped: the ATtiny rows agree with
+    // the default fuse values of the parts' C library headers on this
+    // machine; the AT90S rows' are unconfirmed (those headers list FFh,
+    // SPIEN unprogrammed, which no part is shipped with).
+    std::array<std::uint8_t, 3> factory;
+    std::array<std::uint8_t, 3> used;  // implemented bits of each
+    int eesaveFuse;                    // fuse byte that holds EESAVE (-1: none)
     std::uint8_t eesaveMask;
     LockLayout lock;
     bool lowVoltage;  // the low-voltage serial front
@@ -111,19 +114,22 @@ const HvspPart kParts[] = {
      kLockLow, false, kTimesTiny2x, 0x52},
     // ATtiny11/12/15: the signatures, the 1 KB flash, the 64-byte EEPROM of
     // the ATtiny12 and ATtiny15 and the lock bits in bits 1 and 2 of the
-    // lock byte agree with the parts' device data on this machine (which
-    // lists 64 EEPROM bytes for the ATtiny11 too; the record gives it none,
-    // and neither does this row). That data lists no factory fuse byte for
-    // them, so these stay unconfirmed: the implemented bits are the ones the
-    // record's Security compares (1Fh, FFh, F3h) and the others read 1, as
-    // it writes them (E0h, 0Ch).
-    {"ATtiny11", &kPkg8, 1024, 0, 0, 0, {0x1E, 0x90, 0x04}, {0xF4, 0xFF, 0xFF}, {0x1F, 0x00, 0x00}, -1, 0,
+    // lock byte agree with the parts' device data on this machine (the
+    // programmer tool's list gives 64 EEPROM bytes for the ATtiny11 too; the
+    // record and the C library headers give it none, and so does this row).
+    // The implemented fuse bits are the ones the record's Security compares
+    // (1Fh, FFh, F3h, ATtiny22 21h) and the others read 1, as it writes them
+    // (E0h, 0Ch, DEh). Shipped: the ATtiny11 with CKSEL 100 (internal RC),
+    // RSTDISBL and FSTRT unprogrammed (FCh); the ATtiny12 with CKSEL 0010,
+    // SPIEN and BODLEVEL programmed (52h); the ATtiny15 with CKSEL 00 and
+    // SPIEN programmed (DCh); the ATtiny22 with SPIEN programmed (DFh).
+    {"ATtiny11", &kPkg8, 1024, 0, 0, 0, {0x1E, 0x90, 0x04}, {0xFC, 0xFF, 0xFF}, {0x1F, 0x00, 0x00}, -1, 0,
      kLockTiny1x, false, kTimesTiny1x, 0xFF},
     {"ATtiny12", &kPkg8, 1024, 0, 64, 0, {0x1E, 0x90, 0x05}, {0x52, 0xFF, 0xFF}, {0xFF, 0x00, 0x00}, -1, 0,
      kLockTiny1x, false, kTimesTiny1x, 0x50},
-    {"ATtiny15", &kPkg8, 1024, 0, 64, 0, {0x1E, 0x90, 0x06}, {0x5C, 0xFF, 0xFF}, {0xF3, 0x00, 0x00}, -1, 0,
+    {"ATtiny15", &kPkg8, 1024, 0, 64, 0, {0x1E, 0x90, 0x06}, {0xDC, 0xFF, 0xFF}, {0xF3, 0x00, 0x00}, -1, 0,
      kLockTiny1x, false, kTimesTiny1x, 0x50},
-    {"ATtiny22", &kPkg8, 2048, 0, 128, 0, {0x1E, 0x91, 0x06}, {0xDE, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, -1, 0,
+    {"ATtiny22", &kPkg8, 2048, 0, 128, 0, {0x1E, 0x91, 0x06}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, -1, 0,
      kLockAt90s, true, kTimesAt90s, 0xFF},
     {"AT90S2343", &kPkg8, 2048, 0, 128, 0, {0x1E, 0x91, 0x03}, {0xDE, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, -1, 0,
      kLockAt90s, true, kTimesAt90s, 0xFF},

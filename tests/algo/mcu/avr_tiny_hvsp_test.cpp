@@ -359,15 +359,19 @@ TEST_F(AvrTinyHvsp, FuseSettingsReachTheChipAndReadStoresThem) {
     EXPECT_EQ(svAvrFuse28732.Get(), 0xFB7Au);  // the high fuse's unused bits read 1
     EXPECT_EQ(OptBuf8[0], 0x52);
 
+    // A fresh part reads the fuse byte it is shipped with.
     struct Tiny1x {
         const char* device;
-        std::uint8_t setting, chip;
+        std::uint8_t shipped, setting, chip;
     };
-    for (const Tiny1x& t : {Tiny1x{"ATTINY12", 0x5A, 0x5A}, Tiny1x{"ATTINY15", 0x51, 0x5D},
-                            Tiny1x{"ATTINY11", 0x03, 0xE3}, Tiny1x{"ATTINY22", 0x00, 0xDE}}) {
+    for (const Tiny1x& t : {Tiny1x{"ATTINY12", 0x52, 0x5A, 0x5A}, Tiny1x{"ATTINY15", 0xDC, 0x51, 0x5D},
+                            Tiny1x{"ATTINY11", 0xFC, 0x03, 0xE3}, Tiny1x{"ATTINY22", 0xDF, 0x00, 0xDE}}) {
         SCOPED_TRACE(t.device);
         Attach(t.device, 4);
         Range(0, 0x10);
+        svTiny1xFuse.Set(0x77);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(svTiny1xFuse.Get(), t.shipped);
         svTiny1xFuse.Set(t.setting);
         svTiny1xSecurity.Set(0);
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
