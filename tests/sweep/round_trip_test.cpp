@@ -1158,6 +1158,9 @@ constexpr TripRow kRows[] = {
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
     {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    // The DIP OTP part with a latched high byte on the eight-socket board,
+    // where its read strobe (P2.7) is the socket-select line.
+    {"OTP51-LATCH-DIP40", 3, 0x2000},
     //
 };
 
