@@ -1161,6 +1161,8 @@ constexpr TripRow kRows[] = {
     // The DIP OTP part with a latched high byte on the eight-socket board,
     // where its read strobe (P2.7) is the socket-select line.
     {"OTP51-LATCH-DIP40", 3, 0x2000},
+    // The 8 KB flash part of the eight-socket flash record, across A12.
+    {"AT89C52", 3, 0x1000, 0, 0x800},
     //
 };
 
