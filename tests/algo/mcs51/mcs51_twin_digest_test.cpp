@@ -142,6 +142,10 @@ const TwinRun kRuns[] = {
     {"87LPC764", 4, 16823105862941452283u},
     {"87LPC762", 3, 8105604041650301842u},
     {"87LPC768", 3, 17308941723775071781u},
+    // The eight-socket EPROM records on the shared gang frame: 100, 195 and 101.
+    {"87C51", 3, 11998121849907853845u},
+    {"P87C51X2", 3, 1874606315490378227u},
+    {"8751BH", 3, 4669702836292093955u},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Mcs51TwinDigests, ::testing::ValuesIn(kRuns),
