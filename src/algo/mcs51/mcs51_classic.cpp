@@ -187,11 +187,12 @@ int Sec8051_100() {
 int PgmEncTable100() {
     PowerScope power = Init8051_100(kSetProgram);
     Mode(kModeEncTable);
-    M51WriteEncTable([](int i, std::uint8_t key) {
-        AddrLow(static_cast<std::uint32_t>(i));
-        OpState.pgm_d = key;
-        PgmPulses8051_100(kLockPulses);
-    });
+    M51WriteEncTable(
+        [](int, std::uint8_t key) {
+            OpState.pgm_d = key;
+            PgmPulses8051_100(kLockPulses);
+        },
+        [](int i, std::uint8_t) { AddrLow(static_cast<std::uint32_t>(i)); });
     return UsbFlush() == 1 ? 1 : -1;
 }
 

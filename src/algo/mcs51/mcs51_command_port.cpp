@@ -255,6 +255,9 @@ int RdConfigBytes_107() {
               cfg0 = RdByte8051_107(sub->cfgAddr), cfg1 = RdByte8051_107(sub->cfgAddr + 1);
     Command(kCmdReadLocks);
     const int locks = RdByte8051_107(0);
+    // The dialog's buttons leave the programmer reset behind the power-down.
+    power.Off();
+    HwFunc.Reset();
     if (maker < 0 || model < 0 || ext < 0 || cfg0 < 0 || cfg1 < 0 || locks < 0) return -1;
     // The dialog's bytes change only after a good read.
     svCfgByte0.Set(static_cast<std::uint8_t>(cfg0));
@@ -270,6 +273,7 @@ int RdConfigBytes_107() {
 
 int PgmConfigBytes_107() {
     if (!Layout107()) return -1;
+    int flushed = 1;
     {
         PowerScope power(Off8051_107);
         Init8051_107(kSetProgram);
@@ -279,8 +283,10 @@ int PgmConfigBytes_107() {
         HwFunc.SetGroup(kAddrGroup, 0, 15, sub->cfgAddr + 1);
         WrValue = svCfgByte1.Get();
         PgmPulses8051_107(sub->pulses, kCmdPgmConfig);
-        if (UsbFlush() != 1) return -1;
+        flushed = UsbFlush();
     }
+    HwFunc.Reset();
+    if (flushed != 1) return -1;
     LogPrintf("Configuration Bytes Program ok!");
     return 1;
 }

@@ -222,16 +222,17 @@ int Sec8051Gang_100() {
     return 1;
 }
 
-// Table bytes 0xFF stay unprogrammed; address bits 0..7 (100) or all 16 (195).
+// Every table byte is addressed and put on the data lines; bytes 0xFF stay
+// unprogrammed. Address bits 0..7 (100) or all 16 (195).
 void WriteEncTable(int addrBits) {
     SetLines(kEncTable);
     GangSelect(kGangLinesHigh);
-    M51WriteEncTable([addrBits](int i, std::uint8_t key) {
-        UpdateProgress(static_cast<std::uint32_t>(i));
-        HwFunc.SetGroup(kAddrGroup, 0, addrBits - 1, static_cast<std::uint64_t>(i));
-        Data(key);
-        PgmPulses8051Gang_100(kPulseTrains);
-    });
+    M51WriteEncTable([](int, std::uint8_t) { PgmPulses8051Gang_100(kPulseTrains); },
+                     [addrBits](int i, std::uint8_t key) {
+                         UpdateProgress(static_cast<std::uint32_t>(i));
+                         HwFunc.SetGroup(kAddrGroup, 0, addrBits - 1, static_cast<std::uint64_t>(i));
+                         Data(key);
+                     });
 }
 
 int PgmEncTable100Gang() {

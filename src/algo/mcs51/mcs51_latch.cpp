@@ -3,10 +3,12 @@
 #include <array>
 #include <span>
 
+#include "algo/mcs51/mcs51_gang.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
@@ -48,11 +50,13 @@ void LatchHigh(int latch, std::uint32_t a) {
 }
 void LatchLow(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }
 
-void DataRead(int strobe) {
-    HwFunc.SetPin(strobe, 0);
+using Strobe = void (*)(int level);
+
+void DataRead(Strobe strobe) {
+    strobe(0);
     const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
     if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
-    HwFunc.SetPin(strobe, 1);
+    strobe(1);
 }
 
 bool PackageIs(int pins) {
@@ -63,13 +67,14 @@ bool PackageIs(int pins) {
 }
 
 // What the two kinds differ in: the package, the power cycle, the code
-// mode and the latch and read-strobe pins.
+// mode, the latch pin and the read strobe.
 struct LatchKind {
     int pins;
     void (*off)();
     int (*init)(int op);
     void (*codeMode)();
-    int latch, readStrobe;
+    int latch;
+    Strobe readStrobe;
 };
 
 // The code read: the high byte latched at every 256-byte block, then each
@@ -108,6 +113,8 @@ void Mode(ModeLevels m) {
     HwFunc.SetPin(kMode15, m.pin15);
 }
 
+void ReadStrobe197(int level) { HwFunc.SetPin(kReadStrobe, level); }
+
 void Off8051Latch_197() {
     HwFunc.VppOnOff(0, kRestLevel);
     HwFunc.Delay(50);
@@ -130,7 +137,7 @@ int Init8051Latch_197(int op) {
     HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.DelayMs(100);
     ReleasePins(1, 48);
-    HwFunc.SetPin(kReadStrobe, 1);
+    ReadStrobe197(1);
     HwFunc.SetPin(kProg, 0);
     HwFunc.SetPin(kLatch, 0);
     HwFunc.SetPin(kEaVpp, 0);
@@ -174,7 +181,7 @@ int Pgm8051Latch_197() {
     steps.BatchSetup = AddrHigh197;
     steps.CellSetup = LatchLow;
     steps.Pulse = Pulse197;
-    steps.AfterPulse = [] { DataRead(kReadStrobe); };
+    steps.AfterPulse = [] { DataRead(ReadStrobe197); };
     const int r = PgmLoop8Pulse(ChipStart, ChipEnd, steps);
     HwFunc.SetLevel(1, kRestLevel);
     HwFunc.Delay(100);
@@ -182,7 +189,7 @@ int Pgm8051Latch_197() {
 }
 
 void CodeMode197() { Mode(kModeCode); }
-constexpr LatchKind kPlcc{44, Off8051Latch_197, Init8051Latch_197, CodeMode197, kLatch, kReadStrobe};
+constexpr LatchKind kPlcc{44, Off8051Latch_197, Init8051Latch_197, CodeMode197, kLatch, ReadStrobe197};
 
 int Rd8051Latch_197(int type) { return ReadLatched(kPlcc, type); }
 
@@ -223,6 +230,19 @@ constexpr std::uint8_t kLockHighBits = 0xFC;
 
 void Mode(int code) { HwFunc.SetGroup(kModeGroup, 0, 1, static_cast<std::uint64_t>(code)); }
 
+// The read strobe is the part's P2.7. On the eight-socket programmer that
+// line of each socket comes from the socket-select register (active low, one
+// bit a socket), not from the pin drivers: there the strobe selects the chip
+// of the step's socket, and with every line high all sockets take the
+// pulses together.
+constexpr int kGangModel = 3;
+void ReadStrobe187(int level) {
+    if (HwModel == kGangModel)
+        GangSelect(level ? kGangLinesHigh : GangOnly(GangSocketNo()));
+    else
+        HwFunc.SetPin(kReadStrobe, level);
+}
+
 void Off8051Latch_187() {
     HwFunc.SetPin(kEaVpp, 0);
     SupplyPinSwitch(1, kEaVpp, 0, kRestLevel);
@@ -249,7 +269,7 @@ int Init8051Latch_187(int op) {
     HwFunc.GndPin(kPsen, 1);
     Mode(kModeIdle);
     HwFunc.SetPin(kProg, 0);
-    HwFunc.SetPin(kReadStrobe, 1);
+    ReadStrobe187(1);
     HwFunc.SetPin(kPin16, 1);
     HwFunc.SetPin(kLatch, 0);
     HwFunc.SetPin(kEaVpp, 0);
@@ -280,7 +300,7 @@ int PgmByte8051Latch_187() {
     if ((OpState.pgm_d & 0xFF) == static_cast<std::uint32_t>(OpState.blankchar & 0xFF)) return 1;
     for (int i = 0; i < kPulses; ++i) {
         Pulse187(static_cast<std::uint8_t>(OpState.pgm_d));
-        DataRead(kReadStrobe);
+        DataRead(ReadStrobe187);
         if ((OpState.read_d & 0xFF) == (OpState.pgm_d & 0xFF)) return 1;
     }
     return -1;
@@ -302,7 +322,7 @@ int Pgm8051Latch_187() {
 }
 
 void CodeMode187() { Mode(kModeCode); }
-constexpr LatchKind kDip{40, Off8051Latch_187, Init8051Latch_187, CodeMode187, kLatch, kReadStrobe};
+constexpr LatchKind kDip{40, Off8051Latch_187, Init8051Latch_187, CodeMode187, kLatch, ReadStrobe187};
 
 int Rd8051Latch_187(int type) { return ReadLatched(kDip, type); }
 
@@ -314,7 +334,7 @@ int Sec8051Latch_187() {
     Init8051Latch_187(kSetProgram);
     Mode(kModeLock);
     Pulse187(static_cast<std::uint8_t>(kLockBytes[static_cast<std::size_t>(choice)] | kLockHighBits));
-    DataRead(kReadStrobe);  // read, not judged
+    DataRead(ReadStrobe187);  // read, not judged
     return 1;
 }
 

@@ -249,11 +249,12 @@ int PgmEnc_195() {
     PowerScope power(Off8051_195);
     if (Init8051_195(kSetProgram) != 1) return -1;
     Mode(kModeEncTable);
-    M51WriteEncTable([](int i, std::uint8_t key) {
-        HwFunc.SetGroup(kAddrGroup, 0, 15, static_cast<std::uint64_t>(i));
-        WrValue = key;
-        PgmPulses8051_195(kEncPulses);  // whatever the dialog's pulse count
-    });
+    M51WriteEncTable(
+        [](int, std::uint8_t key) {
+            WrValue = key;
+            PgmPulses8051_195(kEncPulses);  // whatever the dialog's pulse count
+        },
+        [](int i, std::uint8_t) { HwFunc.SetGroup(kAddrGroup, 0, 15, static_cast<std::uint64_t>(i)); });
     return UsbFlush() == 1 ? 1 : -1;
 }
 

@@ -106,10 +106,12 @@ int M51DecodedRead(const std::function<void(std::uint32_t)>& setHigh,
     return WalkRead(DeviceRange(), rd, type);
 }
 
-int M51WriteEncTable(const std::function<void(int, std::uint8_t)>& write) {
+int M51WriteEncTable(const std::function<void(int, std::uint8_t)>& write,
+                     const std::function<void(int, std::uint8_t)>& at) {
     const int size = std::clamp(static_cast<int>(pg.EncSize), 0, static_cast<int>(sizeof(EncTable)));
     int written = 0;
     for (int i = 0; i < size; ++i) {
+        if (at) at(i, EncTable[i]);
         if (EncTable[i] == 0xFF) continue;
         write(i, EncTable[i]);
         ++written;

@@ -94,9 +94,12 @@ void M51PulseTrain(int prog, int vppLevel, int count);
 // M51DecodeRead as a decode for M51DecodedRead.
 std::uint32_t M51DecodeByte(std::uint32_t raw, std::uint32_t address);
 
-// Writes the encryption table: write(index, byte) for every table byte but
-// 0xFF (a blank key byte is left unprogrammed). The number of bytes written.
-int M51WriteEncTable(const std::function<void(int index, std::uint8_t key)>& write);
+// Writes the encryption table: at(index, byte) for every table byte (the
+// records that address each one, blank or not), then write(index, byte) for
+// every byte but 0xFF (a blank key byte is left unprogrammed). The number of
+// bytes written.
+int M51WriteEncTable(const std::function<void(int index, std::uint8_t key)>& write,
+                     const std::function<void(int index, std::uint8_t key)>& at = {});
 
 // The lock steps of a protect level: steps 0..level of the list, in order,
 // each one through step(i); a step's result other than 1 ends the walk with

@@ -625,6 +625,7 @@ constexpr std::array<Mcs51Mode, 7> kFlashModes{{
     {0x02, kFlashModeMask, Mcs51Act::ReadSignature},
 }};
 constexpr std::array<Mcs51Byte, 3> kAt89c51Sig{{{0x30, 0x1E}, {0x31, 0x51}, {0x32, 0xFF}}};
+constexpr std::array<Mcs51Byte, 3> kAt89c52Sig{{{0x30, 0x1E}, {0x31, 0x52}, {0x32, 0xFF}}};
 constexpr std::array<Mcs51Byte, 3> kAt89c55Sig{{{0x30, 0x1E}, {0x31, 0x55}, {0x32, 0xFF}}};
 
 constexpr Mcs51Pins k87c51Pins = Mcs51Classic<D>(
@@ -655,14 +656,17 @@ const Mcs51Part kAt89c51{
     .vppMinMv = 11500,
     .vppMaxMv = 12500,
 };
-// AT89C55: the AT89C51 kind at 20 KB; A14 shares the AT89C51 wiring (P3.0),
-// which is what the eight-socket flash record drives, RDY/BSY staying on P3.4.
-const Mcs51Part kAt89c55 = [] {
+// AT89C52 and AT89C55: the AT89C51 kind at 8 KB and 20 KB; the AT89C55's
+// A14 shares the AT89C51 wiring (P3.0), which is what the eight-socket flash
+// record drives, RDY/BSY staying on P3.4.
+Mcs51Part At89c5x(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
     Mcs51Part p = kAt89c51;
-    p.bytes = 0x5000;
-    p.signature = kAt89c55Sig;
+    p.bytes = bytes;
+    p.signature = sig;
     return p;
-}();
+}
+const Mcs51Part kAt89c52 = At89c5x(0x2000, kAt89c52Sig);
+const Mcs51Part kAt89c55 = At89c5x(0x5000, kAt89c55Sig);
 
 // AT89C2051 (and its 1 KB and 4 KB sisters): 20-pin DIP, package pin n on
 // socket pin n + 14. Code bit 0..3 = P3.3, P3.4, P3.5, P3.7. A byte write
@@ -713,6 +717,7 @@ Mcs51Part X051(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
 
 const Mcs51PartRegistrar kReg87c51("87C51", k87c51);
 const Mcs51PartRegistrar kRegAt89c51("AT89C51", kAt89c51);
+const Mcs51PartRegistrar kRegAt89c52("AT89C52", kAt89c52);
 const Mcs51PartRegistrar kRegAt89c55("AT89C55", kAt89c55);
 const Mcs51PartRegistrar kRegAt89c1051("AT89C1051", X051(0x400, kAt89c1051Sig));
 const Mcs51PartRegistrar kRegAt89c2051("AT89C2051", X051(0x800, kAt89c2051Sig));

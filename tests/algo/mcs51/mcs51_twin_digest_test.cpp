@@ -129,7 +129,8 @@ const TwinRun kRuns[] = {
     {"OTP51-LATCH-PLCC44", 4, 4511519990478739871u},
     {"OTP51-LATCH-DIP40", 0, 3957801517242817849u},
     {"OTP51-LATCH-DIP40", 1, 2295129229011383605u},
-    {"OTP51-LATCH-DIP40", 3, 7942143003277239829u},
+    // On the eight-socket board its read strobe is the socket-select line.
+    {"OTP51-LATCH-DIP40", 3, 11586413148131932782u},
     {"87C51", 0, 14517661575793402197u},
     {"87C51", 4, 6934175318080296120u},
     {"P87C58", 0, 16362777055115128371u},
@@ -141,6 +142,10 @@ const TwinRun kRuns[] = {
     {"87LPC764", 4, 16823105862941452283u},
     {"87LPC762", 3, 8105604041650301842u},
     {"87LPC768", 3, 17308941723775071781u},
+    // The eight-socket EPROM records on the shared gang frame: 100, 195 and 101.
+    {"87C51", 3, 11998121849907853845u},
+    {"P87C51X2", 3, 1874606315490378227u},
+    {"8751BH", 3, 4669702836292093955u},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Mcs51TwinDigests, ::testing::ValuesIn(kRuns),
