@@ -1158,6 +1158,10 @@ constexpr TripRow kRows[] = {
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
     {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    // Firmware-hub and LPC flash on the bus engine's 4-bit cycles: the
+    // nibble-stream page write and the LPC byte reads.
+    {"SST49LF016C", 8, 0x800, 0, 0x1F0000},
+    {"SST49LF016C-LPC", 9, 0x800, 0, 0x1F0000},
     //
 };
 
