@@ -61,6 +61,21 @@ TEST_F(JedecUnlockEngine, TheUnlockModeUnlocksEachSectorAndWritesPairsSkippingBl
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+// A range that starts or ends inside a pair: the chip takes a pair whole or
+// not at all, so the lone word goes with FFFFh beside it.
+TEST_F(JedecUnlockEngine, ALoneWordAtEitherEndOfTheRangeIsProgrammedInItsPair) {
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    CurDev.DevFlags = 0x100;
+    Range(0x7FFD, 0x8002);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w)
+        EXPECT_EQ(ChipWord(w), Buffer16[w - ChipStart]) << std::hex << w;
+    EXPECT_EQ(ChipWord(0x7FFC), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x8003), 0xFFFF);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
 TEST_F(JedecUnlockEngine, TheDialogLocksTheMarkedGroupsAtTheReadLevelAndTheyRefuseWork) {
     auto marks = SectorProtByte.Get();
     std::fill(marks.begin(), marks.end(), 0);

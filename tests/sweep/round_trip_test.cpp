@@ -1193,6 +1193,10 @@ constexpr TripRow kRows[] = {
     {"OTP51-LATCH-DIP40", 3, 0x2000},
     // The 8 KB flash part of the eight-socket flash record, across A12.
     {"AT89C52", 3, 0x1000, 0, 0x800},
+    // Firmware-hub and LPC flash on the bus engine's 4-bit cycles: the
+    // nibble-stream page write and the LPC byte reads.
+    {"SST49LF016C", 8, 0x800, 0, 0x1F0000},
+    {"SST49LF016C-LPC", 9, 0x800, 0, 0x1F0000},
     //
 };
 

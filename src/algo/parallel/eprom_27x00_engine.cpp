@@ -321,7 +321,7 @@ int PgmPage27x00Y3(Session27x00Y3& s, std::uint32_t addr, std::span<const std::u
             pending[static_cast<std::size_t>(i)] = v != w;
             if (v != w) {
                 mismatch = true;
-                DbgPrintf("Addr:%x %02x %02x", addr + static_cast<std::uint32_t>(i), w, v & 0xFF);
+                DbgPrintf("Addr:%x %02x %02x", addr + static_cast<std::uint32_t>(i), w & 0xFF, v & 0xFF);
             }
         }
         if (!mismatch || onePass) break;

@@ -531,9 +531,14 @@ int UnprotGate(JedecBus& b, const ProtectTarget& t) {
             Low(2);
             Ctl(kCtlReadLoop);
         },
+        // The pulse leaves every socket gated off: each verify read enables
+        // them, or it would read no part at all and pass.
         [&](std::uint32_t G) {
             SectorAddress(b, G, 0);
-            return BitOnEverySocket(b, 0, false);
+            Gate(latch::kGateAllOn);
+            const int v = BitOnEverySocket(b, 0, false);
+            Gate(latch::kGateAllOff);
+            return v;
         },
         [&] { Hv(t.a9Pin, false); });
     Ctl(kCtlEnd);
@@ -613,6 +618,9 @@ int UnprotFlag(JedecBus& b, const ProtectTarget& t) {
             Units(4);
             Ctl(kCtlWePulse);
             Ms(20);
+            // The pulse ends while OE#, CE# and A9 are still raised (as in
+            // the other procedures): ended after them, it unprotects nothing.
+            Ctl(kCtlIdle);
             Hv(t.oePin, false);
             CeLines(t, false, true);
         },

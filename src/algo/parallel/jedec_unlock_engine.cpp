@@ -129,7 +129,9 @@ int Read(int type) {
     return RdParWords16(type);
 }
 
-// Two words at a time (the byte-swap option is the buffer reader's).
+// Two words at a time (the byte-swap option is the buffer reader's). The
+// chip programs nothing of a pair that lacks its second word, so a lone last
+// word of the range goes with FFFFh, which leaves the cell after it as it is.
 int PgmDualWord() {
     const int n = CurPageCells();
     const std::uint32_t w0 = PageCell(16, 0), w1 = n > 1 ? PageCell(16, 1) : 0xFFFF;
@@ -139,7 +141,7 @@ int PgmDualWord() {
     WrAddr16Data8(0x2AAA, kJedecUnlockData2);
     WrAddr16Data8(0x5555, 0xA1);
     WrAddr32Data16(OpState.CurAddr, static_cast<std::uint16_t>(w0));
-    if (n > 1) WrAddr32Data16(OpState.CurAddr + 1, static_cast<std::uint16_t>(w1));
+    WrAddr32Data16(OpState.CurAddr + 1, static_cast<std::uint16_t>(w1));
     HwFunc.WrReg(kParRegOverPgm, 0);
     return 1;
 }

@@ -285,6 +285,8 @@ private:
 };
 
 const ChipModelRegistrar kR("SST49LF016C-33", [] { return std::make_unique<HubNibbleFlash>(); });
+// The bus-engine rows name the part without its speed grade.
+const ChipModelRegistrar kRBus("SST49LF016C", [] { return std::make_unique<HubNibbleFlash>(); });
 
 }  // namespace
 }  // namespace fennick::sim

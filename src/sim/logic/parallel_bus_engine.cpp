@@ -521,9 +521,12 @@ private:
     // byte. Each read byte goes to the read-back as two 16-bit words, the
     // low nibble first, each nibble in the low bits; 126 = 0 empties the
     // read-back. 125 = 0 makes the next data write a start nibble (LFRAME#
-    // low), 125 = 1 the following ones nibbles of the stream; 122 = 0 ends
-    // a stream with the turn-around and the part's sync. A part that gives
-    // no sync within 32 clocks latches the error.
+    // low), 125 = 1 the following ones nibbles of the stream. 122 = 0 ends
+    // the cycle: after a stream of nibbles it is the engine's poll, which
+    // waits for the ready input (the part programs the stream once its write
+    // control goes high, and gives no sync then) within the time of register
+    // 121; otherwise the turn-around and the part's sync. A part that gives
+    // no sync within 32 clocks, or stays busy, latches the error.
     bool LpcCommand(LogicHost& host, int command, int value) {
         Board& b = host.board;
         switch (command) {
@@ -541,6 +544,7 @@ private:
                 return true;
             case kHubStream:
                 streaming_ = value == 1;
+                if (streaming_) streamed_ = true;
                 return true;
             case kHubReadReset:
                 host.romStream.clear();
@@ -551,6 +555,12 @@ private:
                 return true;
             case kOverPgm:
                 if (value != 0) return false;
+                if (streamed_) {
+                    streamed_ = false;
+                    Idle(b);
+                    WaitReady(host);
+                    return true;
+                }
                 TurnToPart(b);
                 Sync(host);
                 TurnAround(b);
@@ -594,6 +604,17 @@ private:
     // let go. The part drives its sync after the second clock, so the first
     // sample of the wait for it (taken at that clock) already holds it.
     void TurnToPart(Board& b) { Nibble(b, 0xF, false); }
+    void WaitReady(LogicHost& host) {
+        Board& b = host.board;
+        const std::uint64_t limit = pollTime_ ? pollTime_ : 1;
+        for (std::uint64_t waited = 0, step = 1;; waited += step, step = step < 1024 ? step * 2 : step) {
+            if (readyPin_ && b.ReadLevel(readyPin_) == 1) return;
+            if (waited >= limit) break;
+            Wait(b, step);
+        }
+        b.Note(TraceKind::Register, kPollTime, static_cast<int>(address_), "polling timed out");
+        host.errorLatch = true;
+    }
     bool Sync(LogicHost& host) {
         for (int i = 0; i < kSyncClocks; ++i)
             if (SampleNibble(host.board) == 0) return true;
@@ -636,6 +657,7 @@ private:
 
     int number_;
     bool streaming_ = false;
+    bool streamed_ = false;  // a stream of nibbles since the last end of a cycle
     std::uint32_t eraseLast_ = 0;
     std::array<int, kPins> func_{};
     std::vector<Line> addr_, dataLines_;

@@ -157,8 +157,8 @@ TEST_F(FirmwareHub, ANeverReadyPartFailsTheEraseAndAStuckBitTheVerify) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
-// The 4-bit records have no simulated part: their register steps are the
-// check. The page write is one nibble stream; the erase unlocks every block
+// The register steps of the 4-bit records (their round trips run against
+// the part). The page write is one nibble stream; the erase unlocks every block
 // of the layout row that starts inside the part, then erases the blocks of
 // the range; both cycle kinds put their nibbles on the 4-bit bus.
 TEST_F(FirmwareHub, NibbleRecordSteps) {

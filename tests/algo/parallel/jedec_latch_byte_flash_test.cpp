@@ -184,8 +184,8 @@ TEST_F(ByteFlash72, UnlistedPackagesAndProceduresAreRefusedUnpowered) {
 // 24h mode with OE# at 12 V (1) on the Macronix part, the A9 forms on both;
 // a protected sector then refuses to program and survives the chip erase.
 TEST_F(ByteFlash72, TheProceduresProtectTheFlaggedSectors) {
-    const std::pair<const char*, int> cases[] = {{"MX29F040", 0}, {"MX29F040", 1}, {"MX29F040", 8}, {"Am29F040B", 5},
-                                                 {"Am29F040B", 8}};
+    const std::pair<const char*, int> cases[] = {{"MX29F040", 0},  {"MX29F040", 1},  {"MX29F040", 8},
+                                                 {"Am29F040B", 5}, {"Am29F040B", 6}, {"Am29F040B", 8}};
     for (const auto& [part, sub1] : cases) {
         SCOPED_TRACE(std::string(part) + " " + std::to_string(sub1));
         Use(part, 72);
@@ -220,6 +220,21 @@ TEST_F(ByteFlash72, ProceduresThePartDoesNotTakeFail) {
         ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, latch::SectorProtTbl(SubAlgo)); }), 1);
         EXPECT_EQ(read, std::vector<std::uint8_t>(8, 0));
     }
+}
+
+// Procedure 2 pulses its unprotect on the socket gate, which this part does
+// not take: the chip stays protected, and the verify, which reads with the
+// sockets enabled, says so (-1) instead of passing on a bus with no part.
+TEST_F(ByteFlash72, TheGatePulseUnprotectFailsOnAPartThatStaysProtected) {
+    Use("Am29F040B", 72);
+    SubAlgo1 = 2;
+    const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+    std::vector<std::uint8_t> flags(8, 0);
+    flags[2] = 1;
+    EXPECT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, sectors); }), -1);
+    std::vector<std::uint8_t> read(8, 9);
+    ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, sectors); }), 1);
+    EXPECT_EQ(read, std::vector<std::uint8_t>(8, 1));
 }
 
 // Procedure 0, by its steps: the six cycles ending in 20h, 00h at sector +
