@@ -1179,6 +1179,10 @@ constexpr TripRow kRows[] = {
     // The multi-die word flash on the third-generation models.
     {"S71PL127NB0", 8, 0x10000},
     {"S71PL127NC0", 9, 0x10000},
+    // The page-mode flash of the A9 families on the latch bus, whole pages
+    // (a page goes out whole), across a 64 KB bank.
+    {.device = "FLASH8-PAGE41-A9", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-ADT", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
     //
 };
 
