@@ -1259,11 +1259,11 @@ IntelFlashRow PageRow() {
 const IntelFlashRow kLh28F640BF = PageRow();
 // Our own byte-wide page-mode part for the stand-ins of the 32-pin DIP on
 // the latch bus (no part of the kind is named): 1 Mbit in eight 16 KB blocks,
-// 5 V only, 128-byte pages (41h), the whole array erased by A7h/D0h; 10 us a
+// 5 V only, 256-byte pages (41h), the whole array erased by A7h/D0h; 10 us a
 // byte and 1 s for the array are this model's own.
 IntelFlashRow PageModeDip32Row() {
     IntelFlashRow r{"FLASH8-PAGE41", &kDip32, 8, 0, 0, {{8, 0x4000}}, 4500, 7000, 0, 14000, 10, 1000000};
-    r.pageWords = 128;
+    r.pageWords = 256;
     r.eraseAll = true;
     return r;
 }

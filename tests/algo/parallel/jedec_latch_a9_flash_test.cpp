@@ -224,12 +224,12 @@ TEST_F(A9Flash, ThePageModeErrorBit) {
          {std::tuple{"FLASH8-PAGE41-A9", 23, -1}, std::tuple{"FLASH8-PAGE41-ADT", 24, 1}}) {
         SCOPED_TRACE(algo);
         Use(name, algo);
-        Bytes(0x100);
+        Bytes(0x200);
         ChipStart = 0x40;
         EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), result) << ui.LogText();
         EXPECT_GE(CountStep(steps, "r6?"), algo == 23 ? 151 : 2) << Join(steps);
         EXPECT_EQ(Chip()[0x40], 0xFF);
-        EXPECT_EQ(Chip()[0x80], 0xFF);
+        EXPECT_EQ(Chip()[0x100], 0xFF);
     }
 }
 
