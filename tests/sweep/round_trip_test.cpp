@@ -1197,6 +1197,10 @@ constexpr TripRow kRows[] = {
     // nibble-stream page write and the LPC byte reads.
     {"SST49LF016C", 8, 0x800, 0, 0x1F0000},
     {"SST49LF016C-LPC", 9, 0x800, 0, 0x1F0000},
+    // The page-mode flash of the A9 families on the latch bus, whole pages
+    // (a page goes out whole), across a 64 KB bank.
+    {.device = "FLASH8-PAGE41-A9", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-ADT", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
     //
 };
 

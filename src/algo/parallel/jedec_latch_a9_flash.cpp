@@ -593,12 +593,11 @@ void RegisterJedecLatchA9Flash() {
         int (*erase)();
         bool option;
     };
-    // The page-mode records 23 (group 1, no option) and 24 (group 1) share
-    // these entries; they stay out of the table until a device row can name
-    // a part that they serve.
     const Entry entries[] = {
         {20, 9, nullptr, RdFlash8_20, PgmFlash8_20, EraFlash8_20, true},
         {22, 9, nullptr, RdFlash8_20, PgmFlash8_22, EraFlash8_20, true},
+        {23, 1, nullptr, RdFlash8_20, PgmFlash8_20, EraFlash8_20, false},
+        {24, 1, IdFlash8_24, RdFlash8_24, PgmFlash8_24, EraFlash8_24, true},
         {27, 9, IdFlash8_24, RdFlash8_24, PgmFlash8_24, EraFlash8_24, true},
     };
     for (const Entry& e : entries) {

@@ -18,6 +18,7 @@
 //   programs it: bit 1 of the lock word cleared locks the user words 85h-88h);
 // - a page program (41h, then one word for each cell of an aligned page,
 //   the page programmed once its last word is in);
+// - a whole-array erase (A7h then D0h: every unlocked block);
 // - enhanced factory programming (30h then D0h at a block): the part leaves
 //   status bit 7 low for as long as the mode lasts and shows on bit 0 when it
 //   is busy with a word; each write in the block programs its word, a write
@@ -109,6 +110,7 @@ struct IntelFlashRow {
     int pageWords = 0;                // words of a 41h page program, 0 none
     bool protectionProgram = false;   // C0h then a word at 80h-88h programs the protection register
     bool embedded = false;            // a pulsed part that times its own program and erase (see EmbeddedCommand)
+    bool eraseAll = false;            // A7h then D0h erases every unlocked block
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -200,6 +202,7 @@ private:
         Status,
         ProgramSetup,
         EraseSetup,
+        EraseAllSetup,
         LockSetup,
         BufferCount,
         BufferData,
@@ -340,6 +343,7 @@ private:
             case Mode::FactorySetup:
             case Mode::ProgramSetup:
             case Mode::EraseSetup:
+            case Mode::EraseAllSetup:
             case Mode::LockSetup:
             case Mode::ProtectionSetup:
             case Mode::NvClearSetup:
@@ -422,6 +426,14 @@ private:
                 }
                 Erase(s, BlockOf(cell));
                 return;
+            case Mode::EraseAllSetup:
+                st_.mode = Mode::Status;
+                if (cmd != 0xD0) {
+                    st_.status |= kEraseError | kProgramError;
+                    return;
+                }
+                EraseAll(s);
+                return;
             case Mode::LockSetup:
                 st_.mode = Mode::Status;
                 Lock(s, BlockOf(cell), cmd);
@@ -499,6 +511,10 @@ private:
                 break;
             case 0x20:
                 st_.mode = Mode::EraseSetup;
+                break;
+            case 0xA7:
+                if (!row_.eraseAll) goto unknown;
+                st_.mode = Mode::EraseAllSetup;
                 break;
             case 0x60:
                 if (row_.locks == Locks::None || row_.locks == Locks::NvCommands) goto unknown;
@@ -703,6 +719,24 @@ private:
         const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
         std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
                   array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
+        Busy(s, row_.eraseUs);
+    }
+    // The locked blocks keep their cells and set the locked bit; the others
+    // are erased together, in one erase time.
+    void EraseAll(SocketPins& s) {
+        if (!VppOk(s)) {
+            st_.status |= kVppLow | kEraseError;
+            return;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
+        for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
+            if (BlockLocked(s, b)) {
+                st_.status |= kLocked | kEraseError;
+                continue;
+            }
+            std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
+                      array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
+        }
         Busy(s, row_.eraseUs);
     }
     // D0h after the setup enters the mode, unless the block is locked or the
@@ -1223,6 +1257,17 @@ IntelFlashRow PageRow() {
     return r;
 }
 const IntelFlashRow kLh28F640BF = PageRow();
+// Our own byte-wide page-mode part for the stand-ins of the 32-pin DIP on
+// the latch bus (no part of the kind is named): 1 Mbit in eight 16 KB blocks,
+// 5 V only, 256-byte pages (41h), the whole array erased by A7h/D0h; 10 us a
+// byte and 1 s for the array are this model's own.
+IntelFlashRow PageModeDip32Row() {
+    IntelFlashRow r{"FLASH8-PAGE41", &kDip32, 8, 0, 0, {{8, 0x4000}}, 4500, 7000, 0, 14000, 10, 1000000};
+    r.pageWords = 256;
+    r.eraseAll = true;
+    return r;
+}
+const IntelFlashRow kPageModeDip32 = PageModeDip32Row();
 // The 8 Mbit 3 V part with a top parameter area (eight 4 K-word blocks above
 // fifteen 32 K-word blocks) and no lock bits: the two highest parameter
 // blocks stay locked while WP# is low; 2.7 V or 12 V on VPP.
@@ -1541,6 +1586,8 @@ const ChipModelRegistrar kPa200TX16("PA28F200BX-T(X16)", Factory<kPa28F200T>());
 const ChipModelRegistrar kBlk21R6("FLASH-BLK21-ROW6", Factory<kBlk21Row6>());
 const ChipModelRegistrar kBlk21R8("FLASH-BLK21-ROW8", Factory<kBlk21Row8>());
 const ChipModelRegistrar kBlk21Sub99("FLASH-BLK21-SUB99", Factory<k28F016SA>());
+const ChipModelRegistrar kPage41A9("FLASH8-PAGE41-A9", Factory<kPageModeDip32>());
+const ChipModelRegistrar kPage41Adt("FLASH8-PAGE41-ADT", Factory<kPageModeDip32>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k008B3T("28F008B3-T", Factory<k28F008B3T>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());

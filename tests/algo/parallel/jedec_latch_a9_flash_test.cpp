@@ -41,13 +41,15 @@ protected:
 };
 
 // Algorithm 20 (command-cycle mode), 22 (unlock bypass at AAAh/555h) on a
-// word-wide part in byte mode, 27 on the 32-pin DIP, past a 64 KB bank.
+// word-wide part in byte mode, 27 on the 32-pin DIP, 23 and 24 a page at a
+// time on the page-mode part (erased by A7h/D0h), past a 64 KB bank.
 TEST_F(A9Flash, EachRecordRoundTripsThroughTheSequencer) {
     struct Case {
         const char* name;
         int algo;
     };
-    for (const Case c : {Case{"Am29F400BB(x8)", 20}, Case{"Am29F400BT(x8)", 22}, Case{"Am29F040", 27}}) {
+    for (const Case c : {Case{"Am29F400BB(x8)", 20}, Case{"Am29F400BT(x8)", 22}, Case{"Am29F040", 27},
+                         Case{"FLASH8-PAGE41-A9", 23}, Case{"FLASH8-PAGE41-ADT", 24}}) {
         SCOPED_TRACE(c.algo);
         Use(c.name, c.algo);
         RoundTrip(0x11000);
@@ -211,6 +213,24 @@ TEST_F(A9Flash, ThePageModeSteps) {
     EXPECT_TRUE(HasRun(steps, {"r4=221", "r6=65", "r0=0"})) << Join(steps);
     Traced([] { return EraFlash8_24(); });
     EXPECT_TRUE(HasRun(steps, {"r3=0", "r4=221", "r6=167", "r6=208"})) << Join(steps);
+}
+
+// A range that starts inside a page leaves the part a short first page: it
+// takes the next 41h and page as the rest of it and refuses the mix with
+// bit 4 set. Algorithm 23 polls out its 150 reads and ends with -1; 24 waits
+// for bit 7 alone and goes on, leaving the cells to the verify.
+TEST_F(A9Flash, ThePageModeErrorBit) {
+    for (const auto& [name, algo, result] :
+         {std::tuple{"FLASH8-PAGE41-A9", 23, -1}, std::tuple{"FLASH8-PAGE41-ADT", 24, 1}}) {
+        SCOPED_TRACE(algo);
+        Use(name, algo);
+        Bytes(0x200);
+        ChipStart = 0x40;
+        EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), result) << ui.LogText();
+        EXPECT_GE(CountStep(steps, "r6?"), algo == 23 ? 151 : 2) << Join(steps);
+        EXPECT_EQ(Chip()[0x40], 0xFF);
+        EXPECT_EQ(Chip()[0x100], 0xFF);
+    }
 }
 
 }  // namespace
