@@ -1158,6 +1158,9 @@ constexpr TripRow kRows[] = {
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
     {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    // ==== Word-wide flash on the programmer bus: the address-register set
+    // (9 V on BYTE#, a walk across a 64K-word bank) ====
+    {"MX29F1600(REG)", 0, 0x800, 0, 0xEFC00},
     //
 };
 

@@ -5,9 +5,7 @@
 //       the complement of bit 0 of its last write (the acknowledge line of
 //       the plain handshake);
 //   289 the handshake set that echoes register 3 (the nibble and 55h/AAh
-//       handshakes);
-//   283 the word-wide set with its address in registers 8 and 9: registers 6
-//       and 7 read back the word last driven.
+//       handshakes).
 // Values past the registers' byte are errors. With the socket empty the
 // reads give FFh (nothing drives the lines).
 #include <array>
@@ -18,7 +16,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kGate = 3, kData = 6, kDataHigh = 7, kLastReg = 10;
+constexpr int kGate = 3, kLastReg = 10;
 
 class RegisterHandshakeBus : public LatchLogic {
 public:
@@ -37,8 +35,6 @@ public:
         // With the socket empty nothing answers: the lines read high.
         const bool answers = !board.SocketFaults().emptySocket;
         const int v = answers ? regs_[static_cast<std::size_t>(reg > kLastReg ? 0 : reg)] : 0xFF;
-        if ((reg == kData || reg == kDataHigh) && number_ == 283)
-            return *value = v, true;
         if (reg == kGate && number_ == 288) return *value = answers ? (~v & 1) | (v & 0xFE) : v, true;
         if (reg == kGate && number_ == 289) return *value = v, true;
         return false;  // the programmer's own registers (its identity among them)
@@ -49,7 +45,7 @@ private:
     std::array<int, kLastReg + 1> regs_{};
 };
 
-const LatchLogicRegistrar kRegistrar({283, 288, 289},
+const LatchLogicRegistrar kRegistrar({288, 289},
                                      [](int number) { return std::make_unique<RegisterHandshakeBus>(number); });
 
 }  // namespace
