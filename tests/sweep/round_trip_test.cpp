@@ -1161,6 +1161,8 @@ constexpr TripRow kRows[] = {
     // ==== Word-wide flash on the programmer bus: the address-register set
     // (9 V on BYTE#, a walk across a 64K-word bank) ====
     {"MX29F1600(REG)", 0, 0x800, 0, 0xEFC00},
+    // The page-write part with block locks, from the first main block.
+    {"LH28F160BJE", 0, 0x800, 0, 0x8000},
     //
 };
 
