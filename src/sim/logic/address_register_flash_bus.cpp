@@ -25,6 +25,7 @@
 #include <string>
 
 #include "sim/latch_logic.h"
+#include "sim/logic/memory_bus_layouts.h"
 
 namespace fennick::sim {
 namespace {
@@ -75,7 +76,8 @@ public:
                 Lines(board, Cycle::None);
                 return true;
             case kControl:
-                if (v != kCtlReleased && v != kCtlDriven && v != kCtlDeselected && v != 0) return Bad(board, reg, value);
+                if (v != kCtlReleased && v != kCtlDriven && v != kCtlDeselected && v != 0)
+                    return Bad(board, reg, value);
                 control_ = v;
                 Lines(board, Cycle::None);
                 return true;
@@ -131,27 +133,20 @@ private:
     bool Driven() const { return control_ == kCtlDriven || control_ == kCtlDeselected; }
     bool Reaches() const { return control_ == kCtlDriven && !deselected_; }
 
-    static void Drive(Board& board, int pin, int level) {
-        if (level < 0) {
-            board.SetDriver(pin, false);
-            return;
-        }
-        board.SetLevel(pin, level);
-        board.SetDriver(pin, true);
-    }
-
     void Lines(Board& board, Cycle cycle) {
         board.HoldChanges(true);
         const bool bus = Driven();
         const std::uint32_t at = counting_ ? counter_ : address_;
-        for (std::size_t i = 0; i < kAddrPins.size(); ++i) Drive(board, kAddrPins[i], bus ? (at >> i) & 1 : -1);
+        for (std::size_t i = 0; i < kAddrPins.size(); ++i)
+            DriveOrRelease(board, kAddrPins[i], bus ? (at >> i) & 1 : -1);
         const bool driving = bus && (cycle == Cycle::Write || cycle == Cycle::Hold);
-        for (std::size_t i = 0; i < kDataPins.size(); ++i) Drive(board, kDataPins[i], driving ? (data_ >> i) & 1 : -1);
+        for (std::size_t i = 0; i < kDataPins.size(); ++i)
+            DriveOrRelease(board, kDataPins[i], driving ? (data_ >> i) & 1 : -1);
         const bool inCycle = Reaches() && (cycle == Cycle::Read || cycle == Cycle::Write);
-        Drive(board, kByte, bus ? 1 : -1);
-        Drive(board, kCe, bus ? (inCycle ? 0 : 1) : -1);
-        Drive(board, kOe, bus ? (inCycle && cycle == Cycle::Read ? 0 : 1) : -1);
-        Drive(board, kWe, bus ? (inCycle && cycle == Cycle::Write ? 0 : 1) : -1);
+        DriveOrRelease(board, kByte, bus ? 1 : -1);
+        DriveOrRelease(board, kCe, bus ? (inCycle ? 0 : 1) : -1);
+        DriveOrRelease(board, kOe, bus ? (inCycle && cycle == Cycle::Read ? 0 : 1) : -1);
+        DriveOrRelease(board, kWe, bus ? (inCycle && cycle == Cycle::Write ? 0 : 1) : -1);
         board.HoldChanges(false);
     }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "sim/latch_logic.h"
+#include "sim/logic/memory_bus_layouts.h"
 
 namespace fennick::sim {
 namespace {
@@ -66,15 +67,6 @@ public:
     }
 
 private:
-    static void Drive(Board& board, int pin, int level) {
-        if (level < 0) {
-            board.SetDriver(pin, false);
-            return;
-        }
-        board.SetLevel(pin, level);
-        board.SetDriver(pin, true);
-    }
-
     // Strobe: the data out with the strobe low; Hold: the strobe back up, the
     // data still out (the target takes them at that edge).
     enum class Cycle { None, Strobe, Hold };
@@ -85,11 +77,11 @@ private:
         const bool driven = control == kCtlRest || control == kCtlHandshake;
         board.HoldChanges(true);
         for (std::size_t i = 0; i < kHandshakePins.size(); ++i)
-            Drive(board, kHandshakePins[i], driven ? (regs_[kGate] >> i) & 1 : -1);
+            DriveOrRelease(board, kHandshakePins[i], driven ? (regs_[kGate] >> i) & 1 : -1);
         for (std::size_t i = 0; i < kDataPins.size(); ++i)
-            Drive(board, kDataPins[i], driven && data ? (regs_[kData] >> i) & 1 : -1);
-        Drive(board, kStrobe, driven ? (strobe ? 0 : 1) : -1);
-        for (int pin : kReturnPins) Drive(board, pin, -1);
+            DriveOrRelease(board, kDataPins[i], driven && data ? (regs_[kData] >> i) & 1 : -1);
+        DriveOrRelease(board, kStrobe, driven ? (strobe ? 0 : 1) : -1);
+        for (int pin : kReturnPins) DriveOrRelease(board, pin, -1);
         board.HoldChanges(false);
     }
 
