@@ -1163,6 +1163,8 @@ constexpr TripRow kRows[] = {
     {"MX29F1600(REG)", 0, 0x800, 0, 0xEFC00},
     // The page-write part with block locks, from the first main block.
     {"LH28F160BJE", 0, 0x800, 0, 0x8000},
+    {"LH28F160BJE", 3, 0x800, 0, 0x8000},
+    {"MX29F1600(REG)", 3, 0x800},
     //
 };
 
