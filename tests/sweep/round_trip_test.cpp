@@ -1201,6 +1201,13 @@ constexpr TripRow kRows[] = {
     // (a page goes out whole), across a 64 KB bank.
     {.device = "FLASH8-PAGE41-A9", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
     {.device = "FLASH8-PAGE41-ADT", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    // ==== Word-wide flash on the programmer bus: the address-register set
+    // (9 V on BYTE#, a walk across a 64K-word bank) ====
+    {"MX29F1600(REG)", 0, 0x800, 0, 0xEFC00},
+    // The page-write part with block locks, from the first main block.
+    {"LH28F160BJE", 0, 0x800, 0, 0x8000},
+    {"LH28F160BJE", 3, 0x800, 0, 0x8000},
+    {"MX29F1600(REG)", 3, 0x800},
     //
 };
 

@@ -8,6 +8,7 @@
 // of the device without the buffer.
 #include "algo/parallel/eprom_register_bus.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "algo/parallel/bus_register.h"
@@ -360,6 +361,9 @@ int PgmLatch304() {
             if (const int e = CheckEvent(a); e != kSuccess) return e;
         if (!HandshakeStep(a)) {
             DbgPrintf("PgmLatch304() handshake failed at %Xh", a);
+            // The failure report names the cell by its buffer place.
+            if (a >= ChipStart)
+                OpState.Cur = BufStartCell() + static_cast<int>(a - ChipStart) * std::max(OpState.BuffInc, 1);
             return kFailure;
         }
     }

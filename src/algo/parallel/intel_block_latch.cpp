@@ -460,8 +460,14 @@ int PgmPage74() {
         Reg(kRegAddr1, a >> 8);
         first = false;
     };
+    // The part takes a whole page after 41h: at the range's ends the cells
+    // outside it go out as FFFFh, which leaves them as they are.
     w.Page = [](std::uint32_t addr, std::span<const std::uint32_t> words) {
-        LoadPage74(addr, words);
+        const auto page = static_cast<std::uint32_t>(pg.Page);
+        const std::uint32_t first = addr - addr % page;
+        std::vector<std::uint32_t> full(page, 0xFFFF);
+        std::copy(words.begin(), words.end(), full.begin() + (addr - first));
+        LoadPage74(first, full);
         return WaitPage74();
     };
     return WalkProgram(DeviceRange(), w);

@@ -18,7 +18,12 @@
 //   programs it: bit 1 of the lock word cleared locks the user words 85h-88h);
 // - a page program (41h, then one word for each cell of an aligned page,
 //   the page programmed once its last word is in);
-// - a whole-array erase (A7h then D0h: every unlocked block);
+// - a whole-array erase (A7h then D0h: every unlocked block, the locked
+//   ones left as they are);
+// - block status commands: 71h, after which reads give the addressed
+//   block's status (bit 7 ready, bit 6 set while the block is unlocked);
+//   77h then D0h at a block locks it for good (the bit survives power, no
+//   command here clears it);
 // - enhanced factory programming (30h then D0h at a block): the part leaves
 //   status bit 7 low for as long as the mode lasts and shows on bit 0 when it
 //   is busy with a word; each write in the block programs its word, a write
@@ -54,6 +59,8 @@ namespace {
 
 constexpr std::uint32_t kReady = 0x80, kEraseError = 0x20, kProgramError = 0x10, kVppLow = 0x08, kLocked = 0x02;
 constexpr std::uint32_t kFactoryBusy = 0x01;  // in a factory mode: not ready for the next data
+constexpr std::uint32_t kBlockOpen = 0x40;    // 71h: the block is not locked
+constexpr std::uint64_t kLockBitUs = 500;
 constexpr int kHighVoltageMaxMv = 13000;
 constexpr int kRpUnlockMv = 11400;  // RP# at 12 V lifts the boot-block lock
 constexpr std::uint64_t kProgramPulseMinUs = 9, kErasePulseMinUs = 9500;
@@ -111,6 +118,7 @@ struct IntelFlashRow {
     bool protectionProgram = false;   // C0h then a word at 80h-88h programs the protection register
     bool embedded = false;            // a pulsed part that times its own program and erase (see EmbeddedCommand)
     bool eraseAll = false;            // A7h then D0h erases every unlocked block
+    bool blockStatusCommands = false;  // 71h block status, 77h D0h block lock
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -202,12 +210,14 @@ private:
         Status,
         ProgramSetup,
         EraseSetup,
-        EraseAllSetup,
         LockSetup,
         BufferCount,
         BufferData,
         BufferConfirm,
         PageData,
+        BlockStatus,      // 71h: reads give the addressed block's status
+        LockBlockSetup,   // 77h: D0h next
+        ChipEraseSetup,   // A7h: D0h next
         // The first generation's pulses and verify reads.
         PulseSetup,
         EmbeddedEraseSetup,  // 30h: a second 30h erases the array
@@ -339,11 +349,15 @@ private:
                                                   (st_.busyUntil != 0 ? kFactoryBusy : 0));
             case Mode::BufferCount:
                 return kReady;  // the extended status: the buffer is free
+            case Mode::BlockStatus:
+                return static_cast<std::uint16_t>((st_.busyUntil != 0 ? 0 : kReady) |
+                                                  (BlockLocked(s, BlockOf(cell)) ? 0 : kBlockOpen));
             case Mode::Status:
+            case Mode::LockBlockSetup:
+            case Mode::ChipEraseSetup:
             case Mode::FactorySetup:
             case Mode::ProgramSetup:
             case Mode::EraseSetup:
-            case Mode::EraseAllSetup:
             case Mode::LockSetup:
             case Mode::ProtectionSetup:
             case Mode::NvClearSetup:
@@ -426,18 +440,26 @@ private:
                 }
                 Erase(s, BlockOf(cell));
                 return;
-            case Mode::EraseAllSetup:
-                st_.mode = Mode::Status;
-                if (cmd != 0xD0) {
-                    st_.status |= kEraseError | kProgramError;
-                    return;
-                }
-                EraseAll(s);
-                return;
             case Mode::LockSetup:
                 st_.mode = Mode::Status;
                 Lock(s, BlockOf(cell), cmd);
                 return;
+            case Mode::LockBlockSetup:
+            case Mode::ChipEraseSetup: {
+                const bool lock = st_.mode == Mode::LockBlockSetup;
+                st_.mode = Mode::Status;
+                if (cmd != 0xD0) {
+                    st_.status |= kEraseError | kProgramError;  // command sequence error
+                    return;
+                }
+                if (lock) {
+                    locked_[BlockOf(cell)] = true;
+                    Busy(s, kLockBitUs);
+                } else {
+                    EraseUnlocked(s);
+                }
+                return;
+            }
             case Mode::ProtectionSetup:
                 st_.mode = Mode::Status;
                 ProgramProtection(s, cell, v);
@@ -514,7 +536,7 @@ private:
                 break;
             case 0xA7:
                 if (!row_.eraseAll) goto unknown;
-                st_.mode = Mode::EraseAllSetup;
+                st_.mode = Mode::ChipEraseSetup;
                 break;
             case 0x60:
                 if (row_.locks == Locks::None || row_.locks == Locks::NvCommands) goto unknown;
@@ -528,6 +550,11 @@ private:
             case 0xC0:
                 if (!row_.protectionProgram) goto unknown;
                 st_.mode = Mode::ProtectionSetup;
+                break;
+            case 0x71:
+            case 0x77:
+                if (!row_.blockStatusCommands) goto unknown;
+                st_.mode = cmd == 0x71 ? Mode::BlockStatus : Mode::LockBlockSetup;
                 break;
             case 0x41:
                 if (!row_.pageWords) goto unknown;
@@ -716,26 +743,25 @@ private:
             st_.status |= kLocked | kEraseError;
             return;
         }
+        Blank(b);
+        Busy(s, row_.eraseUs);
+    }
+    void Blank(std::size_t b) {
         const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
         std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
                   array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
-        Busy(s, row_.eraseUs);
     }
-    // The locked blocks keep their cells and set the locked bit; the others
-    // are erased together, in one erase time.
-    void EraseAll(SocketPins& s) {
+    // A7h D0h: every block that is not locked, in the time of one block.
+    void EraseUnlocked(SocketPins& s) {
         if (!VppOk(s)) {
             st_.status |= kVppLow | kEraseError;
             return;
         }
-        const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
         for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
-            if (BlockLocked(s, b)) {
-                st_.status |= kLocked | kEraseError;
-                continue;
-            }
-            std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
-                      array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
+            if (BlockLocked(s, b))
+                st_.status |= kLocked;
+            else
+                Blank(b);
         }
         Busy(s, row_.eraseUs);
     }
@@ -1268,6 +1294,20 @@ IntelFlashRow PageModeDip32Row() {
     return r;
 }
 const IntelFlashRow kPageModeDip32 = PageModeDip32Row();
+// The 16 Mbit 3.3 V part of the page-write record in TSOP56: eight 4 K-word
+// blocks below 31 of 32 K words (the record's bottom block list), pages of
+// 32 words (41h), the block status, lock and chip erase commands, no
+// programming supply of its own. The command set beyond 41h, the layout,
+// the identifiers (from the device row) and the times are not checked.
+IntelFlashRow PageLockRow() {
+    IntelFlashRow r{"LH28F160BJE", &kTsop56, 16, 0xB0, 0x00E9, {{8, 0x1000}, {31, 0x8000}}, 2700, 3600, 0, 3600,
+                    12, 300000};
+    r.pageWords = 32;
+    r.blockStatusCommands = true;
+    r.eraseAll = true;
+    return r;
+}
+const IntelFlashRow kLh28F160BJE = PageLockRow();
 // The 8 Mbit 3 V part with a top parameter area (eight 4 K-word blocks above
 // fifteen 32 K-word blocks) and no lock bits: the two highest parameter
 // blocks stay locked while WP# is low; 2.7 V or 12 V on VPP.
@@ -1604,6 +1644,7 @@ const ChipModelRegistrar k800B3T("28F800B3-T", Factory<k28F800B3T>());
 const ChipModelRegistrar k640C3B("28F640C3B", Factory<k28F640C3B>());
 const ChipModelRegistrar k640C3T("28F640C3T", Factory<k28F640C3T>());
 const ChipModelRegistrar k640BF("LH28F640BF", Factory<kLh28F640BF>());
+const ChipModelRegistrar k160BJE("LH28F160BJE", Factory<kLh28F160BJE>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());

@@ -73,7 +73,11 @@
 //   state (bit 0 the lowest, bit 1 the highest group protected) until F0h;
 // - a boot block locked by high voltage: with A9 and OE# at VID a WE#
 //   pulse locks it, with CE# at VID as well the pulse frees it; autoselect
-//   gives its state at address 2 of any block.
+//   gives its state at address 2 of any block;
+// - an accelerated mode: while a pin of the row stands at its raised level
+//   the part is in unlock bypass without the entry cycles (A0h then the
+//   cell programs it; 80h then 10h erases the chip, 30h at a sector erases
+//   that sector); the mode ends when the pin drops.
 #include "sim/chips/jedec_nor.h"
 
 #include <array>
@@ -194,6 +198,24 @@ constexpr NorPinout kDip40Word{40,
                                {15, 34},
                                40,
                                {11, 30}};
+// The 16-bit SOP44 in the positions of the MX29F16 family's (A0-A7 on pins
+// 11-4, A8-A15 on 42-35, A16 34, A17 3, A18 2, A19 43; DQ0-DQ15 interleaved
+// on 15-31 as DQ0, DQ8, DQ1, ...; CE# 12, OE# 14, WE# 1, BYTE# 33, VCC 23,
+// GND 13), placed with pin n on socket pin n + 2 (package row 229).
+constexpr NorPinout kSop44Word{44,
+                               {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 45, 0, 0},
+                               {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+                               3,
+                               0,
+                               35,
+                               0,
+                               14,
+                               16,
+                               35,
+                               25,
+                               {15, 0},
+                               23,
+                               {13, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -233,6 +255,8 @@ struct JedecNorRow {
     bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
     bool hvBootLockout = false;     // A9 and OE# at VID: a WE# pulse locks the boot block, with CE# at VID frees it
     bool endBlockProtect = false;   // 70h after the erase set-up at 5555h/2AAAh protects an end; 95h reads the state
+    int accPin = 0;                 // the accelerated mode's pin (0: none)
+    int accMinMv = 0;               // its raised level
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -367,6 +391,7 @@ private:
         Bypass,
         BypassProgram,
         BypassReset,
+        BypassErase,  // 80h in unlock bypass: 10h or 30h next
         ProtectSetup,
         BufferCount,
         BufferLoad,
@@ -492,6 +517,10 @@ private:
             return;
         }
         const std::uint8_t cmd = static_cast<std::uint8_t>(d & 0xFF);
+        const bool accelerated = row_.accPin && s.Millivolts(row_.accPin) >= row_.accMinMv;
+        if (accelerated && state_ == State::Read) state_ = State::Bypass;
+        if (!accelerated && accMode_ && (state_ == State::Bypass || state_ == State::BypassErase)) state_ = State::Read;
+        accMode_ = accelerated;
         switch (state_) {
             case State::BufferCount:
                 BufferCount(s, cell, d);
@@ -566,6 +595,15 @@ private:
                     state_ = State::BypassProgram;
                 else if (cmd == 0x90)
                     state_ = State::BypassReset;
+                else if (cmd == 0x80 && row_.accPin)
+                    state_ = State::BypassErase;
+                return;
+            case State::BypassErase:
+                if (cmd == 0x10)
+                    ChipErase(s);
+                else if (cmd == 0x30)
+                    SectorErase(s, ByteAddress(s, cell));
+                state_ = State::Bypass;
                 return;
             case State::BypassReset:
                 state_ = cmd == 0x00 ? State::Read : State::Bypass;
@@ -937,6 +975,7 @@ private:
     std::uint8_t protSet_ = 0;
     std::vector<bool> ppb_, dpb_;  // a bit a sector (empty: no advanced protection)
     bool secSi_ = false;           // in the secured silicon region
+    bool accMode_ = false;         // the accelerated mode's pin stood raised at the last write
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
     bool vccDamage_ = false;
     std::array<bool, 48> pinDamage_{};
@@ -964,6 +1003,19 @@ const JedecNorRow kAm29f400bb{
 const JedecNorRow kAm29f400bt{
     "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
+// The 16 Mbit 5 V word-wide part of the programmer-bus record that programs
+// and erases with 9 V on BYTE#: its bus cycles there are the unlock-bypass
+// forms, which this row takes as the accelerated mode of BYTE# from 8.5 V.
+// Maker C2h; the device code, the uniform 64 KB sectors, the times and the
+// accelerated mode itself are not checked against a data sheet.
+JedecNorRow Mx29f1600Row() {
+    JedecNorRow r{"MX29F1600", 0x200000, 0xC2, 0x0000, {{32, 0x10000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000};
+    r.pins = &kSop44Word;
+    r.accPin = 35;
+    r.accMinMv = 8500;
+    return r;
+}
+const JedecNorRow kMx29f1600 = Mx29f1600Row();
 // The ST parts of the same layout (identifiers not checked against the data sheet).
 const JedecNorRow kM29f400bb{"M29F400BB", 0x80000, 0x20, 0x22D6, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {7, 0x10000}},
                              {},          4500,    5500, 7000,   11500,
@@ -1233,6 +1285,7 @@ ChipModelFactory Factory() {
 }
 
 const ChipModelRegistrar kRegMx160b("MX29LV160B", Factory<kMx29lv160b>());
+const ChipModelRegistrar kRegMx1600("MX29F1600", Factory<kMx29f1600>());
 const ChipModelRegistrar kRegMx160t("MX29LV160T", Factory<kMx29lv160t>());
 const ChipModelRegistrar kRegMx320b("MX29LV320B", Factory<kMx29lv320b>());
 const ChipModelRegistrar kRegMx320t("MX29LV320T", Factory<kMx29lv320t>());

@@ -34,6 +34,13 @@ inline void DriveLine(Board& board, int socketPin, int level) {
     board.SetLevel(socketPin, level);
     board.SetDriver(socketPin, true);
 }
+// A line driven at a level, or let go for a level below 0.
+inline void DriveOrRelease(Board& board, int socketPin, int level) {
+    if (level < 0)
+        board.SetDriver(socketPin, false);
+    else
+        DriveLine(board, socketPin, level);
+}
 
 struct BusLayout {
     int pins;

@@ -4,6 +4,8 @@
 // trips of the EPROMs against their chip model are in the round-trip table.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "algo/parallel/latch_flash_bench.h"
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
@@ -92,7 +94,9 @@ TEST_F(EpromRegisterBus, Record76PulsesOnceAndErasesAt12V) {
 // Record 304 with SubAlgo 0 writes the gate 100 times, then passes the
 // handshake at each address; a logic that does not acknowledge fails at
 // the first address; the 55h/AAh handshake of the other SubAlgos passes on
-// the echoing logic.
+// the echoing logic. Through the operation every cell of the target takes
+// its 0; a cell that cannot take a byte stops the pass at its address, with
+// the socket unpowered.
 TEST_F(EpromRegisterBus, Record304HandshakePass) {
     Use("BUS-HANDSHAKE", 304);
     view.reads = {3, 6, 7};
@@ -107,6 +111,26 @@ TEST_F(EpromRegisterBus, Record304HandshakePass) {
     SubAlgo = 2;
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
     EXPECT_TRUE(HasRun(steps, {"r3=85", "r3?", "r3=170", "r3?", "r6=0"})) << Join(steps);
+
+    for (const int sub : {0, 1}) {
+        SCOPED_TRACE(sub);
+        Use("BUS-HANDSHAKE", 304);
+        SubAlgo = sub;
+        CurDev.DownNo = sub == 0 ? 288 : 289;
+        std::fill(Chip().begin(), Chip().end(), 0xA5);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0), 0x1000) << ui.LogText();
+        faults->stuckBitAddr = 0x234;
+        faults->stuckBitMask = 0x01;
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_EQ(OpState.CurAddr, 0x234u);
+        EXPECT_TRUE(ui.LogHas("Chip addr:0000234h")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        faults->stuckBitMask = 0;
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+    faults->emptySocket = true;
+    EXPECT_EQ(Run(kCmdProgram), -1);
 }
 
 }  // namespace

@@ -177,8 +177,42 @@ TEST_F(IntelBlockLatch, MultiplexedFlashRoundTripAndSteps) {
     EXPECT_EQ(Run(kCmdProgram), -1);
 }
 
-// Algorithm 74 has no part of its kind among the models: its steps against
-// an empty socket. A page is 41h and its words at their places in the row;
+// Algorithm 74 on its single-die part: a range that starts and ends inside
+// pages programs only its own cells; the protection form's write locks the
+// marked blocks (77h D0h) and its read finds them (71h), a locked block
+// then fails to program and its erase ends the block erase with -1, and the
+// chip erase (A7h D0h) clears the others and leaves it.
+TEST_F(IntelBlockLatch, PageFlashLocksAndErases) {
+    Use("LH28F160BJE", 74);
+    RoundTrip(0x8013, 0x80F0);
+    EXPECT_EQ(ChipWord(0x8012), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x80F1), 0xFFFF);
+
+    const std::uint32_t starts[] = {0x00, 0x08, 0x10};  // blocks 0, 8, 9 in units of 4 K words
+    std::uint8_t marks[3] = {0, 1, 0};
+    ASSERT_EQ(SecProtWr74(marks, 3, starts), 1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    std::uint8_t read[3] = {9, 9, 9};
+    ASSERT_EQ(SecProtRd74(read, 3, starts), 1);
+    EXPECT_THAT(read, ::testing::ElementsAre(0, 1, 0));
+
+    Fill(0x8100, 0x811F);
+    EXPECT_EQ(Run(kCmdProgram), -1) << "a locked block took a page";
+    EXPECT_EQ(ChipWord(0x8100), 0xFFFF);
+    SubAlgo1 = 0;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_THAT(ui.LogText(), HasSubstr("Block Erase Error!"));
+
+    SubAlgo1 = 1;
+    SetChipWord(0x10000, 0x1234);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
+    EXPECT_EQ(ChipWord(0x10000), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x8013), Pattern(0x8013)) << "the locked block was erased";
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// Algorithm 74's two-die part has no model: its steps against an empty
+// socket. A page is 41h and its words at their places in the row;
 // a range that starts on the second die selects it (register 3 = 253) before
 // its first page. A page size that does not divide the 128-word row, and an
 // erase method outside 0-2, are refused before any supply; the lock read

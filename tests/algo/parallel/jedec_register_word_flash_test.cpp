@@ -154,7 +154,8 @@ TEST_F(RegisterWordFlash, Record376CommandsKeepTheBank) {
 }
 
 // Record 341 puts its addresses in registers 8 and 9 and 9 V on pin 35 for
-// the program.
+// the program, which the part takes as its one-cycle program; the
+// identifier read needs the full unlock.
 TEST_F(RegisterWordFlash, Record341AddressesThroughRegisters8And9) {
     Use("MX29F1600(REG)", 341);
     Range(0x123, 1);
@@ -166,6 +167,11 @@ TEST_F(RegisterWordFlash, Record341AddressesThroughRegisters8And9) {
                                {"r8=85", "r9=5", "r6=160", "r8=35", "r9=1", "r7=128", "r6=128", "r8=35", "r9=1", "r6?"},
                                {"vpp35-", "r3=1", "r4=49", "vcc-"}}))
         << Join(steps);
+    EXPECT_EQ(ChipWord(0x123), 0x8080);
+    EXPECT_EQ(ChipWord(0x122), 0xFFFF);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
+    EXPECT_EQ(IdRd & 0xFF, 0xC2u);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 }  // namespace
