@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -135,6 +136,22 @@ TEST_P(Hc908Monitor, AStuckBitFailsTheVerifyAtItsAddress) {
     EXPECT_EQ(Run(kCmdProgram), -1) << "program with verify";
     EXPECT_EQ(OpState.CurAddr, at);
     EXPECT_EQ(Chip()[at], 0x10);
+}
+
+// The buffer holds each cell at its own address: with the buffer start
+// apart from the chip start, the report still names the failing cell.
+TEST_P(Hc908Monitor, AStuckBitIsNamedAtItsAddressWhateverTheBufferStart) {
+    const std::uint32_t at = Part().code.first + 0x123;
+    FillPart();
+    Buffer8[at] = 0x00;
+    faults->stuckBitAddr = at;
+    faults->stuckBitMask = 0x10;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    BufStart = ChipStart == 0 ? 0x100 : 0;  // apart from the chip start
+    EXPECT_EQ(Run(kCmdProgram), -1) << "program with verify";
+    char where[32];
+    std::snprintf(where, sizeof where, "Chip addr:%07Xh", static_cast<unsigned>(at));
+    EXPECT_TRUE(ui.LogHas(where)) << ui.LogText();
 }
 
 // Security bytes that are not the part's leave it shut: nothing is read.
