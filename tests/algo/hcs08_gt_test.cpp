@@ -49,6 +49,22 @@ TEST_P(Hcs08Gt, ProgramReadAndTheSkippedBytes) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// The buffer holds each cell at its own address: with the buffer start
+// apart from the chip start, the report still names the failing cell.
+TEST_P(Hcs08Gt, AStuckBitIsNamedAtItsAddressWhateverTheBufferStart) {
+    Use("MC9S08GT16ACFB");
+    Fill(0xC000);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    faults->stuckBitAddr = 0xC123;
+    faults->stuckBitMask = 0x10;
+    Chip()[0xC123] |= 0x10;
+    Buffer8[0xC123] = 0x00;
+    BufStart = ChipStart == 0 ? 0x100 : 0;  // apart from the chip start
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("Chip addr:000C123h")) << ui.LogText();
+}
+
 TEST_P(Hcs08Gt, ASecuredPartNoLongerReadsUntilErased) {
     Use("MC9S08GT32CFB");
     Fill(0x8000);

@@ -31,6 +31,7 @@
 #include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "hw/data_items.h"
@@ -525,8 +526,7 @@ int NextAddr(std::uint32_t step) {
     w.region = next;
     w.addr = regions[static_cast<std::size_t>(next)].start;
     w.left = RegionLength(regions[static_cast<std::size_t>(next)]);
-    OpState.CurAddr = w.addr;
-    OpState.Cur = static_cast<int>(w.addr);
+    AtOwnAddress(w.addr);
     return 2;
 }
 
@@ -548,8 +548,7 @@ int RdVfy(const std::vector<std::uint32_t>& addrs, const std::vector<std::uint32
             DbgPrintf("Addr:%04x Data:%02x", a, values[i]);
             continue;
         }
-        OpState.CurAddr = a;
-        OpState.Cur = static_cast<int>(a);
+        AtOwnAddress(a);
         OpState.read_d = values[i] & 0xFF;
         if (BlkRdVfy8(type) != kSuccess) return kFailure;
     }
@@ -655,8 +654,7 @@ int Program(int algo) {
             const int r = NextAddr(page);
             if (r < 0 || w.addr > ChipEnd) break;
             const std::uint32_t n = std::min({page, ChipEnd - w.addr + 1, w.left});
-            OpState.CurAddr = w.addr;
-            OpState.Cur = static_cast<int>(w.addr);
+            AtOwnAddress(w.addr);
             RoutineAddr(w.addr);
             RoutineByte(static_cast<std::uint8_t>(n));
             for (std::uint32_t i = 0; i < n; ++i) {

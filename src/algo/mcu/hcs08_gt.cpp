@@ -25,6 +25,7 @@
 #include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "engine/power_scope.h"
 #include "hw/data_items.h"
 #include "hw/hw_func.h"
@@ -250,8 +251,7 @@ int Progress(std::uint32_t address) {
 }
 
 int DataStep(std::uint32_t address, std::uint32_t value, int type) {
-    OpState.CurAddr = address;
-    OpState.Cur = static_cast<int>(address);
+    AtOwnAddress(address);
     OpState.read_d = value;
     return BlkRdVfy8(type);
 }
@@ -317,8 +317,7 @@ int Hcs08GtProgram() {
         SetBufPage(0);
         for (std::uint32_t a = s.start; a < kBlockEnd; a += kBlock) {
             if (Progress(a) == kUserBreak) return kUserBreak;
-            OpState.CurAddr = a;
-            OpState.Cur = static_cast<int>(a);
+            AtOwnAddress(a);
             Header(a);
             for (int i = 0; i < kBlock; ++i) ByteOut(Buffer8[a + static_cast<std::uint32_t>(i)]);
             HwFunc.FloatGroup(kGroup, 0, 7);

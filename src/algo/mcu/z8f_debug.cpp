@@ -16,6 +16,7 @@
 #include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
+#include "engine/own_address.h"
 #include "engine/pin_sampler.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -140,8 +141,7 @@ int PgmZ8f() {
 int RdZ8f(int type) {
     PowerScope power = EntryZ8f(2);
     for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) {
-        OpState.CurAddr = a;
-        OpState.Cur = static_cast<int>(a);
+        AtOwnAddress(a);
         if (const int r = CheckEvent(a); r != 1) return r;
         if (MemRead(a) != 1) return -1;
         // Blank check and verify pass over the option bytes.

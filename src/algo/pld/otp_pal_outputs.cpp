@@ -228,7 +228,11 @@ int BlowPal(const Member& m, int k) {
             HwFunc.DelayQ(3);
         },
         [&] {
+            // Record 313 shows its outputs only with pin 23 on the supply,
+            // which its address leaves off.
+            if (m.select == Select::Levels) HwFunc.VppPin(kSelectEnable, 1);
             OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(kGroupOutputs, 0, kLanes - 1));
+            if (m.select == Select::Levels) HwFunc.VppPin(kSelectEnable, 0);
             return ((OpState.read_d >> k) & 1) == 0;
         });
 }

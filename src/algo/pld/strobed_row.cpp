@@ -145,9 +145,9 @@ PowerScope Hold(const Session& s) {
     });
 }
 
-// Power-up with the identification check, then the edit supply. 1, or -1
-// (the caller's scope powers down).
-int SetupStrobeRow_241(Session& s, int type) {
+// Power-up with the identification check, then the edit supply. 1, or -1:
+// a part that answers another value is powered down before the message.
+int SetupStrobeRow_241(Session& s, int type, PowerScope& power) {
     const StrobeRowPins& p = s.pins;
     OpState.secchar = 0;
     SetPinGroup(kGroupOutputs, {p.outputs[0], p.outputs[1], p.outputs[2], p.outputs[3], p.outputs[4], p.outputs[5],
@@ -183,6 +183,7 @@ int SetupStrobeRow_241(Session& s, int type) {
     OpState.read_d = id;
     DbgPrintf("%x", id);
     if (id != kPartId) {
+        power.Off();
         LogMsgNo(kMsgIncorrectId);
         return kFailure;
     }
@@ -271,7 +272,7 @@ int RdStrobeRow_241(int type) {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow_241(*s, 2) != kSuccess) return kFailure;
+    if (SetupStrobeRow_241(*s, 2, power) != kSuccess) return kFailure;
     // Words in reading order (CmpBuf): on the queued models they arrive after the walk.
     std::vector<std::uint32_t> words;
     std::vector<int> steps;
@@ -313,7 +314,7 @@ int PgmStrobeRow_241() {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow_241(*s, 1) != kSuccess) return kFailure;
+    if (SetupStrobeRow_241(*s, 1, power) != kSuccess) return kFailure;
     for (int i = 0; i < kSteps; ++i) {
         if (i < kArraySteps) {
             for (int j = 0; j < kArrayRowBits; ++j) {
@@ -337,7 +338,7 @@ int EraStrobeRow_241() {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow_241(*s, 1) != kSuccess) return kFailure;
+    if (SetupStrobeRow_241(*s, 1, power) != kSuccess) return kFailure;
     PulseStrobeRow_241(*s, PulseMode::Erase);
     return kSuccess;
 }
@@ -346,7 +347,7 @@ int SecStrobeRow_241() {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow_241(*s, 1) != kSuccess) return kFailure;
+    if (SetupStrobeRow_241(*s, 1, power) != kSuccess) return kFailure;
     RowStrobeStrobeRow_241(*s, kRowOrder[kSecurityIndex]);
     PulseStrobeRow_241(*s, PulseMode::Program);
     return kSuccess;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,16 +126,27 @@ TEST_P(Hc908Monitor, RoundTripKeepsTheTrimAndSkipsItsCells) {
     EXPECT_THAT(trace->Errors(), IsEmpty());
 }
 
+// The buffer holds each cell at its own address: with the buffer start at
+// the chip start or apart from it, the report names the failing cell.
 TEST_P(Hc908Monitor, AStuckBitFailsTheVerifyAtItsAddress) {
     const std::uint32_t at = Part().code.first + 0x123;
-    FillPart();
-    Buffer8[at] = 0x00;
-    faults->stuckBitAddr = at;
-    faults->stuckBitMask = 0x10;
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdProgram), -1) << "program with verify";
-    EXPECT_EQ(OpState.CurAddr, at);
-    EXPECT_EQ(Chip()[at], 0x10);
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "buffer start apart" : "buffer start as the row gives it");
+        ui.log.clear();
+        ui.logStyles.clear();
+        FillPart();
+        Buffer8[at] = 0x00;
+        faults->stuckBitAddr = at;
+        faults->stuckBitMask = 0x10;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        if (apart) BufStart = ChipStart == 0 ? 0x100 : 0;
+        EXPECT_EQ(Run(kCmdProgram), -1) << "program with verify";
+        EXPECT_EQ(OpState.CurAddr, at);
+        EXPECT_EQ(Chip()[at], 0x10);
+        char where[32];
+        std::snprintf(where, sizeof where, "Chip addr:%07Xh", static_cast<unsigned>(at));
+        EXPECT_TRUE(ui.LogHas(where)) << ui.LogText();
+    }
 }
 
 // Security bytes that are not the part's leave it shut: nothing is read.

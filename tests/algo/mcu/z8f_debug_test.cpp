@@ -63,6 +63,22 @@ TEST_P(Z8fDebug, AStuckBitFailsTheVerify) {
     EXPECT_TRUE(ui.LogHas("000123h")) << ui.LogText();
 }
 
+// The buffer holds each cell at its own address: with the range starting
+// above the buffer start, the failing cell is still named by its address.
+TEST_P(Z8fDebug, AStuckBitIsNamedAtItsAddressWhateverTheBufferStart) {
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1);
+    ChipStart = 0x100;
+    BufStart = 0;
+    BufEnd = ChipEnd - ChipStart;
+    faults->stuckBitAddr = 0x123;
+    faults->stuckBitMask = 0x80;
+    Chip()[0x123] |= 0x80;
+    SetBufByte(0x123, 0x00);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("Chip addr:0000123h")) << ui.LogText();
+}
+
 // With FRP clear the debugger reads FFh everywhere and discards its writes
 // after the next reset;
 // the mass erase frees the part, option byte included.

@@ -329,6 +329,8 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
         {"DMPAL16L8", 4, 3, -1, 1, 0},
         {"AMPAL16L8", 0, 10, 1, 10, 0},
         {"DMPAL20L8", 1, 0, -1, 10, 0},
+        // Its outputs show only with pin 23 on the supply, after each pulse too.
+        {"DMPAL20L8", 0, 3, 1, 3, 0},
         // Fuse by fuse with a read before every pulse: up to 9 (term array)
         // and 10 (22V10 layout) pulses, read back on every model.
         {"AMPAL20L8", 0, 3, 1, 3, 0},
