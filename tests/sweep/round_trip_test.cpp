@@ -1188,6 +1188,9 @@ constexpr TripRow kRows[] = {
     {.device = "HC138-28P", .model = 0, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "HC138-28P", .model = 3, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "MC68HC705C8A", .model = 8, .span = 0x1E00, .first = 0x100, .blank = 0x00, .chipAddressed = true},
+    // The mask-option part on its PLCC44 adapter through the first KB of
+    // its EPROM (erased FFh), pin by pin on a USB model.
+    {.device = "MC68HC705C5FN", .model = 4, .span = 0x400, .first = 0x1000, .chipAddressed = true},
     // The DIP OTP part with a latched high byte on the eight-socket board,
     // where its read strobe (P2.7) is the socket-select line.
     {"OTP51-LATCH-DIP40", 3, 0x2000},

@@ -22,8 +22,10 @@
 // byte at 1FDFh has SEC (bit 3) programmed does not download. The EPROM is
 // erased to 00h and programs ones with VPP on IRQ/VPP.
 //
-// The 8 KB part of the routine that steps its own address (further down)
-// takes its download the same way, behind parallel-port logic of ours.
+// The 8 KB part of the routine that steps its own address and the 4 KB part
+// with a mask-option byte (further down) take their download the same way,
+// the first behind parallel-port logic of ours, the second on the USB
+// models' pins.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -676,12 +678,194 @@ private:
     std::uint64_t busyUntil_ = 0;
 };
 
+// ---- The 4 KB part with a mask-option byte ----
+
+// A 4 KB 68HC705 part with a mask-option byte (the MC68HC705C5 kind) in
+// PLCC44 on its adapter, as the USB models drive it pin by pin, with the
+// resident routine played by the model (its item is a stand-in). The lines
+// are the record's own socket pins; what the part does with them beyond
+// the record's steps is our definition (docs/simulator.md):
+//
+//   VDD socket pin 46, VSS 4, IRQ/VPP 15 (the adapter's leads, as package
+//   row 958 gives them); RESET 16, the boot ROM's serial input 29, the
+//   routine's strobe 26 and status line 30, its byte port 6 (bit 0) to 13.
+//
+// Reset released with IRQ/VPP above 9 V runs the boot ROM: it takes
+// asynchronous frames of 105 us a bit on its serial input, the first a count
+// (the routine's length + 1), then the routine, and jumps to it. The status
+// line is high until then. The routine shows AAh on its port while the
+// programmer lets go of it, then takes a byte the programmer drives at each
+// rising strobe edge:
+//   address low, address high, A1h: at the next rising edge with the port
+//        released the cell goes out on the port, until the strobe falls;
+//   address low, address high, A2h, pulse count, byte: the byte is
+//        programmed with 14-16 V on IRQ/VPP, the status line high for pulse
+//        count milliseconds.
+// The EPROM (0FFFh-1EFFh, 1FF4h-1FFFh) is erased to FFh and programming
+// clears bits; the mask-option byte at 0FFFh is erased to 00h and
+// programming sets bits. What its bits select is not modelled. Cells outside
+// the map read FFh and do not program.
+constexpr int kC5Vdd = 46, kC5Vss = 4, kC5Vpp = 15, kC5Reset = 16, kC5Rxd = 29, kC5Strobe = 26, kC5Status = 30;
+constexpr std::array<int, 8> kC5Port{6, 7, 8, 9, 10, 11, 12, 13};
+constexpr int kC5BootMinMv = 9000, kC5VppMinMv = 14000, kC5VppMaxMv = 16000, kC5VppDamageMv = 17000;
+constexpr double kC5BitUs = 105;
+constexpr std::uint16_t kC5MaskOption = 0x0FFF;
+constexpr std::uint8_t kC5Ready = 0xAA, kC5Read = 0xA1, kC5Program = 0xA2;
+
+struct MaskOptionRow {
+    const char* name;
+    std::array<StepRange, 2> eprom;
+};
+constexpr MaskOptionRow kMaskOptionRows[] = {
+    {"MC68HC705C5FN", {{{0x0FFF, 0x1EFF}, {0x1FF4, 0x1FFF}}}},
+};
+
+class Hc705MaskOption : public ChipModel {
+public:
+    explicit Hc705MaskOption(const MaskOptionRow& row) : row_(row), array_(0x2000, 0xFF) {
+        array_[kC5MaskOption] = 0x00;
+    }
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    // The adapter takes the whole socket.
+    ProbePins Probe() const override { return {48, {kC5Vss}, {kC5Vdd}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vpp = s.Millivolts(kC5Vpp);
+        const bool powered = Powered(s, {kC5Vdd, kC5Vss, kC5Vpp, kC5VppDamageMv, ": IRQ/VPP"}, row_.name, damaged_);
+        const int reset = powered ? s.DrivenLevel(kC5Reset) : -1;
+        if (reset != 1) {
+            if (state_ != State::Off) Release(s);
+            state_ = State::Off;
+            lastReset_ = reset;
+            return;
+        }
+        if (lastReset_ == 0) Enter(s, vpp);
+        lastReset_ = reset;
+        if (state_ == State::Boot) Boot(s);
+        if (state_ == State::Routine) Routine(s, vpp);
+    }
+
+private:
+    enum class State { Off, Boot, Routine, Halted };
+
+    bool Eprom(std::uint16_t a) const {
+        for (const StepRange& r : row_.eprom)
+            if (a >= r.first && a <= r.last) return true;
+        return false;
+    }
+
+    void Release(SocketPins& s) {
+        DrivePort(s, kC5Port, -1);
+        s.Drive(kC5Status, -1);
+        out_.reset();
+    }
+
+    void Enter(SocketPins& s, int vpp) {
+        state_ = vpp >= kC5BootMinMv ? State::Boot : State::Halted;
+        rx_.Reset();
+        ram_.clear();
+        request_.clear();
+        busyUntil_ = 0;
+        out_.reset();
+        lastStrobe_ = s.DrivenLevel(kC5Strobe);
+        s.Drive(kC5Status, 1);
+    }
+
+    void Boot(SocketPins& s) {
+        std::vector<std::uint8_t> in;
+        rx_.Line(s.DrivenLevel(kC5Rxd), s.NowUs(), in);
+        for (std::uint8_t b : in) ram_.push_back(b);
+        // The count byte gives the length with itself.
+        if (ram_.empty() || ram_.size() < ram_.front()) return;
+        state_ = State::Routine;
+        out_ = kC5Ready;
+        s.Drive(kC5Status, 0);
+    }
+
+    std::uint8_t Cell(SocketPins& s, std::uint16_t a) const {
+        std::uint8_t v = a < array_.size() && Eprom(a) ? array_[a] : 0xFF;
+        const Faults& f = s.SocketFaults();
+        if (f.stuckBitMask && a == f.stuckBitAddr) v |= f.stuckBitMask;
+        return v;
+    }
+
+    void Program(std::uint16_t a, std::uint8_t b, int vpp) {
+        if (vpp < kC5VppMinMv || vpp > kC5VppMaxMv || a >= array_.size() || !Eprom(a)) return;
+        if (a == kC5MaskOption) array_[a] |= b;
+        else array_[a] &= b;
+    }
+
+    void Execute(SocketPins& s, int vpp) {
+        if (request_.size() < 3) return;
+        const auto a = static_cast<std::uint16_t>(request_[0] | request_[1] << 8);
+        switch (request_[2]) {
+            case kC5Read:
+                pendingRead_ = Cell(s, a);
+                break;
+            case kC5Program:
+                if (request_.size() < 5) return;  // pulse count and byte follow
+                Program(a, request_[4], vpp);
+                busyUntil_ = s.NowUs() + 1000ull * request_[3];
+                s.Drive(kC5Status, 1);
+                break;
+            default:
+                // An unknown command stops the routine.
+                state_ = State::Halted;
+                Release(s);
+                break;
+        }
+        request_.clear();
+    }
+
+    void Routine(SocketPins& s, int vpp) {
+        if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
+            busyUntil_ = 0;
+            s.Drive(kC5Status, 0);
+        }
+        // The port goes out only while the programmer lets go of it.
+        if (out_ && PortReleased(s, kC5Port)) DrivePort(s, kC5Port, *out_);
+        else if (!PortReleased(s, kC5Port)) DrivePort(s, kC5Port, -1);
+        const int strobe = s.DrivenLevel(kC5Strobe);
+        const bool rise = strobe == 1 && lastStrobe_ == 0, fall = strobe == 0 && lastStrobe_ == 1;
+        lastStrobe_ = strobe;
+        if (fall && !pendingRead_) {
+            out_.reset();
+            DrivePort(s, kC5Port, -1);
+        }
+        if (!rise || busyUntil_) return;
+        if (pendingRead_ && PortReleased(s, kC5Port)) {
+            out_ = *pendingRead_;
+            pendingRead_.reset();
+            DrivePort(s, kC5Port, *out_);
+            return;
+        }
+        const int v = ReadPort(s, kC5Port);
+        if (v < 0) return;
+        out_.reset();
+        pendingRead_.reset();
+        request_.push_back(static_cast<std::uint8_t>(v));
+        Execute(s, vpp);
+    }
+
+    MaskOptionRow row_;
+    std::vector<std::uint8_t> array_;
+    SerialIn rx_{kC5BitUs};
+    State state_ = State::Off;
+    bool damaged_ = false;
+    int lastReset_ = -1, lastStrobe_ = -1;
+    std::vector<std::uint8_t> ram_, request_;
+    std::optional<std::uint8_t> out_, pendingRead_;
+    std::uint64_t busyUntil_ = 0;
+};
+
 struct Registrars {
     Registrars() {
         for (const Hc11Row& r : kHc11Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc11Boot>(r); });
         for (const Hc705Row& r : kHc705Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705C8>(r); });
         for (const SteppingRow& r : kSteppingRows)
             RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705Stepping>(r); });
+        for (const MaskOptionRow& r : kMaskOptionRows)
+            RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705MaskOption>(r); });
     }
 };
 const Registrars kRegistrars;
