@@ -200,7 +200,7 @@ TEST_F(Hc705Stepping, ReadSendsTheAddressOnlyWhereTheRoutineCannotStepIt) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
-// The USB records of 146 (in DIP40) and 136 have no model behind them: their uploads
+// The USB records of 146 and 136 with the socket empty: their uploads
 // are asynchronous frames toggled on the serial pin (start bit low, eight
 // data bits, the line high after), five attempts with a reset pulse each for
 // 146 and one for 136, then "SYNC Fail." and the power-down.
@@ -305,6 +305,43 @@ TEST_F(Hc705MaskOption, PassesOverABlankMaskOptionByteAndProgramsAnOther) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     chip[0x0FFF] = 0x01;
     EXPECT_NE(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// Record 136 on a USB model against its DIP20 part: Program takes the user
+// bytes and then option byte 2 (1FF1h) from the buffer through the option
+// command, Security sets bit 7 of option byte 1 (1FF0h); Read assembles
+// each cell from its two nibbles and takes option byte 2 but not 1.
+class Hc705NibblePart : public FamilyBench {};
+
+TEST_F(Hc705NibblePart, ProgramsUserAndOptionBytesAndReadsThemInNibbles) {
+    ASSERT_TRUE(Use(*FindDevice("MC68HC705JJ7"), 4)) << ui.LogText();
+    svVfyAfterPgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    auto& chip = board->Sock().chip->Array();
+    SetBufPage(0);
+    Buffer8[0x0700] = 0x5A;
+    Buffer8[0x0701] = 0xC3;
+    Buffer8[0x1FF0] = 0x7F;  // option byte 1 is Security's alone
+    Buffer8[0x1FF1] = 0x21;
+    ChipStart = BufStart = 0x0700;
+    ChipEnd = BufEnd = 0x0701;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0700], 0x5A);
+    EXPECT_EQ(chip[0x0701], 0xC3);
+    EXPECT_EQ(chip[0x1FF1], 0x21);
+    EXPECT_EQ(chip[0x1FF0], 0x00);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x1FF0], 0x80);
+    EXPECT_FALSE(board->AnySupplyOn());
+
+    for (std::uint32_t a = 0x1FF0; a <= 0x1FF2; ++a) Buffer8[a] = 0xEE;
+    chip[0x1FF2] = 0x96;
+    ChipStart = BufStart = 0x1FF0;
+    ChipEnd = BufEnd = 0x1FF2;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0x1FF0], 0xEE) << "option byte 1 is not read";
+    EXPECT_EQ(Buffer8[0x1FF1], 0x21);
+    EXPECT_EQ(Buffer8[0x1FF2], 0x96);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HcLoaderLpt, ::testing::Values(0));
