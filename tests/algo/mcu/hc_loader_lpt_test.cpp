@@ -305,6 +305,14 @@ TEST_F(Hc705MaskOption, PassesOverABlankMaskOptionByteAndProgramsAnOther) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     chip[0x0FFF] = 0x01;
     EXPECT_NE(Run(kCmdBlankCheck), 1) << ui.LogText();
+
+    // Security programs 10h into the mask-option byte; a part that stays
+    // busy fails the operation, unpowered.
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0FFF], 0x11);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // Record 136 on a USB model against its DIP20 part: Program takes the user
@@ -342,6 +350,11 @@ TEST_F(Hc705NibblePart, ProgramsUserAndOptionBytesAndReadsThemInNibbles) {
     EXPECT_EQ(Buffer8[0x1FF0], 0xEE) << "option byte 1 is not read";
     EXPECT_EQ(Buffer8[0x1FF1], 0x21);
     EXPECT_EQ(Buffer8[0x1FF2], 0x96);
+
+    // A part that stays busy fails Security, unpowered.
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HcLoaderLpt, ::testing::Values(0));
