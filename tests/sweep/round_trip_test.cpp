@@ -66,6 +66,13 @@ void Fuses380() {
     svAvrLockBits.Set(0xFF);
 }
 
+// The record programs the second option byte (1FF1h) from the buffer after
+// every Program: kept blank, it leaves the part's options as they are.
+void Option2Blank136() {
+    SetBufPage(0);
+    Buffer8[0x1FF1] = 0x00;
+}
+
 // One row a device family with a chip model and a programmer model that runs it.
 constexpr TripRow kRows[] = {
     {"AT27C256R", 0, 0},
@@ -1188,6 +1195,18 @@ constexpr TripRow kRows[] = {
     {.device = "HC138-28P", .model = 0, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "HC138-28P", .model = 3, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "MC68HC705C8A", .model = 8, .span = 0x1E00, .first = 0x100, .blank = 0x00, .chipAddressed = true},
+    // The mask-option part on its PLCC44 adapter through the first KB of
+    // its EPROM (erased FFh), pin by pin on a USB model.
+    {.device = "MC68HC705C5FN", .model = 4, .span = 0x400, .first = 0x1000, .chipAddressed = true},
+    // The part with two option bytes and a nibble answer port in DIP20,
+    // through the start of its user EPROM (erased 00h) on a USB model.
+    {.device = "MC68HC705JJ7",
+     .model = 4,
+     .span = 0x400,
+     .first = 0x700,
+     .blank = 0x00,
+     .prepare = Option2Blank136,
+     .chipAddressed = true},
     // The DIP OTP part with a latched high byte on the eight-socket board,
     // where its read strobe (P2.7) is the socket-select line.
     {"OTP51-LATCH-DIP40", 3, 0x2000},

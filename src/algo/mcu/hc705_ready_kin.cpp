@@ -357,7 +357,13 @@ void UsbPowerOff146() {
 int UsbSetup146(int type) {
     PinGroups[kData146].fill(0);
     for (std::size_t i = 0; i < 8; ++i) PinGroups[kData146][i] = s146.pins.data[i];
+    // Each cell is compared with its own blank value: 00h for the
+    // mask-option byte, FFh elsewhere.
     ReadBackGroup(kData146);
+    USB_Func.ReadFunc = [group = USB_Func.ReadFunc] {
+        OpState.blankchar = Blank146(OpState.CurAddr);
+        return group();
+    };
     USB_Func.VfyPage = 256;
     s146.level = Level(type);
     OpState.VCCP = s146.level;

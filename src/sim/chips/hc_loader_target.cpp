@@ -22,8 +22,10 @@
 // byte at 1FDFh has SEC (bit 3) programmed does not download. The EPROM is
 // erased to 00h and programs ones with VPP on IRQ/VPP.
 //
-// The 8 KB part of the routine that steps its own address (further down)
-// takes its download the same way, behind parallel-port logic of ours.
+// The 8 KB part of the routine that steps its own address and the 4 KB part
+// with a mask-option byte (further down) take their download the same way,
+// the first behind parallel-port logic of ours, the second on the USB
+// models' pins.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -500,6 +502,160 @@ private:
     std::uint64_t busyUntil_ = 0;
 };
 
+// ---- What the parts whose routine the model plays share ----
+
+// A part's supplies and lines, as socket pins.
+struct RoutineLines {
+    int vdd, vss, vpp, reset, rxd, strobe, status;
+    int vppDamageMv;
+};
+// How its boot ROM takes the routine.
+struct BootRom {
+    std::size_t length;  // 0: a count byte first (the routine's length + 1)
+    double bitUs;        // the serial rate with the programmer's clock
+    std::uint8_t ready;  // what the routine shows on its port once it runs
+};
+constexpr int kRoutineBootMinMv = 9000;
+struct StepRange {
+    std::uint16_t first, last;
+};
+bool InRanges(std::span<const StepRange> ranges, std::uint16_t a) {
+    return std::any_of(ranges.begin(), ranges.end(), [a](const StepRange& r) { return a >= r.first && a <= r.last; });
+}
+
+// The part runs while powered and out of reset. Reset released with IRQ/VPP
+// above 9 V runs the boot ROM, which takes the routine as asynchronous
+// frames on the serial input with the status line high, and jumps to it.
+// The routine's output (first its ready value) goes out on its port only
+// while the programmer lets go of the port; the status line is high while
+// the routine is busy. What the routine does at a strobe edge is each
+// part's own.
+class PlayedRoutine : public ChipModel {
+public:
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return probe_; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vpp = s.Millivolts(lines_.vpp);
+        const bool powered =
+            Powered(s, {lines_.vdd, lines_.vss, lines_.vpp, lines_.vppDamageMv, ": IRQ/VPP"}, name_, damaged_);
+        const int reset = powered ? s.DrivenLevel(lines_.reset) : -1;
+        if (reset != 1) {
+            if (state_ != State::Off) Release(s);
+            state_ = State::Off;
+            lastReset_ = reset;
+            return;
+        }
+        if (lastReset_ == 0) Enter(s, vpp);
+        lastReset_ = reset;
+        if (state_ == State::Boot) Boot(s);
+        if (state_ == State::Routine) Routine(s, vpp);
+    }
+
+protected:
+    PlayedRoutine(const char* name, const RoutineLines& lines, std::span<const int> port, const BootRom& boot,
+                  ProbePins probe, std::uint8_t erased)
+        : name_(name),
+          lines_(lines),
+          port_(port),
+          boot_(boot),
+          probe_(std::move(probe)),
+          rx_(boot.bitUs) {
+        array_.assign(0x2000, erased);
+    }
+
+    // A rising strobe edge while the routine is not busy, and a falling one.
+    virtual void Strobed(SocketPins& s, int vpp) = 0;
+    virtual void Fell(SocketPins&) {}
+    // The routine's own state, cleared when the boot ROM starts.
+    virtual void Restart() {}
+
+    void Halt(SocketPins& s) {
+        state_ = State::Halted;
+        Release(s);
+    }
+    void Busy(SocketPins& s, std::uint64_t us) {
+        busyUntil_ = s.NowUs() + us;
+        s.Drive(lines_.status, 1);
+    }
+    void Show(SocketPins& s, std::uint8_t v) {
+        out_ = v;
+        if (PortReleased(s, port_)) DrivePort(s, port_, v);
+    }
+    void Hide(SocketPins& s) {
+        out_.reset();
+        DrivePort(s, port_, -1);
+    }
+    std::uint8_t WithFaults(SocketPins& s, std::uint16_t a, std::uint8_t v) const {
+        const Faults& f = s.SocketFaults();
+        return f.stuckBitMask && a == f.stuckBitAddr ? static_cast<std::uint8_t>(v | f.stuckBitMask) : v;
+    }
+
+    std::vector<std::uint8_t> array_, request_;
+    std::optional<std::uint8_t> out_;
+
+private:
+    enum class State { Off, Boot, Routine, Halted };
+
+    void Release(SocketPins& s) {
+        DrivePort(s, port_, -1);
+        s.Drive(lines_.status, -1);
+        out_.reset();
+    }
+
+    void Enter(SocketPins& s, int vpp) {
+        state_ = vpp >= kRoutineBootMinMv ? State::Boot : State::Halted;
+        rx_.Reset();
+        ram_.clear();
+        request_.clear();
+        busyUntil_ = 0;
+        out_.reset();
+        Restart();
+        lastStrobe_ = s.DrivenLevel(lines_.strobe);
+        s.Drive(lines_.status, 1);
+    }
+
+    void Boot(SocketPins& s) {
+        std::vector<std::uint8_t> in;
+        rx_.Line(s.DrivenLevel(lines_.rxd), s.NowUs(), in);
+        for (std::uint8_t b : in)
+            if (!boot_.length || ram_.size() < boot_.length) ram_.push_back(b);
+        const std::size_t length = boot_.length ? boot_.length : ram_.empty() ? 1 : ram_.front();
+        if (ram_.empty() || ram_.size() < length) return;
+        state_ = State::Routine;
+        out_ = boot_.ready;
+        s.Drive(lines_.status, 0);
+    }
+
+    void Routine(SocketPins& s, int vpp) {
+        if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
+            busyUntil_ = 0;
+            s.Drive(lines_.status, 0);
+        }
+        if (out_ && PortReleased(s, port_))
+            DrivePort(s, port_, *out_);
+        else if (!PortReleased(s, port_))
+            DrivePort(s, port_, -1);
+        const int strobe = s.DrivenLevel(lines_.strobe);
+        const bool rise = strobe == 1 && lastStrobe_ == 0, fall = strobe == 0 && lastStrobe_ == 1;
+        lastStrobe_ = strobe;
+        if (fall) Fell(s);
+        if (rise && !busyUntil_) Strobed(s, vpp);
+    }
+
+    const char* name_;
+    RoutineLines lines_;
+    std::span<const int> port_;
+    BootRom boot_;
+    ProbePins probe_;
+    SerialIn rx_;
+    State state_ = State::Off;
+    bool damaged_ = false;
+    int lastReset_ = -1, lastStrobe_ = -1;
+    std::vector<std::uint8_t> ram_;
+    std::uint64_t busyUntil_ = 0;
+};
+
 // ---- The 8 KB part whose routine steps its own address ----
 
 // An 8 KB 68HC705 part in its bootstrap mode with the resident routine that
@@ -527,15 +683,13 @@ private:
 //        milliseconds; the address steps.
 // The EPROM is erased to 00h; only the cells of the row's map program, the
 // rest read 00h.
-constexpr int kStepVdd = 38, kStepVss = 24, kStepIrq = 12, kStepReset = 11, kStepRxd = 13, kStepStrobe = 14, kStepBusy = 15;
+constexpr RoutineLines kStepLines{
+    .vdd = 38, .vss = 24, .vpp = 12, .reset = 11, .rxd = 13, .strobe = 14, .status = 15, .vppDamageMv = 17000};
 constexpr std::array<int, 8> kStepPort{25, 26, 27, 28, 29, 30, 31, 32};
-constexpr int kStepBootMinMv = 9000, kStepVppMinMv = 14000, kStepVppMaxMv = 16000, kStepIrqDamageMv = 17000;
-constexpr std::uint64_t kStepBitUs = 104;  // the boot ROM's rate with the programmer's clock
+constexpr int kStepVppMinMv = 14000, kStepVppMaxMv = 16000;
+constexpr double kStepBitUs = 104;  // the boot ROM's rate with the programmer's clock
 constexpr std::uint8_t kStepReady = 0xAA, kStepAddress = 0xA0, kStepRead = 0xA1, kStepProgram = 0xA2;
 
-struct StepRange {
-    std::uint16_t first, last;
-};
 struct SteppingRow {
     const char* name;
     std::array<StepRange, 2> eprom;
@@ -544,74 +698,19 @@ constexpr SteppingRow kSteppingRows[] = {
     {"HC138-28P", {{{0x0F00, 0x1F00}, {0x1FF0, 0x1FFF}}}},
 };
 
-class Hc705Stepping : public ChipModel {
+class Hc705Stepping : public PlayedRoutine {
 public:
-    explicit Hc705Stepping(const SteppingRow& row) : row_(row), array_(0x2000, 0x00) {}
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {28, {14}, {28}}; }
-
-    void PinsChanged(SocketPins& s) override {
-        const int irq = s.Millivolts(kStepIrq);
-        const bool powered =
-            Powered(s, {kStepVdd, kStepVss, kStepIrq, kStepIrqDamageMv, ": IRQ/VPP"}, row_.name, damaged_);
-        const int reset = powered ? s.DrivenLevel(kStepReset) : -1;
-        if (reset != 1) {
-            if (state_ != State::Off) Release(s);
-            state_ = State::Off;
-            lastReset_ = reset;
-            return;
-        }
-        if (lastReset_ == 0) Enter(s, irq);
-        lastReset_ = reset;
-        if (state_ == State::Boot) Boot(s);
-        if (state_ == State::Routine) Routine(s, irq);
-    }
+    explicit Hc705Stepping(const SteppingRow& row)
+        : PlayedRoutine(row.name, kStepLines, kStepPort, {0, kStepBitUs, kStepReady}, {28, {14}, {28}}, 0x00),
+          row_(row) {}
 
 private:
-    enum class State { Off, Boot, Routine, Halted };
-
-    bool Eprom(std::uint16_t a) const {
-        for (const StepRange& r : row_.eprom)
-            if (a >= r.first && a <= r.last) return true;
-        return false;
-    }
-
-    void Release(SocketPins& s) {
-        DrivePort(s, kStepPort, -1);
-        s.Drive(kStepBusy, -1);
-        out_.reset();
-    }
-
-    void Enter(SocketPins& s, int irq) {
-        state_ = irq >= kStepBootMinMv ? State::Boot : State::Halted;
-        rx_.Reset();
-        ram_.clear();
-        request_.clear();
-        busyUntil_ = 0;
-        out_.reset();
-        lastStrobe_ = s.DrivenLevel(kStepStrobe);
-        s.Drive(kStepBusy, 1);
-    }
-
-    void Boot(SocketPins& s) {
-        std::vector<std::uint8_t> in;
-        rx_.Line(s.DrivenLevel(kStepRxd), s.NowUs(), in);
-        for (std::uint8_t b : in) ram_.push_back(b);
-        // The count byte gives the length with itself.
-        if (ram_.empty() || ram_.size() < ram_.front()) return;
-        state_ = State::Routine;
-        out_ = kStepReady;
-        s.Drive(kStepBusy, 0);
-    }
-
     std::uint8_t Cell(SocketPins& s) const {
-        std::uint8_t v = address_ < array_.size() && Eprom(address_) ? array_[address_] : 0x00;
-        const Faults& f = s.SocketFaults();
-        if (f.stuckBitMask && address_ == f.stuckBitAddr) v |= f.stuckBitMask;
-        return v;
+        return WithFaults(s, address_,
+                          address_ < array_.size() && InRanges(row_.eprom, address_) ? array_[address_] : 0x00);
     }
 
-    void Execute(SocketPins& s, int irq) {
+    void Execute(SocketPins& s, int vpp) {
         switch (request_.front()) {
             case kStepAddress:
                 if (request_.size() < 3) return;
@@ -623,57 +722,249 @@ private:
                 break;
             case kStepProgram: {
                 if (request_.size() < 3) return;
-                const bool vpp = irq >= kStepVppMinMv && irq <= kStepVppMaxMv;
-                if (vpp && address_ < array_.size() && Eprom(address_)) array_[address_] |= request_[2];
+                const bool vppOk = vpp >= kStepVppMinMv && vpp <= kStepVppMaxMv;
+                if (vppOk && address_ < array_.size() && InRanges(row_.eprom, address_))
+                    array_[address_] |= request_[2];
                 address_ = static_cast<std::uint16_t>(address_ + 1);
-                busyUntil_ = s.NowUs() + 1000ull * request_[1];
-                s.Drive(kStepBusy, 1);
+                Busy(s, 1000ull * request_[1]);
                 break;
             }
             default:
                 // An unknown byte stops the routine.
-                state_ = State::Halted;
-                Release(s);
+                Halt(s);
                 break;
         }
         request_.clear();
     }
 
-    void Routine(SocketPins& s, int irq) {
-        if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
-            busyUntil_ = 0;
-            s.Drive(kStepBusy, 0);
-        }
-        // The port goes out only while the programmer lets go of it.
-        if (out_ && PortReleased(s, kStepPort)) DrivePort(s, kStepPort, *out_);
-        else if (!PortReleased(s, kStepPort)) DrivePort(s, kStepPort, -1);
-        const int strobe = s.DrivenLevel(kStepStrobe);
-        const bool rise = strobe == 1 && lastStrobe_ == 0;
-        lastStrobe_ = strobe;
-        if (!rise || busyUntil_) return;
+    void Strobed(SocketPins& s, int vpp) override {
         const int v = ReadPort(s, kStepPort);
         if (v < 0) {
             // A strobe on a port the programmer does not drive takes the
             // byte shown.
-            out_.reset();
-            DrivePort(s, kStepPort, -1);
+            Hide(s);
             return;
         }
         out_.reset();
         request_.push_back(static_cast<std::uint8_t>(v));
-        Execute(s, irq);
+        Execute(s, vpp);
     }
 
     SteppingRow row_;
-    std::vector<std::uint8_t> array_;
-    SerialIn rx_{kStepBitUs};
-    State state_ = State::Off;
-    bool damaged_ = false;
-    int lastReset_ = -1, lastStrobe_ = -1;
-    std::vector<std::uint8_t> ram_, request_;
-    std::optional<std::uint8_t> out_;
     std::uint16_t address_ = 0;
-    std::uint64_t busyUntil_ = 0;
+};
+
+// ---- The 4 KB part with a mask-option byte ----
+
+// A 4 KB 68HC705 part with a mask-option byte (the MC68HC705C5 kind) in
+// PLCC44 on its adapter, as the USB models drive it pin by pin, with the
+// resident routine played by the model (its item is a stand-in). The lines
+// are the record's own socket pins; what the part does with them beyond
+// the record's steps is our definition (docs/simulator.md):
+//
+//   VDD socket pin 46, VSS 4, IRQ/VPP 15 (the adapter's leads, as package
+//   row 958 gives them); RESET 16, the boot ROM's serial input 29, the
+//   routine's strobe 26 and status line 30, its byte port 6 (bit 0) to 13.
+//
+// Reset released with IRQ/VPP above 9 V runs the boot ROM: it takes
+// asynchronous frames of 105 us a bit on its serial input, the first a count
+// (the routine's length + 1), then the routine, and jumps to it. The status
+// line is high until then. The routine shows AAh on its port while the
+// programmer lets go of it, then takes a byte the programmer drives at each
+// rising strobe edge:
+//   address low, address high, A1h: at the next rising edge with the port
+//        released the cell goes out on the port, until the strobe falls;
+//   address low, address high, A2h, pulse count, byte: the byte is
+//        programmed with 14-16 V on IRQ/VPP, the status line high for pulse
+//        count milliseconds.
+// The EPROM (0FFFh-1EFFh, 1FF4h-1FFFh) is erased to FFh and programming
+// clears bits; the mask-option byte at 0FFFh is erased to 00h and
+// programming sets bits. What its bits select is not modelled. Cells outside
+// the map read FFh and do not program.
+constexpr int kC5Vdd = 46, kC5Vss = 4;
+constexpr RoutineLines kC5Lines{
+    .vdd = kC5Vdd, .vss = kC5Vss, .vpp = 15, .reset = 16, .rxd = 29, .strobe = 26, .status = 30, .vppDamageMv = 17000};
+constexpr std::array<int, 8> kC5Port{6, 7, 8, 9, 10, 11, 12, 13};
+constexpr int kC5VppMinMv = 14000, kC5VppMaxMv = 16000;
+constexpr double kC5BitUs = 105;
+constexpr std::uint16_t kC5MaskOption = 0x0FFF;
+constexpr std::uint8_t kC5Ready = 0xAA, kC5Read = 0xA1, kC5Program = 0xA2;
+
+struct MaskOptionRow {
+    const char* name;
+    std::array<StepRange, 2> eprom;
+};
+constexpr MaskOptionRow kMaskOptionRows[] = {
+    {"MC68HC705C5FN", {{{0x0FFF, 0x1EFF}, {0x1FF4, 0x1FFF}}}},
+};
+
+class Hc705MaskOption : public PlayedRoutine {
+public:
+    explicit Hc705MaskOption(const MaskOptionRow& row)
+        : PlayedRoutine(row.name, kC5Lines, kC5Port, {0, kC5BitUs, kC5Ready}, {48, {kC5Vss}, {kC5Vdd}}, 0xFF),
+          row_(row) {
+        array_[kC5MaskOption] = 0x00;
+    }
+
+private:
+    std::uint8_t Cell(SocketPins& s, std::uint16_t a) const {
+        return WithFaults(s, a, a < array_.size() && InRanges(row_.eprom, a) ? array_[a] : 0xFF);
+    }
+
+    void Program(std::uint16_t a, std::uint8_t b, int vpp) {
+        if (vpp < kC5VppMinMv || vpp > kC5VppMaxMv || a >= array_.size() || !InRanges(row_.eprom, a)) return;
+        if (a == kC5MaskOption)
+            array_[a] |= b;
+        else
+            array_[a] &= b;
+    }
+
+    void Execute(SocketPins& s, int vpp) {
+        if (request_.size() < 3) return;
+        const auto a = static_cast<std::uint16_t>(request_[0] | request_[1] << 8);
+        switch (request_[2]) {
+            case kC5Read:
+                pendingRead_ = Cell(s, a);
+                break;
+            case kC5Program:
+                if (request_.size() < 5) return;  // pulse count and byte follow
+                Program(a, request_[4], vpp);
+                Busy(s, 1000ull * request_[3]);
+                break;
+            default:
+                // An unknown command stops the routine.
+                Halt(s);
+                break;
+        }
+        request_.clear();
+    }
+
+    void Restart() override { pendingRead_.reset(); }
+    void Fell(SocketPins& s) override {
+        if (!pendingRead_) Hide(s);
+    }
+    void Strobed(SocketPins& s, int vpp) override {
+        if (pendingRead_ && PortReleased(s, kC5Port)) {
+            Show(s, *pendingRead_);
+            pendingRead_.reset();
+            return;
+        }
+        const int v = ReadPort(s, kC5Port);
+        if (v < 0) return;
+        out_.reset();
+        pendingRead_.reset();
+        request_.push_back(static_cast<std::uint8_t>(v));
+        Execute(s, vpp);
+    }
+
+    MaskOptionRow row_;
+    std::optional<std::uint8_t> pendingRead_;
+};
+
+// ---- The 8 KB part with two option bytes and a 4-bit answer port ----
+
+// An 8 KB 68HC705 part with two option bytes whose routine answers in
+// nibbles (the MC68HC705JJ7 kind) in DIP20, as the USB models drive it pin
+// by pin, with the resident routine played by the model (its item is a
+// stand-in). The lines are the record's own socket pins; what the part does
+// with them beyond the record's steps is our definition (docs/simulator.md):
+//
+//   VDD socket pin 33, VSS 32, IRQ/VPP 30 (package pins 19, 18 and 16, as
+//   package row 955 gives them); RESET 29; the command port 34 (bit 0),
+//   15..21; the answer nibble 27 (bit 0), 26, 25, 24, the last also the boot
+//   ROM's serial input; strobe 23, status 22.
+//
+// Reset released with IRQ/VPP above 9 V runs the boot ROM: it takes 224
+// bytes as asynchronous frames of 105 us a bit on pin 24 and jumps to them.
+// The status line is high until then. The routine shows Ah on the nibble
+// port and takes a byte from the command port at each rising strobe edge:
+// first the mode (C7h programs, C6h only reads) and the pulse count (half
+// milliseconds at the programmer's 4 MHz clock), then requests:
+//   address low, address high, A1h: at each of the next two rising edges a
+//        nibble of the cell goes out, the low one first;
+//   address low, address high, A2h, byte: a user byte (0700h-1EFFh,
+//        1FF2h-1FFFh) is programmed;
+//   address low, address high, A3h, byte: an option byte (1FF0h, 1FF1h) is
+//        programmed;
+// each only in program mode with 15-17 V on IRQ/VPP, the status line high
+// for the pulse time. The EPROM is erased to 00h and programming sets bits;
+// what the option bits select (the Security command sets bit 7 of 1FF0h) is
+// not modelled, nor the clock on pin 31. Cells outside the map read 00h.
+constexpr RoutineLines kJ7Lines{
+    .vdd = 33, .vss = 32, .vpp = 30, .reset = 29, .rxd = 24, .strobe = 23, .status = 22, .vppDamageMv = 18000};
+constexpr std::array<int, 8> kJ7Command{34, 15, 16, 17, 18, 19, 20, 21};
+constexpr std::array<int, 4> kJ7Nibble{27, 26, 25, 24};
+constexpr int kJ7VppMinMv = 15000, kJ7VppMaxMv = 17000;
+constexpr double kJ7BitUs = 105;
+constexpr std::size_t kJ7Download = 224;
+constexpr std::uint64_t kJ7PulseUnitUs = 500;
+constexpr std::uint8_t kJ7Ready = 0x0A, kJ7ModeProgram = 0xC7, kJ7Read = 0xA1, kJ7Program = 0xA2, kJ7Option = 0xA3;
+
+struct NibbleRow {
+    const char* name;
+    std::array<StepRange, 2> user;
+    std::array<std::uint16_t, 2> options;
+};
+constexpr NibbleRow kNibbleRows[] = {
+    {"MC68HC705JJ7", {{{0x0700, 0x1EFF}, {0x1FF2, 0x1FFF}}}, {0x1FF0, 0x1FF1}},
+};
+
+class Hc705Nibble : public PlayedRoutine {
+public:
+    explicit Hc705Nibble(const NibbleRow& row)
+        : PlayedRoutine(row.name, kJ7Lines, kJ7Nibble, {kJ7Download, kJ7BitUs, kJ7Ready}, {20, {18}, {19}}, 0x00),
+          row_(row) {}
+
+private:
+    bool Option(std::uint16_t a) const { return a == row_.options[0] || a == row_.options[1]; }
+
+    std::uint8_t Cell(SocketPins& s, std::uint16_t a) const {
+        return WithFaults(s, a, InRanges(row_.user, a) || Option(a) ? array_[a] : 0x00);
+    }
+
+    void Execute(SocketPins& s, int vpp) {
+        if (request_.size() < 3) return;
+        const auto a = static_cast<std::uint16_t>((request_[0] | request_[1] << 8) & 0x1FFF);
+        const std::uint8_t cmd = request_[2];
+        if (cmd == kJ7Read) {
+            const std::uint8_t v = Cell(s, a);
+            nibbles_ = {static_cast<std::uint8_t>(v & 0x0F), static_cast<std::uint8_t>(v >> 4)};
+        } else if (cmd == kJ7Program || cmd == kJ7Option) {
+            if (request_.size() < 4) return;  // the byte follows
+            const bool vppOk = vpp >= kJ7VppMinMv && vpp <= kJ7VppMaxMv;
+            const bool cell = cmd == kJ7Program ? InRanges(row_.user, a) : Option(a);
+            if (mode_[0] == kJ7ModeProgram && vppOk && cell) array_[a] |= request_[3];
+            Busy(s, kJ7PulseUnitUs * mode_[1]);
+        } else {
+            // An unknown command stops the routine.
+            Halt(s);
+        }
+        request_.clear();
+    }
+
+    void Restart() override {
+        mode_.clear();
+        nibbles_.clear();
+    }
+    void Strobed(SocketPins& s, int vpp) override {
+        if (!nibbles_.empty()) {
+            Show(s, nibbles_.front());
+            nibbles_.erase(nibbles_.begin());
+            return;
+        }
+        const int v = ReadPort(s, kJ7Command);
+        if (v < 0) return;
+        const auto b = static_cast<std::uint8_t>(v);
+        if (mode_.size() < 2) {
+            mode_.push_back(b);
+            return;
+        }
+        request_.push_back(b);
+        Execute(s, vpp);
+    }
+
+    NibbleRow row_;
+    std::vector<std::uint8_t> mode_, nibbles_;
 };
 
 struct Registrars {
@@ -682,6 +973,10 @@ struct Registrars {
         for (const Hc705Row& r : kHc705Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705C8>(r); });
         for (const SteppingRow& r : kSteppingRows)
             RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705Stepping>(r); });
+        for (const MaskOptionRow& r : kMaskOptionRows)
+            RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705MaskOption>(r); });
+        for (const NibbleRow& r : kNibbleRows)
+            RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705Nibble>(r); });
     }
 };
 const Registrars kRegistrars;

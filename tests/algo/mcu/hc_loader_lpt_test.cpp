@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -199,7 +200,7 @@ TEST_F(Hc705Stepping, ReadSendsTheAddressOnlyWhereTheRoutineCannotStepIt) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
-// The USB records of 146 and 136 have no model behind them: their uploads
+// The USB records of 146 and 136 with the socket empty: their uploads
 // are asynchronous frames toggled on the serial pin (start bit low, eight
 // data bits, the line high after), five attempts with a reset pulse each for
 // 146 and one for 136, then "SYNC Fail." and the power-down.
@@ -241,6 +242,120 @@ const KinUsb kKinUsb[] = {
     {"MC68HC705JJ7", 24, 29, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinUsb, ::testing::ValuesIn(kKinUsb));
+
+// Record 146 on a USB model against its PLCC44 part: the mask-option byte
+// at 0FFFh is blank at 00h, so a 00h there is passed over and an FFh is
+// programmed, with its own pulse count of 10; the EPROM cells beside it
+// take the buffer's bytes. Requests are read back from the pins: the byte
+// on the port at each rising strobe edge.
+class Hc705MaskOption : public FamilyBench {
+protected:
+    std::vector<int> StrobedBytes() const {
+        constexpr int kStrobe = 26;
+        std::array<int, 49> level{};
+        std::vector<int> out;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
+            if (e.a == kStrobe && e.b == 1 && level[kStrobe] != 1) {
+                int v = 0;
+                for (int i = 0; i < 8; ++i) v |= (level[6 + i] == 1 ? 1 : 0) << i;
+                out.push_back(v);
+            }
+            level[e.a] = e.b;
+        }
+        return out;
+    }
+    int ProgramRequestsAt0FFF() const {
+        const auto b = StrobedBytes();
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0x0F && b[i + 2] == 0xA2) {
+                EXPECT_EQ(b[i + 3], 10) << "the mask-option byte's pulse count";
+                ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(Hc705MaskOption, PassesOverABlankMaskOptionByteAndProgramsAnOther) {
+    ASSERT_TRUE(Use(*FindDevice("MC68HC705C5FN"), 4)) << ui.LogText();
+    svVfyAfterPgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    auto& chip = board->Sock().chip->Array();
+    ChipStart = BufStart = 0x0FFF;
+    ChipEnd = BufEnd = 0x1001;
+    SetBufPage(0);
+    for (std::uint8_t option : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+        SCOPED_TRACE(int(option));
+        Buffer8[0x0FFF] = option;
+        Buffer8[0x1000] = 0x5A;
+        Buffer8[0x1001] = 0xA5;
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(ProgramRequestsAt0FFF(), option ? 1 : 0);
+        EXPECT_EQ(chip[0x0FFF], option);
+        EXPECT_EQ(chip[0x1000], 0x5A);
+        EXPECT_EQ(chip[0x1001], 0xA5);
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+    // Blank check takes 00h at the mask-option byte and FFh elsewhere.
+    std::fill(chip.begin(), chip.end(), 0xFF);
+    chip[0x0FFF] = 0x00;
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    chip[0x0FFF] = 0x01;
+    EXPECT_NE(Run(kCmdBlankCheck), 1) << ui.LogText();
+
+    // Security programs 10h into the mask-option byte; a part that stays
+    // busy fails the operation, unpowered.
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0FFF], 0x11);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// Record 136 on a USB model against its DIP20 part: Program takes the user
+// bytes and then option byte 2 (1FF1h) from the buffer through the option
+// command, Security sets bit 7 of option byte 1 (1FF0h); Read assembles
+// each cell from its two nibbles and takes option byte 2 but not 1.
+class Hc705NibblePart : public FamilyBench {};
+
+TEST_F(Hc705NibblePart, ProgramsUserAndOptionBytesAndReadsThemInNibbles) {
+    ASSERT_TRUE(Use(*FindDevice("MC68HC705JJ7"), 4)) << ui.LogText();
+    svVfyAfterPgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    auto& chip = board->Sock().chip->Array();
+    SetBufPage(0);
+    Buffer8[0x0700] = 0x5A;
+    Buffer8[0x0701] = 0xC3;
+    Buffer8[0x1FF0] = 0x7F;  // option byte 1 is Security's alone
+    Buffer8[0x1FF1] = 0x21;
+    ChipStart = BufStart = 0x0700;
+    ChipEnd = BufEnd = 0x0701;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0700], 0x5A);
+    EXPECT_EQ(chip[0x0701], 0xC3);
+    EXPECT_EQ(chip[0x1FF1], 0x21);
+    EXPECT_EQ(chip[0x1FF0], 0x00);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x1FF0], 0x80);
+    EXPECT_FALSE(board->AnySupplyOn());
+
+    for (std::uint32_t a = 0x1FF0; a <= 0x1FF2; ++a) Buffer8[a] = 0xEE;
+    chip[0x1FF2] = 0x96;
+    ChipStart = BufStart = 0x1FF0;
+    ChipEnd = BufEnd = 0x1FF2;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0x1FF0], 0xEE) << "option byte 1 is not read";
+    EXPECT_EQ(Buffer8[0x1FF1], 0x21);
+    EXPECT_EQ(Buffer8[0x1FF2], 0x96);
+
+    // A part that stays busy fails Security, unpowered.
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
 
 INSTANTIATE_TEST_SUITE_P(Models, HcLoaderLpt, ::testing::Values(0));
 
