@@ -35,6 +35,7 @@ namespace fennick {
 
 int RunOpCode = -1;
 std::uint8_t RunStepNo = 0;
+std::uint8_t RunAutoStepsDone = 0;
 
 namespace {
 
@@ -215,6 +216,7 @@ int RunAutoChain(int& logMark) {
             }
             if (result == 1 && slot.gangCode != kCmdVectorTest) ShowOpTime(SecondsSince(start), true);
             if (result != 1) return result;
+            ++RunAutoStepsDone;
         }
         ++RunStepNo;
     }
@@ -567,6 +569,7 @@ bool MayRunOnThisProgrammer() {
 
 int RunOp(int& logMark, int opCode) {
     RunStepNo = 0;
+    RunAutoStepsDone = 0;
     OpState.SigMismatchOk = false;  // asked again in every command
     if (DemoMode) {
         LogPrintfRed("%s!", MsgText(kMsgDemoMode));
@@ -630,6 +633,7 @@ void RegisterEngineServices() {
 void ResetSequencer() {
     RunOpCode = -1;
     RunStepNo = 0;
+    RunAutoStepsDone = 0;
     ResetOpState();
     ClearEncryptRoutines();
 }
