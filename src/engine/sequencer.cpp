@@ -36,6 +36,7 @@ namespace fennick {
 
 int RunOpCode = -1;
 std::uint8_t RunStepNo = 0;
+std::uint8_t RunAutoStepsDone = 0;
 
 namespace {
 
@@ -216,6 +217,7 @@ int RunAutoChain(int& logMark) {
             }
             if (result == 1 && slot.gangCode != kCmdVectorTest) ShowOpTime(SecondsSince(start), true);
             if (result != 1) return result;
+            ++RunAutoStepsDone;
         }
         ++RunStepNo;
     }
@@ -571,6 +573,7 @@ bool MayRunOnThisProgrammer() {
 
 int RunOp(int& logMark, int opCode) {
     RunStepNo = 0;
+    RunAutoStepsDone = 0;
     OpState.SigMismatchOk = false;  // asked again in every command
     if (DemoMode) {
         LogPrintfRed("%s!", MsgText(kMsgDemoMode));
@@ -634,6 +637,7 @@ void RegisterEngineServices() {
 void ResetSequencer() {
     RunOpCode = -1;
     RunStepNo = 0;
+    RunAutoStepsDone = 0;
     ResetOpState();
     ClearEncryptRoutines();
 }

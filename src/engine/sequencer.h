@@ -19,6 +19,8 @@ extern int RunOpCode;
 // step ran or not (program: erase 0, blank check 1, program and its verify 2;
 // read: read 0, verify 1; auto: erase 0 .. vector test 5).
 extern std::uint8_t RunStepNo;
+// Steps of the current auto chain that have run (0 while its first runs).
+extern std::uint8_t RunAutoStepsDone;
 
 
 int RunOp(int& logMark, int opCode);

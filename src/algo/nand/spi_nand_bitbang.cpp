@@ -317,9 +317,9 @@ int Setup497(int type) {
     UsbPokeXdata(0xE402, 10);
     OpState.Page = 1024;
     if (type == kOpId) return 1;
-    // Within an auto run the first step builds the table and the later ones
-    // use it; the erase step always scans.
-    if (RunOpCode != kCmdAuto || type == kCmdErase || RunStepNo == 0) {
+    // Within an auto run the first step that runs builds the table and the
+    // later ones use it; the erase step always scans.
+    if (RunOpCode != kCmdAuto || type == kCmdErase || RunAutoStepsDone == 0) {
         ClearBad497();
         return ScanBad497();
     }

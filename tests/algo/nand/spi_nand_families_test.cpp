@@ -356,14 +356,35 @@ TEST_F(BitBang, TheEraseStepsOnTheBus) {
     EXPECT_EQ(frames[erases[2]], (F{0xD8, 0x00, 0x00, 0xC0})) << "block 3: row 3 x 64";
 }
 
-// A chip that stays busy fails the program at its first page.
-TEST_F(BitBang, AFailedStatusFailsTheProgram) {
+// A chip that stays busy fails the program at its first page and the erase
+// at its first block.
+TEST_F(BitBang, AFailedStatusFailsTheProgramAndTheErase) {
     Range(0, 0, 2, 5, 0);
     PutImage(2 * 2048 * kPages, 2 * 2048 * kPages);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_TRUE(ui.LogHas("Program failed at block 0 page 0")) << ui.LogText();
+    ui.log.clear();
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(ui.LogHas("Erase failed at block 0 page 0")) << ui.LogText();
+}
+
+// An auto run without an erase step scans in its first step: the table left
+// by start-up (or another chip) is not used, so the program steps over this
+// chip's bad block (the model records a program of it as harm).
+TEST_F(BitBang, AnAutoRunWithoutEraseScansInItsFirstStep) {
+    MarkBad({1});
+    Range(0, 0, 3, 5, 0);
+    ResetSpiNand497();  // no table: as after start-up
+    Range(0, 0, 3, 5, 0);
+    constexpr std::uint32_t kBlock = 2048 * kPages;
+    PutImage(3 * kBlock, 3 * kBlock);
+    AutoMask.Set(kAutoWordSet | kAutoProgram | kAutoVerify);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_EQ(ChipAt(1, 2048), 0x00) << "the factory mark stays";
+    EXPECT_EQ(ChipAt(2, 0), Pattern(kBlock)) << "logical block 1 lies on block 2";
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 // A sub-algorithm without a geometry row or a package other than the 8-pin
