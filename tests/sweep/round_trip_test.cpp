@@ -1158,6 +1158,10 @@ constexpr TripRow kRows[] = {
     // SOP44 boot-block parts word-wide, their boot block left locked ====
     {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
     {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    // The word-wide FlashFile parts in byte mode on the latch bus: words as
+    // two bytes after the two-byte write, and through the page buffer.
+    {"28F016SA", 0, 0x800, 0, 0, 25},
+    {"28F016SV", 3, 0x800, 0, 0xF8000, 54},
     //
 };
 
