@@ -1227,6 +1227,10 @@ constexpr TripRow kRows[] = {
     {"LH28F160BJE", 0, 0x800, 0, 0x8000},
     {"LH28F160BJE", 3, 0x800, 0, 0x8000},
     {"MX29F1600(REG)", 3, 0x800},
+    // The word-wide FlashFile parts in byte mode on the latch bus: words as
+    // two bytes after the two-byte write, and through the page buffer.
+    {"28F016SA", 0, 0x800, 0, 0, 25},
+    {"28F016SV", 3, 0x800, 0, 0xF8000, 54},
     //
 };
 

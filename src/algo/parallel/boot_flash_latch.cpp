@@ -393,14 +393,18 @@ int WordStatusWait(int reads) {
 }
 
 // Register 1 for the first word and at 256-word boundaries, register 2 with
-// the high-address flag for the first and at 64 K-word boundaries.
+// the high-address flag for the first and at 64 K-word boundaries; with
+// `fromStart`, register 0 for the first word too (a walk whose words do
+// not each set it counts from the range's first word, wherever it starts).
 struct WordAddress {
     void operator()(std::uint32_t a) {
+        if (first && fromStart) HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
         HwFunc.WrReg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
         if (first || (a & 0xFFFF) == 0)
             HwFunc.WrReg(kRegAddr2, static_cast<int>((a >> 16) & 0xFF) + BootSocket::HighFlag());
         first = false;
     }
+    bool fromStart = false;
     bool first = true;
 };
 
@@ -430,14 +434,10 @@ int ReadWords(int type) {
     if (s.Open(type) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeWordRead);
     HwFunc.WrReg(kRegGate, kSocketsAll);
-    WordAddress high;
+    WordAddress high{.fromStart = true};
     CellReader r;
     r.width = 16;
-    // The read counts from the range's first word, wherever it starts.
-    r.SetAddress = [&high](std::uint32_t a) {
-        if (high.first) HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
-        high(a);
-    };
+    r.SetAddress = [&high](std::uint32_t a) { high(a); };
     r.addrBlock = 0x100;
     r.Issue = [](std::uint32_t) {
         const std::uint32_t lo = WordByte();
@@ -529,7 +529,7 @@ int PgmFlashPage_54() {
     }
     BootSocket s;
     if (OpenWordProgram(s) != kSuccess) return kFailure;
-    WordAddress high;
+    WordAddress high{.fromStart = true};
     CellWriter w;
     w.width = 16;
     w.pageCells = static_cast<int>(pg.Page);

@@ -72,6 +72,7 @@ struct IntelPinout {
     int ce, oe, we, rp, wp, byte, vpp, ryBy;
     std::vector<int> vcc, gnd;
     ProbePins probe;
+    int a0 = 0;  // a byte-select A0 of its own in byte mode (0: DQ15 is A-1)
 };
 
 enum class Locks {
@@ -119,6 +120,8 @@ struct IntelFlashRow {
     bool embedded = false;            // a pulsed part that times its own program and erase (see EmbeddedCommand)
     bool eraseAll = false;            // A7h then D0h erases every unlocked block
     bool blockStatusCommands = false;  // 71h block status, 77h D0h block lock
+    std::uint32_t bufferWordUs = 0;   // a word programmed from the write buffer (0: programUs)
+    bool flashFile = false;           // FBh two-byte write (see FlashFileCommand); the blocks erased one by one
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -218,6 +221,8 @@ private:
         BlockStatus,      // 71h: reads give the addressed block's status
         LockBlockSetup,   // 77h: D0h next
         ChipEraseSetup,   // A7h: D0h next
+        TwoByteFirst,     // FBh: the first byte of a word next
+        TwoByteSecond,    // and then its other byte
         // The first generation's pulses and verify reads.
         PulseSetup,
         EmbeddedEraseSetup,  // 30h: a second 30h erases the array
@@ -258,6 +263,7 @@ private:
         if (l >= 0) return l;
         return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;  // an open input floats high
     }
+    bool ByteMode(SocketPins& s) const { return Width(s) == 8 && row_.width == 16; }
     int Width(SocketPins& s) const { return row_.width == 16 && P().byte && Level(s, P().byte) == 0 ? 8 : row_.width; }
 
     void CheckVoltages(SocketPins& s) {
@@ -284,7 +290,8 @@ private:
         std::uint32_t a = 0;
         for (std::size_t i = 0; i < P().addr.size(); ++i)
             if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
-        if (Width(s) == 8 && row_.width == 16) a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
+        if (Width(s) == 8 && row_.width == 16)
+            a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().a0 ? P().a0 : P().data[15]));
         if (TwoDies()) a = a % (cells_ / 2) + static_cast<std::uint32_t>(die_) * (cells_ / 2);
         return a;
     }
@@ -365,6 +372,8 @@ private:
             case Mode::BufferData:
             case Mode::BufferConfirm:
             case Mode::PageData:
+            case Mode::TwoByteFirst:
+            case Mode::TwoByteSecond:
                 return static_cast<std::uint16_t>(st_.busyUntil != 0 ? st_.status & ~kReady : st_.status);
             case Mode::Array:
             case Mode::ProgramVerify:
@@ -430,8 +439,11 @@ private:
                 return FactoryWrite(s, cell, v);
             case Mode::ProgramSetup:
                 st_.mode = Mode::Status;
-                Program(s, {{cell, Width(s) == 8 && row_.width == 16 ? MergeByte(a, v) : v}});
+                Program(s, {{cell, ByteMode(s) ? MergeByte(a, v) : v}});
                 return;
+            case Mode::TwoByteFirst:
+            case Mode::TwoByteSecond:
+                return FlashFileCommand(s, a, v);
             case Mode::EraseSetup:
                 st_.mode = Mode::Status;
                 if (cmd != 0xD0) {
@@ -479,8 +491,9 @@ private:
                 return;
             }
             case Mode::BufferCount:
+                // In byte mode the count is of bytes, the buffer's as many.
                 st_.bufferLeft = cmd + 1;
-                if (st_.bufferLeft > row_.bufferWords) {
+                if (st_.bufferLeft > row_.bufferWords * (ByteMode(s) ? 2 : 1)) {
                     st_.mode = Mode::Status;
                     st_.status |= kEraseError | kProgramError;
                     return;
@@ -490,7 +503,7 @@ private:
                 st_.mode = Mode::BufferData;
                 return;
             case Mode::BufferData:
-                st_.buffer.push_back({cell, v});
+                st_.buffer.push_back({cell, ByteMode(s) ? MergeByte(a, v) : v});
                 if (--st_.bufferLeft == 0) st_.mode = Mode::BufferConfirm;
                 return;
             case Mode::PageData:
@@ -509,7 +522,7 @@ private:
                     st_.status |= kEraseError | kProgramError;
                     return;
                 }
-                Program(s, st_.buffer);
+                Program(s, st_.buffer, row_.bufferWordUs);
                 return;
             default:
                 break;
@@ -560,6 +573,10 @@ private:
                 if (!row_.pageWords) goto unknown;
                 st_.buffer.clear();
                 st_.mode = Mode::PageData;
+                break;
+            case 0xFB:
+                if (!row_.flashFile) goto unknown;
+                FlashFileCommand(s, a, v);
                 break;
             case 0xE8:
                 if (!row_.bufferWords) goto unknown;
@@ -676,6 +693,36 @@ private:
         st_.mode = FirstGenerationMode(cmd);
     }
 
+    // The FlashFile two-byte write. FBh, then two bytes of one word in byte
+    // mode: the first byte's A0 says which half it is, and the part takes
+    // the second as the other half whatever A0 then is; the word is
+    // programmed once both are in (in word mode FBh is a command sequence
+    // error). Its erase of all unlocked blocks is `EraseUnlocked`.
+    void FlashFileCommand(SocketPins& s, std::uint32_t a, std::uint16_t v) {
+        const std::uint32_t cell = Cell(s, a);
+        switch (st_.mode) {
+            case Mode::TwoByteFirst:
+                twoByteHigh_ = (a & 1) != 0;
+                twoByte_ = static_cast<std::uint16_t>(v & 0xFF);
+                st_.mode = Mode::TwoByteSecond;
+                return;
+            case Mode::TwoByteSecond: {
+                st_.mode = Mode::Status;
+                const std::uint16_t other = static_cast<std::uint16_t>(v & 0xFF);
+                Program(s, {{cell, static_cast<std::uint16_t>(twoByteHigh_ ? (twoByte_ << 8) | other
+                                                                            : (other << 8) | twoByte_)}});
+                return;
+            }
+            default:
+                break;
+        }
+        if (ByteMode(s)) {
+            st_.mode = Mode::TwoByteFirst;
+        } else {
+            st_.status |= kEraseError | kProgramError;
+        }
+    }
+
     std::uint16_t MergeByte(std::uint32_t a, std::uint16_t v) const {
         return static_cast<std::uint16_t>((a & 1) ? (v << 8) | 0xFF : 0xFF00 | (v & 0xFF));
     }
@@ -697,7 +744,8 @@ private:
         return true;
     }
 
-    void Program(SocketPins& s, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& cells) {
+    void Program(SocketPins& s, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& cells,
+                 std::uint32_t cellUs = 0) {
         if (!VppOk(s)) {
             st_.status |= kVppLow | kProgramError;
             return;
@@ -707,8 +755,13 @@ private:
                 st_.status |= kLocked | kProgramError;
                 return;
             }
-        for (const auto& [cell, v] : cells) ProgramCell(cell, v);
-        Busy(s, row_.programUs * cells.size());
+        // A cell's time once, however many of its bytes came in.
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            ProgramCell(cells[i].first, cells[i].second);
+            if (i == 0 || cells[i].first != cells[i - 1].first) ++distinct;
+        }
+        Busy(s, (cellUs ? cellUs : row_.programUs) * distinct);
     }
     // The protection register: 80h its lock word (bit 0 the factory words
     // 81h-84h, bit 1 the user words 85h-88h), programmed like any cell; a
@@ -751,19 +804,23 @@ private:
         std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
                   array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
     }
-    // A7h D0h: every block that is not locked, in the time of one block.
+    // A7h D0h: every block that is not locked, in the time of one block (a
+    // FlashFile part erases them one after the other: a block's time each).
     void EraseUnlocked(SocketPins& s) {
         if (!VppOk(s)) {
             st_.status |= kVppLow | kEraseError;
             return;
         }
+        std::uint64_t us = row_.flashFile ? 0 : row_.eraseUs;
         for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
-            if (BlockLocked(s, b))
+            if (BlockLocked(s, b)) {
                 st_.status |= kLocked;
-            else
-                Blank(b);
+                continue;
+            }
+            Blank(b);
+            if (row_.flashFile) us += row_.eraseUs;
         }
-        Busy(s, row_.eraseUs);
+        Busy(s, us);
     }
     // D0h after the setup enters the mode, unless the block is locked or the
     // programming supply is below its factory level.
@@ -888,6 +945,8 @@ private:
     std::uint64_t pulseStart_ = 0;
     std::uint8_t embeddedData_ = 0xFF;  // the byte an embedded program or erase heads for
     bool reading_ = false, toggle_ = false;
+    std::uint16_t twoByte_ = 0xFF;  // the first byte of a two-byte write
+    bool twoByteHigh_ = false;      // and whether it was the high one
     std::uint16_t protLock_ = 0xFFFE;  // the factory half locked, the user half open
     std::array<std::uint16_t, 8> prot_{0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     bool vccDamage_ = false, vppDamage_ = false, rpDamage_ = false;
@@ -935,6 +994,26 @@ const IntelPinout kTsop56{
     {44},
     {34},
     {},
+};
+// The 16 Mbit FlashFile parts word-wide in TSOP56 on the lines of that
+// adapter and used in byte mode: the word address (A1..A20) on socket pins
+// 25..33, 35..42, 4, 3, 2, DQ0..DQ15 as above, BYTE# on 15 and the byte
+// select A0 on 46; VPP 5, VCC 44, ground 34.
+const IntelPinout kTsop56FlashFile{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    43,
+    0,
+    0,
+    15,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+    46,
 };
 const IntelPinout kBga64{
     {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1, 48, 46},
@@ -1223,6 +1302,24 @@ const IntelFlashRow k28F016SV{"E28F016SV", &kTsop56OnTsop48, 16,    0x89,  0x66A
                               3000,        7000,             4500,  14000, 9,      800000};
 const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{64, 0x10000}}, 3000, 7000,
                                 11400,        14000,        9, 800000, 0,    Locks::None,     {},   {10, 9}};
+
+// The same 16 Mbit part used word-wide in byte mode (its words two bytes
+// apart, 32 blocks of 32 K words), with the FlashFile commands: the
+// two-byte write and the erase of all unlocked blocks. The SmartVoltage
+// kind takes 5 V or 12 V on VPP and adds a page buffer of 128 words (one
+// of its two, which this model does not tell apart), written with E8h and
+// a count of bytes; a word from the buffer takes 2 us (our value: the
+// record waits at most 100 status reads for a page).
+IntelFlashRow FlashFileRow(const char* prefix, int vppMinMv, int bufferWords) {
+    IntelFlashRow r{prefix, &kTsop56FlashFile, 16, 0x89, 0x66A0, {{32, 0x8000}}, 3000, 7000, vppMinMv, 14000, 9,
+                    800000, bufferWords};
+    r.flashFile = true;
+    r.eraseAll = true;
+    r.bufferWordUs = 2;
+    return r;
+}
+const IntelFlashRow kFlashFile016SAByteMode = FlashFileRow("28F016SA", 11400, 0);
+const IntelFlashRow kFlashFile016SVByteMode = FlashFileRow("28F016SV", 4500, 128);
 
 // Boot-block parts. The 3 V kind with every block locked at power-up and
 // unlocked one by one (60h, D0h), programming from 1.65 V on VPP (word
@@ -1590,6 +1687,8 @@ const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
 const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
 const ChipModelRegistrar k016SAWord("E28F016SA(X16)", Factory<k28F016SAWord>());
 const ChipModelRegistrar k016SV("E28F016SV", Factory<k28F016SV>());
+const ChipModelRegistrar kFlashFile016SA("28F016SA", Factory<kFlashFile016SAByteMode>());
+const ChipModelRegistrar kFlashFile016SV("28F016SV", Factory<kFlashFile016SVByteMode>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());

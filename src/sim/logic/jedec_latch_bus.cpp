@@ -39,6 +39,7 @@ public:
             case kAddr2: {
                 const int shift = 8 * reg;
                 address_ = (address_ & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value & 0xFF) << shift);
+                byteBit_ = false;
                 Lines(board, Cycle::None);
                 return true;
             }
@@ -70,7 +71,9 @@ public:
                 return true;
             }
             case kReadMode:
-                if (value != kReadSingle && value != CountingMode() && (set_.plainMode == 0 || value != set_.plainMode))
+                if (value != kReadSingle && value != CountingMode() && (set_.plainMode == 0 || value != set_.plainMode) &&
+                    (set_.streamMode == 0 || value != set_.streamMode) &&
+                    std::find(set_.plainModes.begin(), set_.plainModes.end(), value) == set_.plainModes.end())
                     board.Error(std::string(set_.name) + ": read mode " + std::to_string(value));
                 readMode_ = value;
                 return true;
@@ -79,6 +82,7 @@ public:
                 if (set_.strobeHigh) return true;
                 if (control_->strobe) WriteCycle(board);
                 highWritten_ = false;
+                if (set_.streamMode != 0 && readMode_ == set_.streamMode) Advance(board);
                 return true;
             case kDataHigh:
                 data_ = static_cast<std::uint16_t>((data_ & 0x00FF) | ((value & 0xFF) << 8));
@@ -161,8 +165,12 @@ private:
     int CountingMode() const { return set_.countingMode ? set_.countingMode : kReadIncrement; }
 
     void Step(Board& board) {
-        if (readMode_ != CountingMode()) return;
-        address_ = (address_ & ~0xFFFFu) | ((address_ + 1) & 0xFFFFu);
+        if (readMode_ == CountingMode()) Advance(board);
+    }
+    // The next cell: the byte select first where the set has one.
+    void Advance(Board& board) {
+        if (P().byteSelect) byteBit_ = !byteBit_;
+        if (!byteBit_) address_ = (address_ & ~0xFFFFu) | ((address_ + 1) & 0xFFFFu);
         Lines(board, Cycle::None);
     }
 
@@ -211,6 +219,7 @@ private:
         }
         Drive(board, P().byteHigh, c.bus ? LatchLine::High : LatchLine::Float);
         Drive(board, P().byteLow, c.bus ? LatchLine::Low : LatchLine::Float);
+        Drive(board, P().byteSelect, bus == LatchLine::Float ? bus : byteBit_ ? LatchLine::High : LatchLine::Low);
         const LatchLine ce = writing || cycle == Cycle::Read ? LatchLine::Low : c.ce;
         if (TwoDies()) {
             // A die left unselected keeps CE# high; the lines of both let go
@@ -232,6 +241,7 @@ private:
     std::uint16_t data_ = 0xFFFF, latched_ = 0xFFFF;
     bool highWritten_ = false;
     bool dataNext_ = false;  // a byte-wide set's program command came last
+    bool byteBit_ = false;   // the byte-select line of a byte-serial set
     int readMode_ = kReadSingle, cycleMode_ = kCycleModePlain;
     unsigned dieSelect_ = ~0u;  // a two-die set: neither die until register 3 says
 };

@@ -21,6 +21,8 @@
 //   and OE# low) whose high byte register 7 then gives;
 // - register 5 = 1 steps the address counter (bits 0-15) after each read
 //   cycle (after register 7 on a word-wide set);
+//   a set may count in another value, read singly in others too, and name a
+//   stream value under which each register-6 write cycle steps the counter;
 // - register 8 = 8 is the command-cycle mode: a register-6 write that no
 //   register-7 write came before is a command byte and goes to the set's
 //   command address for it (AAh the first unlock address, 55h the second,
@@ -49,6 +51,12 @@ struct JedecLatchPins {
     std::uint8_t byteHigh;  // a BYTE# pin held high for word mode (0: none)
     int width;              // 8 or 16
     std::uint8_t byteLow = 0;  // a BYTE# pin held low for byte mode (A-1 then leads out on a data pin)
+    // A byte-select line (the A0 of a part in byte mode whose bytes pass one
+    // at a time on register 6): registers 0-2 then hold the word address on
+    // the lines above, and the decoder keeps this line itself: low after any
+    // address write, stepped with the counter (the word address stepping
+    // as it goes back low). 0: none.
+    std::uint8_t byteSelect = 0;
 };
 
 // A line's level under a control value: driven low, driven high, or let go.
@@ -81,6 +89,11 @@ struct JedecCodeSet {
     // Register-8 values beside 4 and 8 that the set takes; they act as the
     // plain mode.
     std::span<const std::uint8_t> cycleModes = {};
+    // Further register-5 values that read without stepping, and one (0:
+    // none) under which each register-6 write is a write cycle that then
+    // steps the counter (a stream of bytes to consecutive addresses).
+    std::span<const std::uint8_t> plainModes = {};
+    std::uint8_t streamMode = 0;
     // A package of two dies on the same lines, each with its own CE# (these
     // socket pins; the pin set's `ce` is then unused): register 3 selects
     // them. 0, 0: one die.

@@ -1,9 +1,10 @@
 // Block-erase flash with status polling on models 0 and 3: the 8 Mbit
 // boot-block part in byte mode on its adapter end to end, the failure
 // paths of the erase, and the steps of each record on the bus (the
-// word-wide records against an empty socket: no model serves their bus).
+// word-wide records against the FlashFile parts in byte mode).
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 
 #include "algo/parallel/bus_steps.h"
@@ -166,20 +167,22 @@ TEST_F(BootFlashLatch, TheDeviceCodeIsReadAtItsAddress) {
 }
 
 // Record 25: words as two bytes after FBh and the address, the status read
-// under 15; the erase's A7h D0h and 70h polls. Record 54: E8h, the count,
-// the page under mode 15 and D0h. Both against an empty socket, whose
-// status never shows ready: no logic configuration here defines the
-// command-cycle modes of registers 4 and 5 through which these records pass
-// commands, addresses and words over register 6, so no model can answer.
-// Each then reads its programmed word back.
+// under 15; the erase's A7h D0h and 70h polls, which erase the whole part.
+// Record 54: E8h, the count, the page under mode 15 and D0h, from the
+// range's first word. Each reads its programmed words back.
 TEST_F(BootFlashLatch, TheWordRecordsSteps) {
     Use("28F016SA");
     svBlankBeforePgm.Set(0);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    Steps s = Traced(kCmdErase, 1);
+    EXPECT_TRUE(HasRunsInOrder(s, {{"vpp5+", "r3=0", "r2=16", "r6=167", "r6=208"}, {"r6=112", "r4=15", "r6?", "r4=13"}}))
+        << ::testing::PrintToString(s);
+    EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0xFF), static_cast<std::ptrdiff_t>(Chip().size()));
     ChipEnd = 0;
     BufEnd = 1;
     SetBufByte(0, 0x34);
     SetBufByte(1, 0x12);
-    Steps s = Traced(kCmdProgram, -1);
+    s = Traced(kCmdProgram, 1);
     EXPECT_TRUE(HasRunsInOrder(s, {
                                       {"r0=0", "r1=0", "r2=16", "r3=255", "r4=10", "r5=4", "vcc+", "r4=11"},
                                       {"vpp5+", "r4=13", "r5=6", "r3=0", "r1=0", "r2=16"},
@@ -187,40 +190,62 @@ TEST_F(BootFlashLatch, TheWordRecordsSteps) {
                                       {"r4=13", "vpp5-", "r4=10", "r3=255", "vcc-", "gnd-"},
                                   }))
         << ::testing::PrintToString(s);
+    EXPECT_EQ(Chip()[0], 0x34);
+    EXPECT_EQ(Chip()[1], 0x12);
+    // A word whose status never shows ready fails after ten reads.
+    faults->chipNeverReady = true;
+    s = Traced(kCmdProgram, -1);
     EXPECT_EQ(CountStep(s, "r6?"), 10);
+    faults->chipNeverReady = false;
     // The programmed word read back: mode entry, its address, two bytes of
     // the data register, power-down.
+    SetBufByte(0, 0);
+    SetBufByte(1, 0);
     s = Traced(kCmdRead, 1);
     EXPECT_TRUE(HasRunsInOrder(s, {{"vcc+", "r4=11"},
                                    {"r5=7", "r3=0", "r0=0", "r1=0", "r2=16", "r6?", "r6?"},
                                    {"r4=10", "r3=255", "vcc-", "gnd-"}}))
         << ::testing::PrintToString(s);
+    EXPECT_EQ(GetBufByte(0), 0x34);
+    EXPECT_EQ(GetBufByte(1), 0x12);
     // A read counts from the range's first word, past the start of a bank.
+    Chip()[2 * 0x124] = 0x5A;
     ChipStart = 0x123;
     ChipEnd = 0x124;
     BufEnd = 3;
     s = Traced(kCmdRead, 1);
     EXPECT_TRUE(HasRunsInOrder(s, {{"r5=7", "r3=0", "r0=35", "r1=1", "r2=16", "r6?", "r6?", "r6?", "r6?"}}))
         << ::testing::PrintToString(s);
+    EXPECT_EQ(GetBufByte(2), 0x5A);
 
+    // The page write starts at the range's first word, which register 0
+    // gives; the stream of mode 15 carries the counter on to the next page.
     Use("28F016SV");
     svBlankBeforePgm.Set(0);
     pg.Page = 2;
-    ChipEnd = 1;
-    BufEnd = 3;
-    for (int i = 0; i < 4; ++i) SetBufByte(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(0x21 + i));
-    s = Traced(kCmdProgram, -1);
+    ChipStart = 0x42;
+    ChipEnd = 0x45;
+    BufEnd = 7;
+    for (int i = 0; i < 8; ++i) SetBufByte(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(0x21 + i));
+    s = Traced(kCmdProgram, 1);
     EXPECT_TRUE(HasRunsInOrder(s, {
-                                      {"vpp5+", "r4=13", "r5=6", "r3=0", "r1=0", "r2=0"},
+                                      {"vpp5+", "r4=13", "r5=6", "r3=0", "r0=66", "r1=0", "r2=0"},
                                       {"r6=232", "r4=15", "r6?"},
                                       {"r4=13", "r6=3", "r5=15", "r6=33", "r6=34", "r6=35", "r6=36", "r5=6", "r6=208"},
+                                      {"r6=232", "r4=15", "r6?"},
+                                      {"r4=13", "r6=3", "r5=15", "r6=37", "r6=38", "r6=39", "r6=40", "r5=6", "r6=208"},
                                   }))
         << ::testing::PrintToString(s);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Chip()[2 * 0x42 + i], 0x21 + i) << i;
+    EXPECT_EQ(Chip()[2 * 0x41 + 1], 0xFF);
+    EXPECT_EQ(Chip()[2 * 0x46], 0xFF);
+    for (int i = 0; i < 8; ++i) SetBufByte(static_cast<std::uint32_t>(i), 0);
     s = Traced(kCmdRead, 1);
     EXPECT_TRUE(HasRunsInOrder(s, {{"vcc+", "r4=11"},
-                                   {"r5=7", "r3=0", "r0=0", "r1=0", "r2=0", "r6?", "r6?", "r6?", "r6?"},
+                                   {"r5=7", "r3=0", "r0=66", "r1=0", "r2=0", "r6?", "r6?", "r6?", "r6?"},
                                    {"r4=10", "r3=255", "vcc-", "gnd-"}}))
         << ::testing::PrintToString(s);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(GetBufByte(static_cast<std::uint32_t>(i)), 0x21 + i) << i;
     pg.Page = 0;
     EXPECT_EQ(Run(kCmdProgram), -1) << "a page of no words";
 }
