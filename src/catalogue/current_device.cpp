@@ -40,6 +40,37 @@ constexpr std::uint32_t kOptionSpecialAdapter = 0x30;
 constexpr int kNotOnBusEngine[] = {13,  270, 271, 272, 273, 274, 275, 281, 282, 285,
                                    286, 287, 288, 289, 290, 300, 310, 313, 506};
 
+// Records that programmer model 1 cannot serve, and why. Its 40-pin socket
+// covers socket pins 5 to 44 only, and it switches the programming supply,
+// VCC and ground onto a fixed few pins each from one programming-supply and
+// one VCC converter; a record that needs a switch the socket lacks would run
+// with a pin unpowered, or raise the part's own VCC with a level meant for
+// another pin.
+struct Model1Gap {
+    std::uint32_t algo;
+    const char* why;
+};
+constexpr Model1Gap kNotOnModel1[] = {
+    {200, "it needs the programming supply on socket pin 18 and a high level from the VCC side on pins 23 and 25; "
+          "the socket has no programming-supply switch on pin 18, no VCC switch on pin 23, and its one VCC "
+          "converter also feeds the part's VCC"},
+    {431, "it needs the programming supply on socket pin 18 and a high level from the VCC side on pins 23 and 25; "
+          "the socket has no programming-supply switch on pin 18, no VCC switch on pin 23, and its one VCC "
+          "converter also feeds the part's VCC"},
+    {201, "it needs the programming supply on socket pin 13, where the socket has no programming-supply switch"},
+    {202, "it needs the programming supply on socket pin 13 (pin 12 in the 28-pin package), where the socket has "
+          "no programming-supply switch"},
+    {204, "it needs the programming supply on socket pin 13, where the socket has no programming-supply switch"},
+    {234, "it needs the programming supply on socket pin 13, where the socket has no programming-supply switch"},
+    {205, "it needs VCC on socket pin 31 and ground on pin 17, which the socket cannot switch"},
+    {227, "it needs the programming supply on socket pin 12, VCC on pin 17 and ground on pin 31, which the socket "
+          "cannot switch"},
+    {237, "it needs the programming supply on socket pin 18, where the socket has no programming-supply switch, "
+          "and its serial clock on pins 1 to 8, below the socket"},
+    {293, "it needs VCC on socket pin 10 and ground on pin 40, which the socket cannot switch, and its data out "
+          "on pin 1, below the socket"},
+};
+
 // Fuse-map families whose save range is the fuse count.
 bool SavesFuseCount(std::uint32_t algo) { return algo >= 250 && algo <= 254; }
 
@@ -188,7 +219,14 @@ bool DevNameHas(const char* text) { return text && CurDevEntry.Name.find(text) !
 
 bool IsDevSupported(const DeviceEntry& entry) { return IsDevSupportedOn(entry, HwModel); }
 
+const char* Model1Refusal(std::uint32_t algo) {
+    for (const Model1Gap& g : kNotOnModel1)
+        if (g.algo == algo) return g.why;
+    return nullptr;
+}
+
 bool IsDevSupportedOn(const DeviceEntry& entry, int model) {
+    if (model == 1 && Model1Refusal(entry.Algo)) return false;
     if (HasBusEngine(model)) {
         if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) !=
             std::end(kNotOnBusEngine))
@@ -210,7 +248,7 @@ bool IsDevShown(const DeviceEntry& entry) { return IsDevShownOn(entry, HwModel);
 
 bool IsDevShownOn(const DeviceEntry& entry, int model) {
     if ((entry.Models & ModelBit(model)) == 0) return false;
-    if (model >= 4 && model <= 9) return IsDevSupportedOn(entry, model);
+    if ((model >= 4 && model <= 9) || model == 1) return IsDevSupportedOn(entry, model);
     return true;
 }
 

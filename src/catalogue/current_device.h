@@ -73,6 +73,9 @@ bool DevNameHas(const char* text);
 bool IsDevSupported(const DeviceEntry& entry);
 // The same judged for another model (the information window lists each).
 bool IsDevSupportedOn(const DeviceEntry& entry, int model);
+// Why programmer model 1 cannot serve an algorithm record (a sentence
+// without its subject), or null when it can.
+const char* Model1Refusal(std::uint32_t algo);
 // The model filter of the catalogue windows, for the model in use or another.
 bool IsDevShown(const DeviceEntry& entry);
 bool IsDevShownOn(const DeviceEntry& entry, int model);

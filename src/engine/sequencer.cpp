@@ -560,6 +560,14 @@ namespace {
 // A device row whose values could not be checked against the data sheet is
 // for the simulated programmer: a real one is refused before anything is sent.
 bool MayRunOnThisProgrammer() {
+    // Refused before anything is switched on: run anyway, the part would sit
+    // with a pin unpowered or a supply on the wrong pin.
+    if (HwModel == 1) {
+        if (const char* why = Model1Refusal(CurDev.Algo)) {
+            LogPrintfRed("%s cannot be served by this programmer: %s.", CurDevName, why);
+            return false;
+        }
+    }
     if (!IsUnconfirmedDevice(CurDevEntry)) return true;
     const bool real = IsParallelModel(HwModel) ? ThePortIo().IsReal() : TheUsbPort().IsReal();
     if (!real) return true;

@@ -413,6 +413,8 @@ int ZifPinOfDevPin(int devicePin) {
     return p;
 }
 
+int Ch4LevelOffset() { return HwModel == 1 ? 0 : kCh4LevelOffset; }
+
 void SupplyPinSwitch(int channel, int pin, int on, int level) {
     const bool vpp = channel == kVppOdd || channel == kVppEven;
     auto sw = [&] {

@@ -17,6 +17,13 @@ int ZifPinOfDevPin(int devicePin);
 // A comma-separated list of pin numbers; empty when a part is not a number.
 std::vector<int> ParsePinList(std::string_view text);
 
+// Added to a channel-4 VCC level on the parallel-port models, whose VCC
+// reaches the pins through about a volt.
+constexpr int kCh4LevelOffset = -11;
+// That offset for the programmer in use: model 1 feeds VCC straight from its
+// converter and takes none.
+int Ch4LevelOffset();
+
 // Channel 1 or 2: the programming-supply switch, else the VCC switch, with the
 // channel's level set before opening and after closing.
 void SupplyPinSwitch(int channel, int pin, int on, int level);

@@ -37,6 +37,7 @@
 #include "engine/pin_sampler.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
+#include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
 
@@ -61,7 +62,6 @@ constexpr int kStatusLeadOnes = 180 + 171;
 
 // Levels in 0.1 V.
 constexpr int kVcc5 = 50, kRestVpp = 50, kEditVpp = 110, kWriteVpp = 125, kCh4Level = 52;
-constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kRaiseModel = 4;        // the USB model whose raised level is on channel 5
 constexpr std::uint32_t kPreProgramMs = 1;
 
@@ -249,7 +249,7 @@ int PowerUpAtf750C_248(OpContext& s, Mode t) {
     if (t != Mode::Read) {
         HwFunc.SetLevel(p.edit % 2 == 0 ? 2 : 1, kWriteVpp);  // the edit pin's channel
         if (LptDirect)
-            HwFunc.SetLevel(4, kCh4Level + kCh4LevelOffset);
+            HwFunc.SetLevel(4, kCh4Level + Ch4LevelOffset());
         else if (HwModel == kRaiseModel)
             HwFunc.SetLevel(5, kCh4Level);
         else

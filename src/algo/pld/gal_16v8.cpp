@@ -35,6 +35,7 @@
 #include "engine/pin_sampler.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
+#include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
 
@@ -53,7 +54,6 @@ constexpr int kReadVpp = 120;         // edit mode of the 5 V records
 constexpr int kFirstVpp = 100;        // edit mode of the 3.3 V records
 constexpr int kLowVpp = 20;           // where the 3.3 V records start and end the supply
 constexpr int kRestVpp = 50;          // programming channel between operations
-constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 
 // Waits in hardware delay units, pulses in microseconds.
@@ -391,7 +391,7 @@ int PowerUpFull(Session& s, Op op) {
             if (!LptDirect) {
                 HwFunc.RampUp(5, kVcc33, kVcc5, 1, 10);
             } else {
-                HwFunc.RampUp(4, kVcc33 + kCh4LevelOffset, kVcc5 + kCh4LevelOffset, 1, 10);
+                HwFunc.RampUp(4, kVcc33 + Ch4LevelOffset(), kVcc5 + Ch4LevelOffset(), 1, 10);
                 for (int v : {0, 1, 2}) HwFunc.WrReg(kVccRaiseReg, v);
             }
         }

@@ -44,6 +44,7 @@
 #include "engine/pin_sampler.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
+#include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
 
@@ -194,7 +195,6 @@ constexpr int kRaiseVccCode = 21, kLowVccCode = 37;
 constexpr int kTermRowCode = 73;
 // The 22V10 array as the row of used terms sees it: 132 terms of 44 fuses.
 constexpr GalClass kGal22V10Terms{44, 44, 44, 5828, 0, 5892};
-constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 
 // What a power-up took from the chip; nothing of it outlives the operation.
@@ -376,7 +376,7 @@ int PowerUpFull(Session& s, Op op) {
         if (!LptDirect) {
             HwFunc.RampUp(5, kVcc33, kVcc5, 1, 10);
         } else {
-            HwFunc.RampUp(4, kVcc33 + kCh4LevelOffset, kVcc5 + kCh4LevelOffset, 1, 10);
+            HwFunc.RampUp(4, kVcc33 + Ch4LevelOffset(), kVcc5 + Ch4LevelOffset(), 1, 10);
             for (int v : {0, 1, 2}) HwFunc.WrReg(kVccRaiseReg, v);
         }
     }

@@ -36,6 +36,7 @@
 #include "engine/pin_power.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
+#include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
 
 namespace fennick {
@@ -54,7 +55,6 @@ constexpr int kSecurityRow = 61, kEraseRow = 63;
 constexpr int kVcc5 = 50, kVcc33 = 33;
 constexpr int kLowVpp = 20, kFirstVpp = 100;  // record 232's ramps
 constexpr int kTableReadVpp = 120, kRestVpp = 50;
-constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 constexpr int kRaiseVccCode = 21, kLowVccCode = 37;
 
@@ -252,7 +252,7 @@ int TakeCodedSignature(Session& s, Op op, std::span<const int> deviceCodes) {
         if (s.sig.algorithmOverlay == kRaiseVccCode) {
             // Programming needs the full 5 V on VCC.
             OpState.VCCP = kVcc5;
-            HwFunc.RampUp(4, kCh4LevelOffset + kVcc33, kCh4LevelOffset + kVcc5, 1, 10);
+            HwFunc.RampUp(4, Ch4LevelOffset() + kVcc33, Ch4LevelOffset() + kVcc5, 1, 10);
             for (int v : {0, 1, 2}) HwFunc.WrReg(kVccRaiseReg, v);
         }
         HwFunc.RampUp(kVppChannel, kFirstVpp, s.programLevel, 1, 1000);

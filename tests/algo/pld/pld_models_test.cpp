@@ -1,7 +1,8 @@
 // The simple-PLD records on every programmer model whose catalogue offers
 // them: the USB models and model 1 reach them through the main table, as the
 // parallel-port model 0 does. On each such model a fuse map goes to a fresh
-// chip and comes back as it came back on model 0.
+// chip and comes back as it came back on model 0; on model 1 the records
+// whose pins its socket cannot switch are refused unpowered instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,8 @@ constexpr int kRecords[] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 21
                             310, 313, 315, 326, 327, 357, 358, 361, 364, 365, 372, 393, 412, 431};
 // Model 10 has no simulated programmer.
 constexpr int kModels[] = {1, 4, 5, 6, 7, 8, 9};
-// Open: on model 1 (its socket four pins lower) these records harm the part
-// (the 20-pin EE part: VCC above its limit) or fail their program.
-constexpr int kOpenOnModel1[] = {200, 201, 202, 204, 205, 227, 232, 234, 237, 293, 431};
+// The records whose pins model 1's socket cannot switch.
+constexpr int kRefusedOnModel1[] = {200, 201, 202, 204, 205, 227, 234, 237, 293, 431};
 
 class PldOnEveryModel : public PldBench, public ::testing::WithParamInterface<int> {
 protected:
@@ -42,6 +42,19 @@ protected:
         std::vector<int> map(CurDev.Size);
         for (std::uint32_t n = 0; n < CurDev.Size; ++n) map[n] = GetBufBit(n);
         return map;
+    }
+    // Not offered on model 1, and every operation of the row, run there all
+    // the same, refused with the reason before any supply goes on.
+    void ExpectRefusedOnModel1(const DeviceEntry& dev) {
+        SCOPED_TRACE(dev.Name + " on model 1");
+        EXPECT_FALSE(IsDevShownOn(dev, 1));
+        ASSERT_TRUE(Fresh(dev, 1)) << ui.LogText();
+        for (int op : {kCmdErase, kCmdBlankCheck, kCmdProgram, kCmdVerify, kCmdRead, kCmdSecurity}) {
+            trace->Clear();
+            EXPECT_EQ(Run(op), -1) << "operation " << op;
+            ExpectNothingSwitchedOn();
+        }
+        EXPECT_TRUE(ui.LogHas("cannot be served by this programmer: it needs")) << ui.LogText();
     }
     void Store(const std::vector<int>& map) {
         for (std::uint32_t n = 0; n < map.size(); ++n) SetBufBit(n, map[n]);
@@ -79,7 +92,11 @@ TEST_P(PldOnEveryModel, AMapComesBackAsOnModel0) {
     for (int model : kModels) {
         // The row of model 0 where the model offers it, else the model's own.
         const DeviceEntry* dev = IsDevShownOn(*home, model) ? home : RowOn(algo, model);
-        if (!dev || (model == 1 && std::ranges::find(kOpenOnModel1, algo) != std::end(kOpenOnModel1))) continue;
+        if (model == 1 && Model1Refusal(static_cast<std::uint32_t>(algo))) {
+            ExpectRefusedOnModel1(*home);
+            continue;
+        }
+        if (!dev) continue;
         ++offered;
         SCOPED_TRACE(dev->Name + " on model " + std::to_string(model));
         ASSERT_TRUE(Fresh(*dev, model)) << ui.LogText();
@@ -98,6 +115,15 @@ TEST_P(PldOnEveryModel, AMapComesBackAsOnModel0) {
         EXPECT_EQ(first, held.size()) << "fuse " << first << " reads back otherwise";
     }
     RecordProperty("models", offered);
+}
+
+// Of these records model 1 refuses those and only those: the 3.3 V part
+// (record 232) among the rest is served.
+TEST(PldOnModel1, RefusesOnlyTheRecordsItsSocketCannotSwitch) {
+    for (int algo : kRecords) {
+        const bool listed = std::ranges::find(kRefusedOnModel1, algo) != std::end(kRefusedOnModel1);
+        EXPECT_EQ(Model1Refusal(static_cast<std::uint32_t>(algo)) != nullptr, listed) << "record " << algo;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, PldOnEveryModel, ::testing::ValuesIn(kRecords),
