@@ -962,6 +962,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // areas.
     {.model = 8, .device = "MX35LF1G24AD", .size = 142606336, .erasable = true, .pagesOnly = true,
      .fixedCell = &SpiNandMarkCell},
+    // Gang NAND on a single socket: an early 32-byte-page part without
+    // invalid blocks, every block programmed and read.
+    {.model = 0, .device = "KM29N040", .size = 0x80000, .erasable = true, .pagesOnly = true},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     {4, "K9F1G16U0B(RAW)", 0x8000000, true, 0, 0, true},  // the same on a 16-bit part (1024-word pages)
