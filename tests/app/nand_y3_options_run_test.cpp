@@ -226,6 +226,8 @@ TEST_F(NandY3OptionsRun, TheContainersFitInEachLanguage) {
                 seen = true;
                 EXPECT_GE(d->width(), d->sizeHint().width());
                 EXPECT_GE(OptY3Gb->width(), OptY3Gb->minimumSizeHint().width());
+                // The pane shows the whole box: nothing of it runs under the scroll bar.
+                EXPECT_LE(OptY3Gb->width(), OptY3Gb->parentWidget()->width());
                 if (const char* dir = std::getenv("FENNICK_SHOTS"))
                     d->grab().save(QString("%1/nand_container_%2_%3.png").arg(dir, device, lang));
                 QTest::mouseClick(d->CancelButton(), Qt::LeftButton);

@@ -700,6 +700,10 @@ int ComboNorCell(std::size_t a) { return a >= 0x10000 && a < kComboNorBytes - 0x
 // the file keeps it FFh (a good block), as a read gives it back.
 int SpiNandMarkCell(std::size_t a) { return a % (64 * 2176) == 2048 ? 0xFF : -1; }
 
+// The register-window flash disk's block: pages of 528 words, of which the
+// program writes only the 16 spare words; the main areas stay blank.
+int FlashDiskMainCell(std::size_t a) { return (a / 2) % 528 < 512 ? 0xFF : -1; }
+
 // The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
 int ReservoirTailCell(std::size_t a) { return a >= 2000u * 16896u ? 0x00 : -1; }
 
@@ -962,6 +966,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // areas.
     {.model = 8, .device = "MX35LF1G24AD", .size = 142606336, .erasable = true, .pagesOnly = true,
      .fixedCell = &SpiNandMarkCell},
+    // Gang NAND on a single socket: an early 32-byte-page part without
+    // invalid blocks, every block programmed and read.
+    {.model = 0, .device = "KM29N040", .size = 0x80000, .erasable = true, .pagesOnly = true},
+    // Register-window flash disk: one block of 32 pages through its window.
+    {.model = 0, .device = "FLASHDISK-G1", .size = 33792, .erasable = true, .pagesOnly = true,
+     .fixedCell = &FlashDiskMainCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     {4, "K9F1G16U0B(RAW)", 0x8000000, true, 0, 0, true},  // the same on a 16-bit part (1024-word pages)

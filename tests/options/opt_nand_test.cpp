@@ -237,6 +237,28 @@ TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
     EXPECT_EQ(svNandMarkOffset[0].Get(), 2048);
 }
 
+// Five stored mark columns fill the slots and leave no -1 behind them: the
+// container takes exactly those five, not the word that follows the slots,
+// and OK stores them back as they were.
+TEST_F(NandOptions, TheCommonDialogContainerTakesAtMostFiveMarkColumns) {
+    svNandBlockEnd.Set(1023);
+    svNandMaxBadBlock.Set(40);
+    svNandReservoirStart.Set(918);
+    for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) svNandMarkOffset[i].Set(2048 + static_cast<int>(i));
+    const SvField<std::int32_t> behind{svNandMarkOffset[svNandMarkOffset.count - 1].offset + 4};
+    behind.Set(2100);  // a column-like value right after the last slot
+    auto c = MakeNandY3Container([] { return NandGeometryView{1024, 2112}; });
+    auto* marks = c->GbOption()->findChild<QLineEdit*>("LabeledEditBBMPageOffset");
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(marks->text(), "2048,2049,2050,2051,2052");
+    std::uint8_t valid = 1;
+    c->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i)
+        EXPECT_EQ(svNandMarkOffset[i].Get(), 2048 + static_cast<int>(i)) << i;
+    EXPECT_EQ(behind.Get(), 2100);
+}
+
 // The Option command of the USB NAND record opens the common dialog with the
 // NAND container; its OK stores the range.
 TEST_F(NandOptions, TheOptionCommandOpensTheCommonDialogWithTheNandContainer) {

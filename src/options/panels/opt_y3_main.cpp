@@ -307,6 +307,9 @@ OptY3MainDialog::OptY3MainDialog(bool showAreas, QWidget* parent) : QDialog(pare
         scroll_->setObjectName("ScrollBoxOption");
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The bar keeps its room: a box sized without it would run under it
+        // once it shows.
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scroll_->setWidgetResizable(true);
         scroll_->setWidget(OptY3Gb);  // the dialog owns the box from here on
         scroll_->verticalScrollBar()->setSingleStep(26);
