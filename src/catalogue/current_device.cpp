@@ -69,6 +69,18 @@ constexpr Model1Gap kNotOnModel1[] = {
           "and its serial clock on pins 1 to 8, below the socket"},
     {293, "it needs VCC on socket pin 10 and ground on pin 40, which the socket cannot switch, and its data out "
           "on pin 1, below the socket"},
+    // These five would set the one VCC converter, which also feeds the
+    // part's VCC, to a programming level.
+    {124, "it needs the programming supply on socket pins 21 and 22 and VCC on pin 19, which the socket cannot "
+          "switch, and a 12.5 V level from its one VCC converter, which also feeds the part's VCC"},
+    {137, "it needs VCC on socket pins 10 and 19, the programming supply on pin 18 and ground on pin 6, which the "
+          "socket cannot switch, and a 16.5 V level from its one VCC converter, which also feeds the part's VCC"},
+    {139, "it needs VCC on socket pin 18, the programming supply on pin 10 and ground on pin 6, which the socket "
+          "cannot switch, and a 10 V level from its one VCC converter, which also feeds the part's VCC"},
+    {272, "it needs the programming supply on socket pins 18 and 20 to 29, which the socket cannot switch, and "
+          "levels above 9 V from its one VCC converter, which also feeds the part's VCC"},
+    {291, "it needs VCC on socket pin 13 and the programming supply on pins 23 and 25, which the socket cannot "
+          "switch, and a 12.5 V level from its one VCC converter, which also feeds the part's VCC"},
 };
 
 // Fuse-map families whose save range is the fuse count.
@@ -248,7 +260,9 @@ bool IsDevShown(const DeviceEntry& entry) { return IsDevShownOn(entry, HwModel);
 
 bool IsDevShownOn(const DeviceEntry& entry, int model) {
     if ((entry.Models & ModelBit(model)) == 0) return false;
-    if ((model >= 4 && model <= 9) || model == 1) return IsDevSupportedOn(entry, model);
+    if (model >= 4 && model <= 9) return IsDevSupportedOn(entry, model);
+    // Model 1 leaves out only the records its socket cannot switch.
+    if (model == 1) return Model1Refusal(entry.Algo) == nullptr;
     return true;
 }
 
