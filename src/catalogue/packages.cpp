@@ -352,10 +352,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // The smaller 68HC705 parts of the ready-byte routines: DIP20 and DIP28
     // (the 4-bit answer port kind), DIP40 and PLCC44 (the mask-option kind),
     // supplies and programming supply on pins the programmer's layout leaves
-    // free; not checked.
+    // free; not checked. The DIP40 row is a stand-in: the 40-pin layout
+    // drives package pin 40 as a data line, so VDD goes to pin 32.
     {955, Unchecked(Dip(20, "19", "18", "33", "32", 16))},
     {956, Unchecked(Dip(28, "27", "26", "37", "36", 7))},
-    {957, Unchecked(Dip(40, "40", "20", "44", "24", 1))},
+    {957, Unchecked(Dip(40, "32", "20", "36", "24", 1))},
     {958, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "46", "4"), 2, 15))},
     // 68HC908 in DIP: the QB parts in 20 pins (VDD 1, IRQ 4, VSS 20), the QT
     // parts in 8 (VDD 1, IRQ 5, VSS 8); the test voltage goes to IRQ.

@@ -1196,12 +1196,38 @@ constexpr TripRow kRows[] = {
     {.device = "HC138-28P", .model = 3, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "MC68HC705C8A", .model = 8, .span = 0x1E00, .first = 0x100, .blank = 0x00, .chipAddressed = true},
     // The mask-option part on its PLCC44 adapter through the first KB of
-    // its EPROM (erased FFh), pin by pin on a USB model.
+    // its EPROM (erased FFh), pin by pin on a USB model and through logic
+    // 709 on the parallel port; the DIP40 stand-in on the record's 40-pin
+    // map.
     {.device = "MC68HC705C5FN", .model = 4, .span = 0x400, .first = 0x1000, .chipAddressed = true},
-    // The part with two option bytes and a nibble answer port in DIP20,
-    // through the start of its user EPROM (erased 00h) on a USB model.
+    {.device = "MC68HC705C5FN", .model = 0, .span = 0x400, .first = 0x1000, .chipAddressed = true},
+    {.device = "HC146-40P", .model = 4, .span = 0x400, .first = 0x1000, .chipAddressed = true},
+    // The parts with two option bytes and a nibble answer port in DIP20 and
+    // DIP28, through the start of their user EPROM (erased 00h), on a USB
+    // model and through logic 710 or 711 on the parallel port.
     {.device = "MC68HC705JJ7",
      .model = 4,
+     .span = 0x400,
+     .first = 0x700,
+     .blank = 0x00,
+     .prepare = Option2Blank136,
+     .chipAddressed = true},
+    {.device = "MC68HC705JJ7",
+     .model = 0,
+     .span = 0x400,
+     .first = 0x700,
+     .blank = 0x00,
+     .prepare = Option2Blank136,
+     .chipAddressed = true},
+    {.device = "MC68HC705JP7",
+     .model = 4,
+     .span = 0x400,
+     .first = 0x700,
+     .blank = 0x00,
+     .prepare = Option2Blank136,
+     .chipAddressed = true},
+    {.device = "MC68HC705JP7",
+     .model = 0,
      .span = 0x400,
      .first = 0x700,
      .blank = 0x00,

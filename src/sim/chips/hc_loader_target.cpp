@@ -40,10 +40,13 @@ namespace {
 
 // Asynchronous frames on one pin, decoded from the line's edges: each frame
 // is sampled in the middle of its bits once its stop bit has passed. A bit
-// time of 0 is learnt from the first frame's start bit (a frame of 0xFF).
+// time of 0 is learnt from the first frame's start bit (a frame of 0xFF). A
+// receiver that does not look at the stop bit takes the frame after its
+// last data bit and waits for the next start bit from there.
 class SerialIn {
 public:
-    explicit SerialIn(double bitUs = 0) : bitUs_(bitUs), fixed_(bitUs > 0) {}
+    explicit SerialIn(double bitUs = 0, bool stopBit = true)
+        : bitUs_(bitUs), fixed_(bitUs > 0), end_(stopBit ? 9.5 : 9.0), stopBit_(stopBit) {}
     void Reset() {
         edges_.clear();
         start_.reset();
@@ -75,7 +78,7 @@ private:
     void Decode(std::uint64_t now, std::vector<std::uint8_t>& out) {
         if (!start_ || bitUs_ <= 0) return;
         const double t0 = static_cast<double>(*start_);
-        if (static_cast<double>(now) < t0 + 9.5 * bitUs_) return;
+        if (static_cast<double>(now) < t0 + end_ * bitUs_) return;
         const auto at = [&](double t) {
             int level = 0;  // the start bit
             for (const auto& [when, l] : edges_)
@@ -84,14 +87,14 @@ private:
         };
         int v = 0;
         for (int i = 0; i < 8; ++i) v |= at(t0 + (1.5 + i) * bitUs_) << i;
-        if (at(t0 + 9.5 * bitUs_) == 1) out.push_back(static_cast<std::uint8_t>(v));
+        if (!stopBit_ || at(t0 + 9.5 * bitUs_) == 1) out.push_back(static_cast<std::uint8_t>(v));
         lastEnd_ = static_cast<std::uint64_t>(t0 + 10 * bitUs_);
         // A later edge inside this frame's stop bit or after it starts anew.
         std::vector<std::pair<std::uint64_t, int>> rest;
         for (const auto& e : edges_)
-            if (static_cast<double>(e.first) > t0 + 9.5 * bitUs_) rest.push_back(e);
+            if (static_cast<double>(e.first) > t0 + end_ * bitUs_) rest.push_back(e);
         start_.reset();
-        int level = at(t0 + 9.5 * bitUs_);
+        int level = at(t0 + end_ * bitUs_);
         for (const auto& [when, l] : rest) {
             if (!start_ && level == 1 && l == 0) {
                 start_ = when;
@@ -107,6 +110,8 @@ private:
 
     double bitUs_;
     bool fixed_;
+    double end_;  // in bits from the start edge: where the frame is taken
+    bool stopBit_;
     int last_ = 1;
     std::optional<std::uint64_t> start_;
     std::vector<std::pair<std::uint64_t, int>> edges_;
@@ -514,6 +519,7 @@ struct BootRom {
     std::size_t length;  // 0: a count byte first (the routine's length + 1)
     double bitUs;        // the serial rate with the programmer's clock
     std::uint8_t ready;  // what the routine shows on its port once it runs
+    bool stopBit = true;  // false: the boot ROM does not look at the stop bit
 };
 constexpr int kRoutineBootMinMv = 9000;
 struct StepRange {
@@ -560,7 +566,7 @@ protected:
           port_(port),
           boot_(boot),
           probe_(std::move(probe)),
-          rx_(boot.bitUs) {
+          rx_(boot.bitUs, boot.stopBit) {
         array_.assign(0x2000, erased);
     }
 
@@ -569,6 +575,9 @@ protected:
     virtual void Fell(SocketPins&) {}
     // The routine's own state, cleared when the boot ROM starts.
     virtual void Restart() {}
+    // A part whose security option is programmed: its boot ROM takes no
+    // routine, so nothing of it can be read out.
+    virtual bool Secured() const { return false; }
 
     void Halt(SocketPins& s) {
         state_ = State::Halted;
@@ -604,7 +613,7 @@ private:
     }
 
     void Enter(SocketPins& s, int vpp) {
-        state_ = vpp >= kRoutineBootMinMv ? State::Boot : State::Halted;
+        state_ = vpp >= kRoutineBootMinMv && !Secured() ? State::Boot : State::Halted;
         rx_.Reset();
         ram_.clear();
         request_.clear();
@@ -756,15 +765,21 @@ private:
 
 // ---- The 4 KB part with a mask-option byte ----
 
-// A 4 KB 68HC705 part with a mask-option byte (the MC68HC705C5 kind) in
-// PLCC44 on its adapter, as the USB models drive it pin by pin, with the
-// resident routine played by the model (its item is a stand-in). The lines
-// are the record's own socket pins; what the part does with them beyond
-// the record's steps is our definition (docs/simulator.md):
+// A 4 KB 68HC705 part with a mask-option byte (the MC68HC705C5 kind), as the
+// USB models drive it pin by pin and parallel-port logic configuration 709
+// drives it through its registers, with the resident routine played by the
+// model (its item is a stand-in). The lines are the record's own socket
+// pins; what the part does with them beyond the record's steps is our
+// definition (docs/simulator.md):
 //
-//   VDD socket pin 46, VSS 4, IRQ/VPP 15 (the adapter's leads, as package
-//   row 958 gives them); RESET 16, the boot ROM's serial input 29, the
-//   routine's strobe 26 and status line 30, its byte port 6 (bit 0) to 13.
+//   PLCC44 on its adapter (row MC68HC705C5FN): VDD socket pin 46, VSS 4,
+//   IRQ/VPP 15 (the adapter's leads, as package row 958 gives them); RESET
+//   16, the boot ROM's serial input 29, the routine's strobe 26 and status
+//   line 30, its byte port 6 (bit 0) to 13.
+//   DIP40 (the stand-in row HC146-40P): the record's 40-pin map, RESET 6,
+//   serial input 19, strobe 16, status 20, byte port 37 (bit 0) to 44, and
+//   VDD 36, VSS 24, IRQ/VPP 5 on socket pins that map leaves free (package
+//   row 957).
 //
 // Reset released with IRQ/VPP above 9 V runs the boot ROM: it takes
 // asynchronous frames of 105 us a bit on its serial input, the first a count
@@ -772,41 +787,56 @@ private:
 // line is high until then. The routine shows AAh on its port while the
 // programmer lets go of it, then takes a byte the programmer drives at each
 // rising strobe edge:
-//   address low, address high, A1h: at the next rising edge with the port
-//        released the cell goes out on the port, until the strobe falls;
+//   address low, address high, A1h: the cell goes out on the port once the
+//        programmer lets go of it, until the strobe falls after the next
+//        rising edge (or the programmer drives the port again);
 //   address low, address high, A2h, pulse count, byte: the byte is
 //        programmed with 14-16 V on IRQ/VPP, the status line high for pulse
 //        count milliseconds.
 // The EPROM (0FFFh-1EFFh, 1FF4h-1FFFh) is erased to FFh and programming
 // clears bits; the mask-option byte at 0FFFh is erased to 00h and
-// programming sets bits. What its bits select is not modelled. Cells outside
-// the map read FFh and do not program.
-constexpr int kC5Vdd = 46, kC5Vss = 4;
-constexpr RoutineLines kC5Lines{
-    .vdd = kC5Vdd, .vss = kC5Vss, .vpp = 15, .reset = 16, .rxd = 29, .strobe = 26, .status = 30, .vppDamageMv = 17000};
-constexpr std::array<int, 8> kC5Port{6, 7, 8, 9, 10, 11, 12, 13};
+// programming sets bits. Its bit 4, the one the Security command writes,
+// secures the part: the boot ROM then takes no routine. What its other bits
+// select is not modelled. Cells outside the map read FFh and do not program.
 constexpr int kC5VppMinMv = 14000, kC5VppMaxMv = 16000;
 constexpr double kC5BitUs = 105;
 constexpr std::uint16_t kC5MaskOption = 0x0FFF;
+constexpr std::uint8_t kC5Secure = 0x10;
 constexpr std::uint8_t kC5Ready = 0xAA, kC5Read = 0xA1, kC5Program = 0xA2;
+constexpr std::array<int, 8> kC5PlccPort{6, 7, 8, 9, 10, 11, 12, 13};
+constexpr std::array<int, 8> kC5DipPort{37, 38, 39, 40, 41, 42, 43, 44};
 
 struct MaskOptionRow {
     const char* name;
+    RoutineLines lines;
+    const std::array<int, 8>* port;
+    ProbePins probe;  // the PLCC by its socket pins, the DIP by its package pins
     std::array<StepRange, 2> eprom;
 };
-constexpr MaskOptionRow kMaskOptionRows[] = {
-    {"MC68HC705C5FN", {{{0x0FFF, 0x1EFF}, {0x1FF4, 0x1FFF}}}},
+const MaskOptionRow kMaskOptionRows[] = {
+    {"MC68HC705C5FN",
+     {.vdd = 46, .vss = 4, .vpp = 15, .reset = 16, .rxd = 29, .strobe = 26, .status = 30, .vppDamageMv = 17000},
+     &kC5PlccPort,
+     {48, {4}, {46}},
+     {{{0x0FFF, 0x1EFF}, {0x1FF4, 0x1FFF}}}},
+    {"HC146-40P",
+     {.vdd = 36, .vss = 24, .vpp = 5, .reset = 6, .rxd = 19, .strobe = 16, .status = 20, .vppDamageMv = 17000},
+     &kC5DipPort,
+     {40, {20}, {32}},
+     {{{0x0FFF, 0x1EFF}, {0x1FF4, 0x1FFF}}}},
 };
 
 class Hc705MaskOption : public PlayedRoutine {
 public:
     explicit Hc705MaskOption(const MaskOptionRow& row)
-        : PlayedRoutine(row.name, kC5Lines, kC5Port, {0, kC5BitUs, kC5Ready}, {48, {kC5Vss}, {kC5Vdd}}, 0xFF),
+        : PlayedRoutine(row.name, row.lines, *row.port, {0, kC5BitUs, kC5Ready}, row.probe, 0xFF),
           row_(row) {
         array_[kC5MaskOption] = 0x00;
     }
 
 private:
+    std::span<const int> Port() const { return *row_.port; }
+
     std::uint8_t Cell(SocketPins& s, std::uint16_t a) const {
         return WithFaults(s, a, a < array_.size() && InRanges(row_.eprom, a) ? array_[a] : 0xFF);
     }
@@ -824,7 +854,9 @@ private:
         const auto a = static_cast<std::uint16_t>(request_[0] | request_[1] << 8);
         switch (request_[2]) {
             case kC5Read:
+                // Shown as soon as the programmer lets go of the port.
                 pendingRead_ = Cell(s, a);
+                out_ = *pendingRead_;
                 break;
             case kC5Program:
                 if (request_.size() < 5) return;  // pulse count and byte follow
@@ -839,17 +871,18 @@ private:
         request_.clear();
     }
 
+    bool Secured() const override { return (array_[kC5MaskOption] & kC5Secure) != 0; }
     void Restart() override { pendingRead_.reset(); }
     void Fell(SocketPins& s) override {
         if (!pendingRead_) Hide(s);
     }
     void Strobed(SocketPins& s, int vpp) override {
-        if (pendingRead_ && PortReleased(s, kC5Port)) {
+        if (pendingRead_ && PortReleased(s, Port())) {
             Show(s, *pendingRead_);
             pendingRead_.reset();
             return;
         }
-        const int v = ReadPort(s, kC5Port);
+        const int v = ReadPort(s, Port());
         if (v < 0) return;
         out_.reset();
         pendingRead_.reset();
@@ -864,22 +897,32 @@ private:
 // ---- The 8 KB part with two option bytes and a 4-bit answer port ----
 
 // An 8 KB 68HC705 part with two option bytes whose routine answers in
-// nibbles (the MC68HC705JJ7 kind) in DIP20, as the USB models drive it pin
-// by pin, with the resident routine played by the model (its item is a
-// stand-in). The lines are the record's own socket pins; what the part does
-// with them beyond the record's steps is our definition (docs/simulator.md):
+// nibbles (the MC68HC705JJ7 and MC68HC705JP7 kind), as the USB models drive
+// it pin by pin and parallel-port logic configuration 710 drives it through
+// its registers, with the resident routine played by the model (its item is
+// a stand-in). The lines are the record's own socket pins; what the part
+// does with them beyond the record's steps is our definition
+// (docs/simulator.md):
 //
-//   VDD socket pin 33, VSS 32, IRQ/VPP 30 (package pins 19, 18 and 16, as
-//   package row 955 gives them); RESET 29; the command port 34 (bit 0),
-//   15..21; the answer nibble 27 (bit 0), 26, 25, 24, the last also the boot
-//   ROM's serial input; strobe 23, status 22.
+//   DIP20 (MC68HC705JJ7, the record's first timing set): VDD socket pin 33,
+//   VSS 32, IRQ/VPP 30 (package pins 19, 18 and 16, as package row 955 gives
+//   them); the command port 34 (bit 0), 15..21.
+//   DIP28 (MC68HC705JP7, the second timing set): VDD 37, VSS 36, IRQ/VPP 17
+//   (package pins 27, 26 and 7, as package row 956 gives them); the command
+//   port 38 (bit 0), 11..15, 20, 21.
+//   Both: RESET 29; the answer nibble 27 (bit 0), 26, 25, 24, the last also
+//   the boot ROM's serial input; strobe 23, status 22.
 //
 // Reset released with IRQ/VPP above 9 V runs the boot ROM: it takes 224
-// bytes as asynchronous frames of 105 us a bit on pin 24 and jumps to them.
+// bytes as asynchronous frames on pin 24 (105 us a bit in DIP20, 210 us in
+// DIP28, the rates of the programmer's clock for each; it samples the eight
+// data bits and does not look at the stop bit, which the USB record holds
+// for less than half a bit in DIP28) and jumps to them.
 // The status line is high until then. The routine shows Ah on the nibble
 // port and takes a byte from the command port at each rising strobe edge:
-// first the mode (C7h programs, C6h only reads) and the pulse count (half
-// milliseconds at the programmer's 4 MHz clock), then requests:
+// first the mode (C7h programs, C6h only reads) and the pulse count (in
+// half milliseconds at the 4 MHz clock of DIP20, in milliseconds at the
+// 2 MHz clock of DIP28), then requests:
 //   address low, address high, A1h: at each of the next two rising edges a
 //        nibble of the cell goes out, the low one first;
 //   address low, address high, A2h, byte: a user byte (0700h-1EFFh,
@@ -887,32 +930,52 @@ private:
 //   address low, address high, A3h, byte: an option byte (1FF0h, 1FF1h) is
 //        programmed;
 // each only in program mode with 15-17 V on IRQ/VPP, the status line high
-// for the pulse time. The EPROM is erased to 00h and programming sets bits;
-// what the option bits select (the Security command sets bit 7 of 1FF0h) is
-// not modelled, nor the clock on pin 31. Cells outside the map read 00h.
-constexpr RoutineLines kJ7Lines{
-    .vdd = 33, .vss = 32, .vpp = 30, .reset = 29, .rxd = 24, .strobe = 23, .status = 22, .vppDamageMv = 18000};
-constexpr std::array<int, 8> kJ7Command{34, 15, 16, 17, 18, 19, 20, 21};
+// for the pulse time. The EPROM is erased to 00h and programming sets bits.
+// Bit 7 of option byte 1 (1FF0h), the one the Security command sets,
+// secures the part: the boot ROM then takes no routine. What the other
+// option bits select is not modelled, nor the clock on pin 31 or 35. Cells
+// outside the map read 00h.
+constexpr std::array<int, 8> kJ7Command20{34, 15, 16, 17, 18, 19, 20, 21};
+constexpr std::array<int, 8> kJ7Command28{38, 11, 12, 13, 14, 15, 20, 21};
 constexpr std::array<int, 4> kJ7Nibble{27, 26, 25, 24};
 constexpr int kJ7VppMinMv = 15000, kJ7VppMaxMv = 17000;
-constexpr double kJ7BitUs = 105;
 constexpr std::size_t kJ7Download = 224;
-constexpr std::uint64_t kJ7PulseUnitUs = 500;
 constexpr std::uint8_t kJ7Ready = 0x0A, kJ7ModeProgram = 0xC7, kJ7Read = 0xA1, kJ7Program = 0xA2, kJ7Option = 0xA3;
+constexpr std::uint8_t kJ7Secure = 0x80;
 
 struct NibbleRow {
     const char* name;
+    RoutineLines lines;
+    const std::array<int, 8>* command;
+    double bitUs;
+    std::uint64_t pulseUnitUs;
+    ProbePins probe;  // package pins
     std::array<StepRange, 2> user;
     std::array<std::uint16_t, 2> options;
 };
-constexpr NibbleRow kNibbleRows[] = {
-    {"MC68HC705JJ7", {{{0x0700, 0x1EFF}, {0x1FF2, 0x1FFF}}}, {0x1FF0, 0x1FF1}},
+const NibbleRow kNibbleRows[] = {
+    {"MC68HC705JJ7",
+     {.vdd = 33, .vss = 32, .vpp = 30, .reset = 29, .rxd = 24, .strobe = 23, .status = 22, .vppDamageMv = 18000},
+     &kJ7Command20,
+     105,
+     500,
+     {20, {18}, {19}},
+     {{{0x0700, 0x1EFF}, {0x1FF2, 0x1FFF}}},
+     {0x1FF0, 0x1FF1}},
+    {"MC68HC705JP7",
+     {.vdd = 37, .vss = 36, .vpp = 17, .reset = 29, .rxd = 24, .strobe = 23, .status = 22, .vppDamageMv = 18000},
+     &kJ7Command28,
+     210,
+     1000,
+     {28, {26}, {27}},
+     {{{0x0700, 0x1EFF}, {0x1FF2, 0x1FFF}}},
+     {0x1FF0, 0x1FF1}},
 };
 
 class Hc705Nibble : public PlayedRoutine {
 public:
     explicit Hc705Nibble(const NibbleRow& row)
-        : PlayedRoutine(row.name, kJ7Lines, kJ7Nibble, {kJ7Download, kJ7BitUs, kJ7Ready}, {20, {18}, {19}}, 0x00),
+        : PlayedRoutine(row.name, row.lines, kJ7Nibble, {kJ7Download, row.bitUs, kJ7Ready, false}, row.probe, 0x00),
           row_(row) {}
 
 private:
@@ -934,7 +997,7 @@ private:
             const bool vppOk = vpp >= kJ7VppMinMv && vpp <= kJ7VppMaxMv;
             const bool cell = cmd == kJ7Program ? InRanges(row_.user, a) : Option(a);
             if (mode_[0] == kJ7ModeProgram && vppOk && cell) array_[a] |= request_[3];
-            Busy(s, kJ7PulseUnitUs * mode_[1]);
+            Busy(s, row_.pulseUnitUs * mode_[1]);
         } else {
             // An unknown command stops the routine.
             Halt(s);
@@ -942,6 +1005,7 @@ private:
         request_.clear();
     }
 
+    bool Secured() const override { return (array_[row_.options[0]] & kJ7Secure) != 0; }
     void Restart() override {
         mode_.clear();
         nibbles_.clear();
@@ -952,7 +1016,7 @@ private:
             nibbles_.erase(nibbles_.begin());
             return;
         }
-        const int v = ReadPort(s, kJ7Command);
+        const int v = ReadPort(s, *row_.command);
         if (v < 0) return;
         const auto b = static_cast<std::uint8_t>(v);
         if (mode_.size() < 2) {

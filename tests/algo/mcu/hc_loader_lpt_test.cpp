@@ -1,9 +1,12 @@
 // The parallel-port records of the 68HC11 bootstrap loader and the 68HC705
 // resident routines drive the programmer's logic image through its
-// registers; no model stands behind most of those registers (record 138's
-// part has one), so their steps are pinned by the register trace: the power-up, the upload as the logic takes
-// it, the ready test and the power-down that follows its failure. The same
-// for the USB records of the smaller 68HC705 members, by their pin trace.
+// registers. Where no model stands behind those registers (the 68HC11 and
+// the C8A), and with the socket empty where one does (the smaller 68HC705
+// members), their steps are pinned by the register trace: the power-up, the
+// upload as the logic takes it, the ready test and the power-down that
+// follows its failure. The same for the USB records of the smaller members,
+// by their pin trace. The smaller members then run against their parts on
+// both kinds of programmer.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -108,9 +111,9 @@ class HcLoaderKinLpt : public FamilyBench, public ::testing::WithParamInterface<
 
 TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
     const KinUpload k = GetParam();
-    ASSERT_TRUE(Use(*FindDevice(k.device), 0)) << ui.LogText();
+    ASSERT_TRUE(Use(*FindDeviceOn(k.device, 0), 0)) << ui.LogText();
     trace->KeepRegisterAccess(true);
-    faults->emptySocket = true;  // 138's part has a model: nothing answers here
+    faults->emptySocket = true;  // their parts have models: nothing answers here
     ClearLinkFailure();
     int mark = LogLineCount();
     EXPECT_EQ(RunOp(mark, kCmdRead), -1);
@@ -135,7 +138,7 @@ TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
 
 const KinUpload kKin[] = {
     {"HC138-28P", 1, 201, 201, 1, {{3, 0}, {0, 122}, {7, 14}, {0, 127}}},
-    {"MC68HC705C5", 5, 201, 201, 5, {{3, 0}, {2, 13}, {1, 214}, {1, 247}, {1, 246}}},
+    {"MC68HC705C5FN", 5, 201, 201, 5, {{3, 0}, {2, 13}, {1, 214}, {1, 247}, {1, 246}}},
     {"MC68HC705JJ7", 1, -1, 224, 1, {{2, 0}, {0, 230}, {0, 231}, {0, 243}, {0, 224}}},
 };
 INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinLpt, ::testing::ValuesIn(kKin));
@@ -238,27 +241,44 @@ TEST_P(HcLoaderKinUsb, FramesOnTheSerialPinThenSyncFails) {
 }
 
 const KinUsb kKinUsb[] = {
-    {"MC68HC705C5", 19, 6, 5},
+    {"HC146-40P", 19, 6, 5},
     {"MC68HC705JJ7", 24, 29, 1},
+    {"MC68HC705JP7", 24, 29, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinUsb, ::testing::ValuesIn(kKinUsb));
 
-// Record 146 on a USB model against its PLCC44 part: the mask-option byte
-// at 0FFFh is blank at 00h, so a 00h there is passed over and an FFh is
-// programmed, with its own pulse count of 10; the EPROM cells beside it
-// take the buffer's bytes. Requests are read back from the pins: the byte
-// on the port at each rising strobe edge.
-class Hc705MaskOption : public FamilyBench {
+// Record 146 against its parts: on a USB model the PLCC44 part and the
+// DIP40 stand-in, on the parallel-port model the PLCC44 part behind logic
+// 709. The mask-option byte at 0FFFh is blank at 00h, so a 00h there is
+// passed over and another value programmed, with its own pulse count (10
+// on the USB record, 20 on the parallel one); the EPROM cells beside it take
+// the buffer's bytes. The requests are read back from the trace: the byte on
+// the port at each rising strobe edge (USB), the bytes written to register
+// 0 (parallel port). Security writes 10h there, which secures the part: its
+// boot ROM takes no routine, so a read no longer gets in.
+struct MaskOptionRun {
+    const char* device;
+    int model;
+    int strobe, port0;  // socket pins; strobe 0: the parallel-port record
+    int pulse;
+};
+
+class Hc705MaskOption : public FamilyBench, public ::testing::WithParamInterface<MaskOptionRun> {
 protected:
-    std::vector<int> StrobedBytes() const {
-        constexpr int kStrobe = 26;
-        std::array<int, 49> level{};
+    std::vector<int> RequestBytes() const {
+        const MaskOptionRun& r = GetParam();
         std::vector<int> out;
+        if (!r.strobe) {
+            for (const auto& e : trace->Events())
+                if (e.kind == sim::TraceKind::Write && e.a == 0) out.push_back(e.b);
+            return out;
+        }
+        std::array<int, 49> level{};
         for (const auto& e : trace->Events()) {
             if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
-            if (e.a == kStrobe && e.b == 1 && level[kStrobe] != 1) {
+            if (e.a == r.strobe && e.b == 1 && level[r.strobe] != 1) {
                 int v = 0;
-                for (int i = 0; i < 8; ++i) v |= (level[6 + i] == 1 ? 1 : 0) << i;
+                for (int i = 0; i < 8; ++i) v |= (level[r.port0 + i] == 1 ? 1 : 0) << i;
                 out.push_back(v);
             }
             level[e.a] = e.b;
@@ -266,26 +286,28 @@ protected:
         return out;
     }
     int ProgramRequestsAt0FFF() const {
-        const auto b = StrobedBytes();
+        const auto b = RequestBytes();
         int n = 0;
         for (std::size_t i = 0; i + 3 < b.size(); ++i)
             if (b[i] == 0xFF && b[i + 1] == 0x0F && b[i + 2] == 0xA2) {
-                EXPECT_EQ(b[i + 3], 10) << "the mask-option byte's pulse count";
+                EXPECT_EQ(b[i + 3], GetParam().pulse) << "the mask-option byte's pulse count";
                 ++n;
             }
         return n;
     }
 };
 
-TEST_F(Hc705MaskOption, PassesOverABlankMaskOptionByteAndProgramsAnOther) {
-    ASSERT_TRUE(Use(*FindDevice("MC68HC705C5FN"), 4)) << ui.LogText();
+TEST_P(Hc705MaskOption, PassesOverABlankMaskOptionByteProgramsAnOtherAndSecures) {
+    const MaskOptionRun r = GetParam();
+    ASSERT_TRUE(Use(*FindDeviceOn(r.device, r.model), r.model)) << ui.LogText();
+    if (!r.strobe) trace->KeepRegisterAccess(true);
     svVfyAfterPgm.Set(0);
     svBlankBeforePgm.Set(0);
     auto& chip = board->Sock().chip->Array();
     ChipStart = BufStart = 0x0FFF;
     ChipEnd = BufEnd = 0x1001;
     SetBufPage(0);
-    for (std::uint8_t option : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    for (std::uint8_t option : {std::uint8_t{0x00}, std::uint8_t{0xEF}}) {
         SCOPED_TRACE(int(option));
         Buffer8[0x0FFF] = option;
         Buffer8[0x1000] = 0x5A;
@@ -299,6 +321,13 @@ TEST_F(Hc705MaskOption, PassesOverABlankMaskOptionByteAndProgramsAnOther) {
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         EXPECT_FALSE(board->AnySupplyOn());
     }
+    // Read brings the cells back, each from its own address.
+    std::fill(Buffer8, Buffer8 + 0x2000, std::uint8_t{0x33});
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0x0FFF], 0xEF);
+    EXPECT_EQ(Buffer8[0x1000], 0x5A);
+    EXPECT_EQ(Buffer8[0x1001], 0xA5);
+
     // Blank check takes 00h at the mask-option byte and FFh elsewhere.
     std::fill(chip.begin(), chip.end(), 0xFF);
     chip[0x0FFF] = 0x00;
@@ -306,23 +335,50 @@ TEST_F(Hc705MaskOption, PassesOverABlankMaskOptionByteAndProgramsAnOther) {
     chip[0x0FFF] = 0x01;
     EXPECT_NE(Run(kCmdBlankCheck), 1) << ui.LogText();
 
-    // Security programs 10h into the mask-option byte; a part that stays
-    // busy fails the operation, unpowered.
-    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    EXPECT_EQ(chip[0x0FFF], 0x11);
+    // A part that stays busy fails the operation, unpowered.
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
+    faults->chipNeverReady = false;
+
+    // Security programs 10h into the mask-option byte; the secured part no
+    // longer reads back.
+    chip[0x0FFF] = 0x01;
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0FFF], 0x11);
+    int mark = LogLineCount();
+    EXPECT_EQ(RunOp(mark, kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
-// Record 136 on a USB model against its DIP20 part: Program takes the user
-// bytes and then option byte 2 (1FF1h) from the buffer through the option
-// command, Security sets bit 7 of option byte 1 (1FF0h); Read assembles
-// each cell from its two nibbles and takes option byte 2 but not 1.
-class Hc705NibblePart : public FamilyBench {};
+INSTANTIATE_TEST_SUITE_P(Parts, Hc705MaskOption,
+                         ::testing::Values(MaskOptionRun{"MC68HC705C5FN", 4, 26, 6, 10},
+                                           MaskOptionRun{"HC146-40P", 4, 16, 37, 10},
+                                           MaskOptionRun{"MC68HC705C5FN", 0, 0, 0, 20}));
 
-TEST_F(Hc705NibblePart, ProgramsUserAndOptionBytesAndReadsThemInNibbles) {
-    ASSERT_TRUE(Use(*FindDevice("MC68HC705JJ7"), 4)) << ui.LogText();
+// Record 136 against its parts, DIP20 (first timing set) and DIP28 (second),
+// on a USB model and on the parallel-port model behind logic 710 or 711:
+// Program takes the user bytes and then option byte 2 (1FF1h) from the
+// buffer through the option command; Read assembles each cell from its two
+// nibbles and takes option byte 2 but not 1; Security sets bit 7 of option
+// byte 1 (1FF0h), which secures the part: a read no longer gets in.
+class Hc705NibblePart : public FamilyBench, public ::testing::WithParamInterface<PartOnModel> {
+protected:
+    // The record's row of the name on the model (the JP7 has a row of
+    // another record too).
+    static const DeviceEntry* Row136(const std::string& name, int model) {
+        for (const auto& e : DeviceList)
+            if (e.Name == name && e.Algo == 136 && (e.Models & ModelBit(model))) return &e;
+        return nullptr;
+    }
+};
+
+TEST_P(Hc705NibblePart, ProgramsUserAndOptionBytesReadsThemInNibblesAndSecures) {
+    const PartOnModel p = GetParam();
+    const DeviceEntry* dev = Row136(p.device, p.model);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, p.model)) << ui.LogText();
     svVfyAfterPgm.Set(0);
     svBlankBeforePgm.Set(0);
     auto& chip = board->Sock().chip->Array();
@@ -338,8 +394,6 @@ TEST_F(Hc705NibblePart, ProgramsUserAndOptionBytesAndReadsThemInNibbles) {
     EXPECT_EQ(chip[0x0701], 0xC3);
     EXPECT_EQ(chip[0x1FF1], 0x21);
     EXPECT_EQ(chip[0x1FF0], 0x00);
-    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    EXPECT_EQ(chip[0x1FF0], 0x80);
     EXPECT_FALSE(board->AnySupplyOn());
 
     for (std::uint32_t a = 0x1FF0; a <= 0x1FF2; ++a) Buffer8[a] = 0xEE;
@@ -351,11 +405,26 @@ TEST_F(Hc705NibblePart, ProgramsUserAndOptionBytesAndReadsThemInNibbles) {
     EXPECT_EQ(Buffer8[0x1FF1], 0x21);
     EXPECT_EQ(Buffer8[0x1FF2], 0x96);
 
-    // A part that stays busy fails Security, unpowered.
+    // A part that stays busy fails the program, unpowered.
     faults->chipNeverReady = true;
-    EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+    ChipStart = BufStart = 0x0700;
+    ChipEnd = BufEnd = 0x0701;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+    faults->chipNeverReady = false;
+
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x1FF0], 0x80);
+    EXPECT_FALSE(board->AnySupplyOn());
+    int mark = LogLineCount();
+    EXPECT_EQ(RunOp(mark, kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, Hc705NibblePart,
+                         ::testing::Values(PartOnModel{"MC68HC705JJ7", 4}, PartOnModel{"MC68HC705JP7", 4},
+                                           PartOnModel{"MC68HC705JJ7", 0}, PartOnModel{"MC68HC705JP7", 0}));
 
 INSTANTIATE_TEST_SUITE_P(Models, HcLoaderLpt, ::testing::Values(0));
 
