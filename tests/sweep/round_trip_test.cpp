@@ -44,6 +44,9 @@ struct TripRow {
     // The record keeps each cell at the buffer position of its own address,
     // whatever the buffer start and split (the loader families).
     bool chipAddressed = false;
+    // The cells of a fresh part without an erase that do not hold the
+    // blank value.
+    void (*fresh)(std::vector<std::uint8_t>& chip) = nullptr;
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -68,6 +71,9 @@ void Fuses380() {
 
 // The record programs the second option byte (1FF1h) from the buffer after
 // every Program: kept blank, it leaves the part's options as they are.
+// The mask-option byte of record 146's part is erased to 00h.
+void MaskOptionBlank146(std::vector<std::uint8_t>& chip) { chip[0x0FFF] = 0x00; }
+
 void Option2Blank136() {
     SetBufPage(0);
     Buffer8[0x1FF1] = 0x00;
@@ -1199,9 +1205,27 @@ constexpr TripRow kRows[] = {
     // its EPROM (erased FFh), pin by pin on a USB model and through logic
     // 709 on the parallel port; the DIP40 stand-in on the record's 40-pin
     // map.
-    {.device = "MC68HC705C5FN", .model = 4, .span = 0x400, .first = 0x1000, .chipAddressed = true},
-    {.device = "MC68HC705C5FN", .model = 0, .span = 0x400, .first = 0x1000, .chipAddressed = true},
-    {.device = "HC146-40P", .model = 4, .span = 0x400, .first = 0x1000, .chipAddressed = true},
+    {.device = "MC68HC705C5FN",
+     .model = 4,
+     .span = 0x400,
+     .first = 0x1000,
+     .secures = true,
+     .chipAddressed = true,
+     .fresh = MaskOptionBlank146},
+    {.device = "MC68HC705C5FN",
+     .model = 0,
+     .span = 0x400,
+     .first = 0x1000,
+     .secures = true,
+     .chipAddressed = true,
+     .fresh = MaskOptionBlank146},
+    {.device = "HC146-40P",
+     .model = 4,
+     .span = 0x400,
+     .first = 0x1000,
+     .secures = true,
+     .chipAddressed = true,
+     .fresh = MaskOptionBlank146},
     // The parts with two option bytes and a nibble answer port in DIP20 and
     // DIP28, through the start of their user EPROM (erased 00h), on a USB
     // model and through logic 710 or 711 on the parallel port.
@@ -1211,6 +1235,7 @@ constexpr TripRow kRows[] = {
      .first = 0x700,
      .blank = 0x00,
      .prepare = Option2Blank136,
+     .secures = true,
      .chipAddressed = true},
     {.device = "MC68HC705JJ7",
      .model = 0,
@@ -1218,6 +1243,7 @@ constexpr TripRow kRows[] = {
      .first = 0x700,
      .blank = 0x00,
      .prepare = Option2Blank136,
+     .secures = true,
      .chipAddressed = true},
     {.device = "MC68HC705JP7",
      .model = 4,
@@ -1225,6 +1251,7 @@ constexpr TripRow kRows[] = {
      .first = 0x700,
      .blank = 0x00,
      .prepare = Option2Blank136,
+     .secures = true,
      .chipAddressed = true},
     {.device = "MC68HC705JP7",
      .model = 0,
@@ -1232,6 +1259,7 @@ constexpr TripRow kRows[] = {
      .first = 0x700,
      .blank = 0x00,
      .prepare = Option2Blank136,
+     .secures = true,
      .chipAddressed = true},
     // The DIP OTP part with a latched high byte on the eight-socket board,
     // where its read strobe (P2.7) is the socket-select line.
@@ -1369,6 +1397,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
             ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         } else {
             std::fill(chip.begin(), chip.end(), row.blank);  // a fresh part
+            if (row.fresh) row.fresh(chip);
         }
         const std::vector<std::uint8_t> blank = chip;
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
