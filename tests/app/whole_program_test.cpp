@@ -361,6 +361,11 @@ int Psd311Cell(std::size_t a) {
 int Hc705C8aCell(std::size_t a) {
     return (a >= 0x20 && a <= 0x4F) || (a >= 0x100 && a <= 0x1EFF) || a >= 0x1FF0 ? -1 : 0x00;
 }
+// The 68HC705JJ7 reads back its user bytes and option byte 2; option byte
+// 1 (1FF0h) is Security's alone, the rest of its map blank 00h.
+int Hc705Jj7Cell(std::size_t a) {
+    return (a >= 0x0700 && a <= 0x1EFF) || a == 0x1FF1 || a >= 0x1FF2 ? -1 : 0x00;
+}
 // The 68HC705B16 through its resident routine: EPROM ranges and the EEPROM
 // from 0101h; the option byte at 0100h stays erased in the part.
 int Hc705B16Cell(std::size_t a) {
@@ -1043,6 +1048,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // without Security, which would keep the parts from reading back.
     {4, "MC68HC711E9", 0x10000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc711E9Cell},
     {8, "MC68HC705C8A", 0x2000, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705C8aCell},
+    // The nibble-port part through its resident routine, Auto without
+    // Security.
+    {.model = 4, .device = "MC68HC705JJ7", .size = 0x2000, .erasable = false, .autoOff = 0x0040,
+     .fixedCell = &Hc705Jj7Cell},
     // A 68HC705B16 through its resident routine's command protocol, Auto
     // without Security.
     {8, "MC68HC705B16", 0x4000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705B16Cell, 0,
