@@ -346,6 +346,9 @@ int Ace1202Cell(std::size_t a) { return Ace1202Hole(a) ? 0x00 : -1; }
 int Ace1202ChipCell(std::size_t a) { return Ace1202Hole(a) ? 0xFF : -1; }
 // The Z8F's option bytes 0 and 1 are written by Security only.
 int Z8fOptionCells(std::size_t a) { return a < 2 ? 0xFF : -1; }
+// The C2 flash part's lock byte (3DFFh) and the reserved page above it stay
+// erased: a lock byte written would hide the flash from the read-back.
+int C2LockCells(std::size_t a) { return a >= 0x3DFF ? 0xFF : -1; }
 // The PSD311 behind its EPROM: the PAD, ACR and PORT cells keep the bits
 // their masks let through (ACR byte 0 as the device's SubAlgo 1 has it);
 // the gaps between the areas are neither programmed nor read.
@@ -924,6 +927,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // with Security left out of Auto (its option bytes stay erased, FFh).
     {4, "Z86E30", 0x1000, false},
     {4, "Z8F0213", 0x800, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Z8fOptionCells},
+    // A flash microcontroller through the two-wire C2 port, Security left
+    // out of Auto.
+    {4, "C8051F310", 0x4000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &C2LockCells},
     // PSD3xx: the EPROM and the configuration cells behind it; Auto's
     // security step left out (a secured part reads 00h).
     {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},

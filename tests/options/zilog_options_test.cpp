@@ -159,7 +159,8 @@ TEST_F(ZilogOptions, RowsFitInEachLanguage) {
     QTemporaryDir dir;
     LibraryPath = dir.path().toStdString();
     ASSERT_EQ(AllocBuffers(), 1);
-    for (int algo : {kAlgoZ86E40, kAlgoZ86E63, kAlgoZ86E44, kAlgoZ8fDebug}) {
+    for (int algo : {kAlgoZ86E02, kAlgoZ86E08, kAlgoZ86E40, kAlgoZ86E63, kAlgoZ86E30, kAlgoZ86E21, kAlgoZ86E44,
+                     kAlgoZ8fDebug}) {
         for (int lang : {1, 2, 3}) {
             SCOPED_TRACE(lang);
             SetLangId(lang);

@@ -198,7 +198,10 @@ std::uint32_t TakeOutputs() { return static_cast<std::uint32_t>(HwFunc.GetGroup(
 
 // PulsePal_282 and its members' forms: VCC raised for one pulse. The USB
 // models reach VCC through the relay on channel 5 (model 4 and the others
-// alike); the parallel-port models through channel 4, about a volt lower.
+// alike) at the level asked; the parallel-port models through channel 4,
+// whose relay path adds about a volt, hence its lower levels. Channel 4 of
+// the later USB models shares the relay channel's converter without that
+// path: its lower levels would leave VCC at 3.7 V between pulses.
 void PulsePal(const Member& m) {
     HwFunc.DelayQ(5);
     const bool ch5 = HwModel == kRaiseModel || !LptDirect;

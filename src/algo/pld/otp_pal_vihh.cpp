@@ -37,6 +37,14 @@ constexpr int kProgramMode = 1;
 constexpr int kTerms = 80, kLines = 40, kHalf = 40;
 constexpr int kRaiseModel = 4;
 
+// Where VCC is raised: channel 5, the relay channel, on model 4 and on the
+// other USB models alike, at the level asked; channel 4 on the parallel-port
+// models, whose relay path adds about a volt (hence the lower levels there).
+// On the later USB models channel 4 shares the relay channel's converter
+// without that path, so its lower levels would leave VCC near 4.3 V between
+// pulses.
+bool RaiseOnChannel5() { return HwModel == kRaiseModel || !LptDirect; }
+
 struct Pins273 {
     int a, b;
     std::array<int, 10> inputs;
@@ -181,7 +189,7 @@ std::uint64_t RdBitPal_273(int x) {
 // PulsePal_273(x, i): VCC raised to VIHH while output i sits on it.
 void PulsePal_273(int x) {
     UsbFlush();
-    const bool ch5 = HwModel == kRaiseModel;
+    const bool ch5 = RaiseOnChannel5();
     HwFunc.SetLevel(ch5 ? 5 : 4, ch5 ? Vihh_273 : Vihh_273 - 7);
     const int group = LowHalf(x) ? kOutLow : kOutHigh;
     SwGroupPinV12(group, OutputOf(x), 1);
@@ -272,7 +280,7 @@ int SecPal_273() {
     PowerScope power = Hold();
     if (PowerUp(kProgramMode) != kSuccess) return kFailure;
     ReleasePins(1, 48);
-    const bool ch5 = HwModel == kRaiseModel;
+    const bool ch5 = RaiseOnChannel5();
     const int raise = ch5 ? 5 : 4;
     // The second scheme raises VCC once for both pulses.
     if (SubAlgo != 0) {

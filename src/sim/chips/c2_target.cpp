@@ -46,7 +46,9 @@ DebugPortKind C2Kind(std::uint32_t size) {
     k.keys = {{.reg = kRegProgControl, .keys = {0x02, 0x01}, .count = 2, .policy = DebugKey::Policy::Strict},
               {.reg = kRegFlashData, .keys = {0xDE, 0xAD, 0xA5}, .count = 3, .policy = DebugKey::Policy::Strict}};
     k.stuckBitOnWrite = true;
-    k.probe = {14, {}, {}};
+    // The socket's probes see the part's ground on socket pin 28, where its
+    // adapter row puts the ground (package pin 11 of the 14-pin placement).
+    k.probe = {14, {11}, {}};
     return k;
 }
 

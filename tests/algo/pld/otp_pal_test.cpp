@@ -632,5 +632,64 @@ TEST(OtpPalMaps, TheTenOutputArrayCoversTheWideLayoutOnce) {
         EXPECT_EQ(OtpPal310Fuse(p.section, p.a, p.b, p.i), p.fuse) << p.section << " " << p.a << " " << p.b;
 }
 
+
+// Where each record raises VCC for a pulse, by programmer group: channel 5 at
+// the level asked on model 4 and the other USB models, channel 4 at the lower
+// levels of its relay path on the parallel-port model; VCC back at rest after
+// every pulse. Both pulse routines keep the same rule.
+TEST_F(OtpPalBench, EachRecordRaisesVccOnTheChannelOfItsProgrammerGroup) {
+    struct Row {
+        const char* device;
+        int command;
+        int raise5, rest5;  // model 4 and the other USB models
+        int raise4, rest4;  // the parallel-port model
+    };
+    const Row rows[] = {
+        {"PAL12L10", kCmdProgram, 102, 50, 95, 43},  // VIHH 10.2 V
+        {"PAL14L8", kCmdSecurity, 100, 50, 93, 43},  // first security scheme
+        {"PAL16L6", kCmdSecurity, 72, 50, 65, 43},   // second security scheme
+        {"DMPAL16L8", kCmdProgram, 105, 50, 91, 37}, {"AMPAL16L8", kCmdProgram, 97, 50, 83, 37},
+        {"DMPAL20L8", kCmdProgram, 105, 50, 91, 37}, {"AMPAL20L8", kCmdProgram, 105, 50, 91, 37},
+        {"PAL22V10", kCmdProgram, 105, 50, 91, 37},
+    };
+    static std::vector<std::pair<int, int>> levels;
+    int usbModel = 5;
+    for (const Row& row : rows) {
+        for (const int model : {0, 4, usbModel}) {
+            SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(model));
+            Attach(row.device, model);
+            Load(WriteJedec(0, 300));
+            levels.clear();
+            auto setLevel = HwFunc.SetLevel;
+            HwFunc.SetLevel = [setLevel](int channel, int level) {
+                levels.emplace_back(channel, level);
+                setLevel(channel, level);
+            };
+            // The record itself: the sequencer binds the hardware vector anew.
+            EXPECT_EQ(row.command == kCmdProgram ? CurAlgoOps.Program() : CurAlgoOps.Security(), 1) << ui.LogText();
+            HwFunc.SetLevel = setLevel;
+            EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+            const bool ch5 = model != 0;
+            const int raise = ch5 ? row.raise5 : row.raise4, rest = ch5 ? row.rest5 : row.rest4;
+            int pulses = 0, highest4 = 0, highest5 = 0;
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                const auto [channel, level] = levels[i];
+                if (channel == 4) highest4 = std::max(highest4, level);
+                if (channel == 5) highest5 = std::max(highest5, level);
+                if (channel != (ch5 ? 5 : 4) || level != raise) continue;
+                ++pulses;
+                int next = -1;
+                for (std::size_t j = i + 1; j < levels.size() && next < 0; ++j)
+                    if (levels[j].first == channel) next = levels[j].second;
+                EXPECT_EQ(next, rest) << "VCC after the pulse";
+            }
+            EXPECT_GE(pulses, 1) << "no pulse at " << raise << " on channel " << (ch5 ? 5 : 4);
+            // The other channel only brings VCC up and down (at most 5.0 V).
+            EXPECT_LE(ch5 ? highest4 : highest5, 50);
+        }
+        usbModel = usbModel == 9 ? 5 : usbModel + 1;
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test
