@@ -293,6 +293,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // PIC24FxxKA in DIP20: VDD on pin 20, VSS on 19, MCLR/VPP on 1 (not checked).
     {986, Unchecked(Dip(20, "20", "19", "34", "33", 1))},
     {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44
+    // The T89C51CC01 kind in PLCC44 on the lines of its own programming map
+    // (RST on socket pin 46, XTAL1 on 43): VCC on package pin 41 to socket
+    // pin 44, VSS on 42 to socket pin 45, the two pins that map leaves free
+    // between them. Not checked.
+    {57, Unchecked(Socketed(Adapted(kPlcc, 44, "41", "42"), "44", "45"))},
     // Word-wide 12 V flash in PLCC44 (28F210 kind), pin n on socket pin n + 2, VPP on pin 2.
     {202, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "12,33"), "46", "14,35"), 2, 4))},
     // Word-wide flash in a 72-ball package on the adapter of the 56-pin parts.

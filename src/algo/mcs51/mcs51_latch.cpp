@@ -294,10 +294,27 @@ void Pulse187(std::uint8_t value) {
 
 void AddrHigh187(std::uint32_t a) { LatchHigh(kLatch, a); }
 
+// The chip of one socket on the eight-socket programmer: its select line
+// low (its read strobe), the data lines read, every line high again.
+std::uint8_t RdSocket187(int socket) { return GangReadData(kDataGroup, GangOnly(socket)); }
+
 // One byte at CurAddr, the address already latched: up to 20 pulses until
-// it reads back; a blank byte is left alone.
+// it reads back; a blank byte is left alone. On the eight-socket programmer
+// the chips of all sockets take each pulse, and the byte is done when every
+// socket in use reads it back; a chip that still differs after the 20th
+// pulse fails its own socket while the others go on.
 int PgmByte8051Latch_187() {
     if ((OpState.pgm_d & 0xFF) == static_cast<std::uint32_t>(OpState.blankchar & 0xFF)) return 1;
+    if (HwModel == kGangModel) {
+        const auto want = static_cast<std::uint8_t>(OpState.pgm_d & 0xFF);
+        return GangByte(
+            want, kPulses,
+            [want] {
+                Pulse187(want);
+                return 1;
+            },
+            RdSocket187);
+    }
     for (int i = 0; i < kPulses; ++i) {
         Pulse187(static_cast<std::uint8_t>(OpState.pgm_d));
         DataRead(ReadStrobe187);
@@ -311,6 +328,7 @@ int Pgm8051Latch_187() {
     PowerScope power(Off8051Latch_187);
     Init8051Latch_187(kSetProgram);
     Mode(kModeCode);
+    GangBegin();
     CellWriter w;
     w.SetAddress = AddrHigh187;
     w.addrBlock = 256;
@@ -318,7 +336,8 @@ int Pgm8051Latch_187() {
         LatchLow(a);
         return PgmByte8051Latch_187();
     };
-    return WalkProgram(DeviceRange(), w);
+    const int r = WalkProgram(DeviceRange(), w);
+    return HwModel == kGangModel ? GangResult(r) : r;
 }
 
 void CodeMode187() { Mode(kModeCode); }

@@ -64,6 +64,22 @@ constexpr Pins PinsOf() {
 }
 constexpr Pins kDip = PinsOf<Mcs51Dip40>();
 constexpr Pins kPlcc = PinsOf<Mcs51Plcc44>();
+// The T89C51CC01 in PLCC44, socket pins of its programming map: P1 (A0-A7)
+// on 5-12, P2.0-P2.5 (A8-A13) on 31 down to 26, P3.4 and P3.5 (A14, A15) on
+// 18 and 19, P0 on 32-39, the mode lines P3.7 21, P3.6 20, P2.7 24, P2.6 25,
+// P3.3 17; ALE/PROG 41, RST 46, PSEN 40, EA 13, P3.0 14, P3.2 16; VCC on 44
+// and VSS on 45 (the package row's supply pins).
+constexpr Pins kCc01{{5, 6, 7, 8, 9, 10, 11, 12, 31, 30, 29, 28, 27, 26, 18, 19},
+                     {32, 33, 34, 35, 36, 37, 38, 39},
+                     {21, 20, 24, 25, 17},
+                     41,
+                     46,
+                     40,
+                     13,
+                     44,
+                     45,
+                     14,
+                     16};
 
 class HsbFlashChip : public ChipModel, public HsbFlashState {
 public:
@@ -73,6 +89,8 @@ public:
           row_(part.page, 0xFF),
           latch_(part.page, -1),
           eeprom_(part.eepromBytes, 0xFF),
+          dataArea_(part.areaBytes, 0xFF),
+          bootArea_(part.areaBytes, 0xFF),
           hsb_(part.hsb) {
         // As shipped: the extra row holds the copies of the signature and
         // of the HSB, its other bytes are erased.
@@ -84,9 +102,11 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {40, {20}, {40}}; }
+    // The CC01's supply pins 44 and 45 are pins 42 and 43 in the probes'
+    // 44-pin numbering (pin n on socket pin n + 2).
+    ProbePins Probe() const override { return part_.cc01Pins ? ProbePins{44, {43}, {42}} : ProbePins{40, {20}, {40}}; }
     bool SeatOn(int adapter) override {
-        pins_ = adapter == kPlccAdapter ? kPlcc : kDip;
+        pins_ = part_.cc01Pins ? kCc01 : adapter == kPlccAdapter ? kPlcc : kDip;
         return true;
     }
 
@@ -98,6 +118,10 @@ public:
         if (i < part_.signature.size()) part_.signature[i] = v;
     }
     std::uint8_t Eeprom(std::uint32_t i) const override { return i < eeprom_.size() ? eeprom_[i] : 0xFF; }
+    std::uint8_t Area(bool data, std::uint32_t i) const override {
+        const auto& area = data ? dataArea_ : bootArea_;
+        return i < area.size() ? area[i] : 0xFF;
+    }
 
     void PinsChanged(SocketPins& s) override {
         if (s.Millivolts(pins_.vcc) > 7000 && !damaged_) {
@@ -200,6 +224,15 @@ private:
                     eeprom_[a % eeprom_.size()] = d;
                     break;
                 }
+                if (pulseSelect_ == 0 && part_.areaBytes) {
+                    if (!Locked(kLockBits)) {
+                        auto& area = AreaAt(latchBase_);
+                        for (std::uint32_t i = 0; i < part_.page; ++i)
+                            if (latch_[i] >= 0) area[(latchBase_ + i) % part_.areaBytes] = static_cast<std::uint8_t>(latch_[i]);
+                    }
+                    Clear();
+                    break;
+                }
                 // Every level above the first stops code programming.
                 if (!Locked(kLockBits)) {
                     for (std::uint32_t i = 0; i < part_.page; ++i)
@@ -233,6 +266,9 @@ private:
                 busy = true;
                 if (pulseSelect_ == 0 && !eeprom_.empty()) {
                     std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
+                } else if (pulseSelect_ == 0 && part_.areaBytes) {
+                    std::fill(dataArea_.begin(), dataArea_.end(), 0xFF);
+                    std::fill(bootArea_.begin(), bootArea_.end(), 0xFF);
                 } else {
                     std::fill(array_.begin(), array_.end(), 0xFF);
                     std::fill(row_.begin(), row_.end(), 0xFF);
@@ -246,6 +282,10 @@ private:
         if (busy && part_.ready)
             busyUntil_ = s.SocketFaults().chipNeverReady ? kNever : s.NowUs() + (longPulse ? 0 : kBusyUs);
     }
+    // The area that an address with P3.0 low reaches: A15 high the data area.
+    static constexpr std::uint32_t kA15 = 0x8000;
+    std::vector<std::uint8_t>& AreaAt(std::uint32_t a) { return (a & kA15) ? dataArea_ : bootArea_; }
+    const std::vector<std::uint8_t>& AreaAt(std::uint32_t a) const { return (a & kA15) ? dataArea_ : bootArea_; }
     void ProgramHsb(std::uint8_t v) {
         // Lock bits only go to programmed; the configuration bits follow.
         hsb_ = static_cast<std::uint8_t>((v & ~kLockBits) | (hsb_ & v & kLockBits));
@@ -287,6 +327,7 @@ private:
             case kCodeRead: {
                 if (Level(s, pins_.select) == 0 && !eeprom_.empty()) return eeprom_[a % eeprom_.size()];
                 if (Locked(kLockBits & ~kLb0)) return -1;
+                if (Level(s, pins_.select) == 0 && part_.areaBytes) return AreaAt(a)[a % part_.areaBytes];
                 const std::uint32_t at = a % part_.bytes;
                 std::uint8_t v = array_[at];
                 const auto& f = s.SocketFaults();
@@ -306,10 +347,10 @@ private:
     }
 
     HsbFlashPart part_;
-    Pins pins_ = kDip;
+    Pins pins_ = part_.cc01Pins ? kCc01 : kDip;
     std::vector<std::uint8_t> array_, row_;
     std::vector<int> latch_;
-    std::vector<std::uint8_t> eeprom_;
+    std::vector<std::uint8_t> eeprom_, dataArea_, bootArea_;
     std::uint32_t latchBase_ = 0;
     std::uint8_t hsb_;
     int hsbLatch_ = -1;
@@ -335,6 +376,7 @@ constexpr std::array<std::uint8_t, 4> kSigRc2{0x58, 0xD7, 0xF7, 0xFF};
 constexpr std::array<std::uint8_t, 4> kSigRb2{0x58, 0xD7, 0xF7, 0xFB};
 constexpr std::array<std::uint8_t, 4> kSigIc2{0x58, 0xD7, 0xF7, 0xFE};
 constexpr std::array<std::uint8_t, 4> kSigRd2{0x58, 0xD7, 0xEC, 0xEF};
+constexpr std::array<std::uint8_t, 4> kSigCc01{0x58, 0xD7, 0xFF, 0xFF};
 // Shipped with BLJB programmed (0) and the X2 bit set, no lock bits.
 constexpr std::uint8_t kShippedHsb = 0xBF;
 const HsbFlashRegistrar kRegT89c51rb2("T89C51RB2", {0x4000, kSigRb2, kShippedHsb});
@@ -344,6 +386,11 @@ const HsbFlashRegistrar kRegAt89c51rc2("AT89C51RC2", {0x8000, kSigRc2, kShippedH
 // The RD2 part: no entry code, the extra row through the signature code,
 // ready on P3.2.
 const HsbFlashRegistrar kRegT89c51rd2("T89C51RD2", {0x10000, kSigRd2, 0xFF, 128, false, true, true});
+// The CC01 kind: as the RD2 part (no entry code, the extra row through the
+// signature code, ready on P3.2) in 32 KB on its own 44-pin map, with the
+// 2 KB data and boot areas.
+const HsbFlashRegistrar kRegT89c51cc01("T89C51CC01",
+                                       {0x8000, kSigCc01, 0xFF, 128, false, true, true, 0, 0x800, true});
 // The xD2 parts, with the 2 KB data EEPROM of the ED2 and ID2.
 const HsbFlashRegistrar kRegAt89c51rd2("AT89C51RD2", {0x10000, kSigRd2, kShippedHsb, 128});
 const HsbFlashRegistrar kRegAt89c51ed2("AT89C51ED2", {0x10000, kSigRd2, kShippedHsb, 128, true, false, false, 0x800});

@@ -15,7 +15,9 @@
 // which clears the code, the lock bits and the extra row. Any lock bit stops
 // code programming (each level keeps the one below it); LB1 and LB2 stop
 // code reads as well (the data lines float).
-// A part with a data EEPROM or data and boot areas takes them with P3.0 low.
+// A part with a data EEPROM or data and boot areas takes them with P3.0 low;
+// of the areas A15 high picks the data area, low the boot area, and an erase
+// pulse with P3.0 low erases both.
 #pragma once
 
 #include <array>
@@ -35,6 +37,7 @@ struct HsbFlashPart {
     bool ready = false;                     // ready on P3.2 (low while it programs)
     std::uint32_t eepromBytes = 0;          // data EEPROM selected by P3.0 low
     std::uint32_t areaBytes = 0;            // data (A15 high) and boot (A15 low) areas selected by P3.0 low
+    bool cc01Pins = false;                  // the T89C51CC01's own 44-pin programming map
 };
 
 // What a test may ask of the chip beyond its array.
@@ -47,6 +50,7 @@ public:
     virtual void SetHsb(std::uint8_t v) = 0;
     virtual void SetSignature(std::size_t i, std::uint8_t v) = 0;  // 0..3: 30h, 31h, 60h, 61h
     virtual std::uint8_t Eeprom(std::uint32_t i) const = 0;
+    virtual std::uint8_t Area(bool data, std::uint32_t i) const = 0;  // byte i of the data or boot area
 };
 
 void RegisterHsbFlashPart(const char* prefix, const HsbFlashPart& part);

@@ -121,7 +121,7 @@ TEST_F(HsbFlash, HardwareBytesComeFromTheChipInTheSocket) {
     };
     for (const Case& c :
          {Case{"T89C51RC2", 0, kCmdProgram}, Case{"T89C51RC2", 0, kCmdErase}, Case{"AT89C51RC2", 4, kCmdErase},
-          Case{"T89C51RD2", 0, kCmdProgram}, Case{"AT89C51ED2", 4, kCmdProgram}}) {
+          Case{"T89C51RD2", 0, kCmdProgram}, Case{"AT89C51ED2", 4, kCmdProgram}, Case{"T89C51CC01", 4, kCmdProgram}}) {
         SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model) + " op " + std::to_string(c.op));
         UseDevice(c.name, c.model);
         svT89C51RBC2HSB.Set(0xFF);
@@ -318,10 +318,9 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
     }
 }
 
-// The CC01 kind has no chip model here (its own 44-pin map with the data
-// and boot areas): its steps by trace. Mode entry by unlock, a page loaded
-// and programmed on the CC01's own pins, the areas with P3.0 low, the socket
-// unpowered at the end.
+// The CC01 kind's steps on its own 44-pin map, by trace on an empty socket:
+// mode entry by unlock, a page loaded and programmed, the areas with P3.0
+// low, the socket unpowered at the end.
 TEST_F(HsbFlash, TheCc01KindByTrace) {
     const DeviceEntry* dev = FindDevice("T89C51CC01");
     ASSERT_NE(dev, nullptr);
@@ -350,6 +349,44 @@ TEST_F(HsbFlash, TheCc01KindByTrace) {
         return e.kind == sim::TraceKind::Pin && e.a == 14 && e.b == 0;
     }));
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The CC01 kind on its own map: the data and boot areas go in with the code
+// from their places in the buffer (8000h and F800h for the 32 KB part) and
+// come back, a byte that differs in an area fails Verify, a disabled area is
+// left alone, and the erase clears both.
+TEST_F(HsbFlash, TheCc01AreasFollowTheCode) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("T89C51CC01", model);
+        svT89C51CC0xDataEn.Set(1);
+        svT89C51CC0xBootEn.Set(1);
+        for (std::uint32_t a = 0; a < 0x800; ++a) {
+            SetBufByte(0x8000 + a, static_cast<std::uint8_t>(a * 3 + 7));
+            SetBufByte(0xF800 + a, static_cast<std::uint8_t>(a ^ 0x5A));
+        }
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        for (std::uint32_t a : {0u, 0x7Fu, 0x80u, 0x7FFu}) {
+            EXPECT_EQ(State().Area(true, a), GetBufByte(0x8000 + a)) << a;
+            EXPECT_EQ(State().Area(false, a), GetBufByte(0xF800 + a)) << a;
+        }
+        EXPECT_EQ(Chip()[0x3FF], GetBufByte(0x3FF));
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        SetBufByte(0xF9FF, static_cast<std::uint8_t>(~GetBufByte(0xF9FF)));
+        EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+        svT89C51CC0xBootEn.Set(0);
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        svT89C51CC0xBootEn.Set(1);
+        for (std::uint32_t a = 0; a < 0x800; ++a) SetBufByte(0xF800 + a, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a < 0x800; ++a) ASSERT_EQ(GetBufByte(0xF800 + a), State().Area(false, a)) << a;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(State().Area(true, 0), 0xFF);
+        EXPECT_EQ(State().Area(false, 0x7FF), 0xFF);
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 // A program built with sdcc goes in with Auto and comes back unchanged.

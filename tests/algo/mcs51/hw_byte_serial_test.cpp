@@ -43,7 +43,7 @@ public:
         if (s.DrivenLevel(w_.data) >= 0)
             bit_ = 0;  // the programmer holds the line
         else if (clock == 1 && lastClock_ == 0)
-            ++bit_;
+            bit_ = bit_ >= 9 ? 1 : bit_ + 1;  // a byte of a stream follows its last clock
         lastClock_ = clock;
         s.Drive(w_.frame, s.DrivenLevel(w_.frame) < 0 && powered ? 0 : -1);
         int level = -1;
@@ -253,6 +253,13 @@ TEST_F(HwByteSerial, ProgramChoosesTheCommandPairFromEachPagesAddress) {
     f = F();
     EXPECT_TRUE(HasRun(f, {C(0x11), D(0x01), D(0x01), D(0x56)})) << ::testing::PrintToString(f);
     EXPECT_EQ(Count(f, C(0x13)), 1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    // The cell read back from a part that answers with it.
+    Seat(0x56);
+    SetBufByte(0x101, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x101), 0x56);
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // A read from inside the code area is started at 0 and stepped there; the
@@ -345,6 +352,15 @@ TEST_F(HwByteSerial, The87C5103ProgramsOnlyWhenItsSecurityBitIsClear) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     auto f = F();
     EXPECT_TRUE(HasRun(f, {C(0x11), D(0x01), D(0x23), D(0x5A)})) << ::testing::PrintToString(f);
+    EXPECT_FALSE(board->AnySupplyOn());
+    // The cell read back from a part that answers with it: the stream
+    // started at 0 and stepped to the range, the byte at its own address.
+    Seat(0x5A);
+    SetBufByte(0x123, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(HasRun(F(), {C(0x10), D(0), D(0), C(0x10), D(0), D(0), C(0x30)}));
+    EXPECT_EQ(GetBufByte(0x123), 0x5A);
+    EXPECT_FALSE(board->AnySupplyOn());
 
     // The security bit read back unprogrammed fails Security.
     Seat(0xFF);

@@ -203,7 +203,7 @@ TEST_P(Mcs51GangParts, AForeignPackageIsRefusedBeforeAnySupply) {
     const auto& ev = trace->Events();
     EXPECT_FALSE(std::any_of(ev.begin(), ev.end(),
                              [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; }));
-    EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("pin map for a 32-pin package")) << ui.LogText();
 }
 
 // ---- Each record's own steps ----
@@ -329,7 +329,7 @@ TEST_F(Mcs51Gang, FlashKindVoltageFromTheChipsAndItsFailures) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_FALSE(std::any_of(ev.begin(), ev.end(),
                              [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; }));
-    EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("pin map for a 32-pin package")) << ui.LogText();
 }
 
 // Algorithm 178: the signature at 000h, 100h and 200h; erase and lock bits
@@ -417,8 +417,13 @@ INSTANTIATE_TEST_SUITE_P(Records, Mcs51GangParts,
                          ::testing::Values(GangPart{"87C51", false, true}, GangPart{"P87C51X2", false, true},
                                            GangPart{"8751BH", false, true}, GangPart{"AT89S51", true, true},
                                            GangPart{"AT89C51", true, true}, GangPart{"AT89C2051", true, false},
-                                           GangPart{"SM8954A", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           GangPart{"SM8954A", true, false},
+                                           GangPart{"OTP51-LATCH-DIP40", false, true}),
+                         [](const auto& info) {
+                             std::string n(info.param.name);
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace fennick::test

@@ -129,8 +129,9 @@ const TwinRun kRuns[] = {
     {"OTP51-LATCH-PLCC44", 4, 4511519990478739871u},
     {"OTP51-LATCH-DIP40", 0, 3957801517242817849u},
     {"OTP51-LATCH-DIP40", 1, 2295129229011383605u},
-    // On the eight-socket board its read strobe is the socket-select line.
-    {"OTP51-LATCH-DIP40", 3, 11586413148131932782u},
+    // On the eight-socket board its read strobe is the socket-select line;
+    // each pulse of Program is read back from every socket in use.
+    {"OTP51-LATCH-DIP40", 3, 2789419133284176185u},
     {"87C51", 0, 14517661575793402197u},
     {"87C51", 4, 6934175318080296120u},
     {"P87C58", 0, 16362777055115128371u},

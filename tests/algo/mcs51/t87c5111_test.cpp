@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "sim/chip_model.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
 
@@ -96,6 +98,38 @@ bool AnySwitchOn(const sim::Trace& t) {
     return std::any_of(t.Events().begin(), t.Events().end(),
                        [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
 }
+
+// A part in the socket that answers every read frame with one fixed byte on
+// the data-in pin, most significant bit first: a bit after each of the
+// frame's clocks 2 to 9 (the first carries the op).
+class Answerer : public sim::ChipModel {
+public:
+    explicit Answerer(std::uint8_t answer) : answer_(answer) {}
+    void PinsChanged(sim::SocketPins& s) override {
+        const int frame = s.DrivenLevel(kFrame) == 0 ? 0 : 1;
+        const int clock = s.DrivenLevel(kClock) == 1 ? 1 : 0;
+        if (frame == 0 && lastFrame_ == 1) edges_ = 0;
+        if (frame == 0 && clock == 1 && lastClock_ == 0) ++edges_;
+        lastFrame_ = frame;
+        lastClock_ = clock;
+        const bool readFrame = frame == 0 && s.DrivenLevel(kOps[0]) == 0 && s.DrivenLevel(kOps[1]) == 0;
+        int level = -1;
+        if (Powered(s) && readFrame && edges_ >= 2 && edges_ <= 9) level = (answer_ >> (9 - edges_)) & 1;
+        s.Drive(kDi, level);
+    }
+    std::vector<std::uint8_t>& Array() override { return array_; }
+
+private:
+    static bool Powered(sim::SocketPins& s) {
+        for (int p = 2; p <= 48; ++p)
+            if (s.Millivolts(p) >= 4000 && s.Millivolts(p) <= 6000) return true;
+        return false;
+    }
+    static constexpr int kDi = 33;
+    std::uint8_t answer_;
+    int edges_ = 0, lastFrame_ = 1, lastClock_ = 0;
+    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(16, 0xFF);
+};
 
 class T87c5111 : public FamilyBench {
 protected:
@@ -199,6 +233,32 @@ TEST_F(T87c5111, ReadsAreDecodedThroughTheTableOnBothTransports) {
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(GetBufByte(0x0FF), static_cast<std::uint8_t>(~(raw[1] ^ 0x3C)));
         EXPECT_EQ(GetBufByte(0x0FE), raw[0]);
+    }
+}
+
+// One cell programmed and read back through a part that answers with it:
+// the code entry for both, the byte stored at its own address, the socket
+// unpowered after each.
+TEST_F(T87c5111, AProgrammedCellReadsBack) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        Use(model);
+        faults->emptySocket = false;
+        board->InsertChip(CurDevName, std::make_unique<Answerer>(0xA7), "");
+        FillBuf(0, 0x7FF, 0xFF);
+        SetBufByte(0x123, 0xA7);
+        ChipStart = BufStart = 0x123;
+        ChipEnd = BufEnd = 0x123;
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_TRUE(Contains(Decode(*trace).frames, {{'W', 1, 0x01}, {'W', 2, 0x23}, {'W', 0, 0xA7}}));
+        EXPECT_FALSE(board->AnySupplyOn());
+        SetBufByte(0x123, 0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(Decode(*trace).entries.front(), 1);
+        EXPECT_EQ(GetBufByte(0x123), 0xA7);
+        EXPECT_FALSE(board->AnySupplyOn());
     }
 }
 
