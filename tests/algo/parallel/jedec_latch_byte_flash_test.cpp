@@ -204,6 +204,11 @@ TEST_F(ByteFlash72, TheProceduresProtectTheFlaggedSectors) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Chip()[0x10000], 0x00);
     EXPECT_EQ(Chip()[0], 0xFF);
+    ChipStart = ChipEnd = 0x10001;
+    BufStart = BufEnd = 0;
+    SetBufByte(0, 0x12);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x10001], 0xFF);
 }
 
 // The command form and the 24h mode on a part that takes neither: the
