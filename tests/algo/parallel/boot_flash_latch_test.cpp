@@ -176,6 +176,27 @@ TEST_F(BootFlashLatch, TheTwoDiePartErasesByHalves) {
     EXPECT_EQ(Chip()[0x301234], 0xFF);
 }
 
+// A confirmed break during an erase's polls gives 3 at once on each
+// record's erase walk: the table row, the erase of all unlocked blocks,
+// record 25's halves and record 54's blocks; the word records' end routine
+// switches the socket off (the others leave VCC to the sequencer).
+TEST_F(BootFlashLatch, AConfirmedBreakEndsTheEraseWith3) {
+    for (const char* name : {"PA28F800B5-B", "FLASH-BLK21-SUB100", "FLASH-FF25-2DIE", "28F016SV"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        ClearLinkFailure();
+        ui.answers.assign(64, true);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        AbortReq = 1;
+        EXPECT_EQ(CurAlgoOps.Erase(), 3) << ui.LogText();
+        AbortReq = 0;
+        if (CurDev.Algo == 25 || CurDev.Algo == 54) {
+            EXPECT_FALSE(board->AnySupplyOn());
+        }
+    }
+}
+
 // Records 21 and 36: set-up (147, register 8 := 4, VCC, 211, mode 2), the
 // supply and RP# pins, 221 and per byte 10h, the byte and the status read
 // (223, register 6, 221); the end (147, sockets off, VCC off).
