@@ -1154,6 +1154,7 @@ constexpr TripRow kRows[] = {
     {"E28F008SA", 0, 0x800, 0, 0, 21},
     {"E28F016SA", 3, 0x800, 0, 0x1FF000, 36},
     {"FLASH-BLK21-SUB99", 0, 0x800},
+    {"FLASH-BLK21-SUB100", 0, 0x800, 0, 0x1FF000},
     {.device = "E28F800B5-B", .model = 3, .span = 0x800, .algo = 21, .byteModeWords = true},
     {"E28F002BX-T", 0, 0x800, 0, 0x3F000, 36},
     // The 12 V byte-wide flash of the bus engine in its 40-pin map.
@@ -1286,6 +1287,8 @@ constexpr TripRow kRows[] = {
     // The word-wide FlashFile parts in byte mode on the latch bus: words as
     // two bytes after the two-byte write, and through the page buffer.
     {"28F016SA", 0, 0x800, 0, 0, 25},
+    // The two-die stand-in across the boundary of its dies.
+    {"FLASH-FF25-2DIE", 0, 0x800, 0, 0xFFC00, 25},
     {"28F016SV", 3, 0x800, 0, 0xF8000, 54},
     //
 };

@@ -581,15 +581,18 @@ int UnprotCe(JedecBus& b, const ProtectTarget& t) {
             Hv(t.a9Pin, false);
             Units(4);
         },
+        // Each sector's state in autoselect, entered at the unlock
+        // addresses (written at the pulse's address the cycles leave the
+        // part reading its array, and the verify would judge the stored
+        // bytes); a sector passes once it reads unprotected.
         [&](std::uint32_t G) {
-            Data(0xAA);
-            Data(0x55);
-            Data(0x90);
+            Autoselect();
             Low(0x82);
             SectorAddress(b, G, 0);
-            return BitOnEverySocket(b, 1, false);
+            return BitOnEverySocket(b, 0, false);
         },
         kNothing);
+    b.Write(0, 0xF0, JedecForm::Addr32Byte);
     Ctl(kCtlEnd);
     return r;
 }

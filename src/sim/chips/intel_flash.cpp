@@ -83,6 +83,9 @@ enum class Locks {
     // 26h then D0h clears every protection bit, C6h then FEh at a block sets
     // its bit; the bits survive power, and 60h is no command of these parts.
     NvCommands,
+    // Every block locked at power-up, 47h then D0h clears every lock (our
+    // stand-in kind; 60h is no command of these parts).
+    Unlock47,
 };
 
 enum class FactoryMode {
@@ -122,6 +125,7 @@ struct IntelFlashRow {
     bool blockStatusCommands = false;  // 71h block status, 77h D0h block lock
     std::uint32_t bufferWordUs = 0;   // a word programmed from the write buffer (0: programUs)
     bool flashFile = false;           // FBh two-byte write (see FlashFileCommand); the blocks erased one by one
+    int dieAddressPin = 0;            // two dies on one CE#: this socket pin picks the die (low first, high second)
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -164,7 +168,8 @@ public:
         const bool reset = P().rp && Level(s, P().rp) == 0;
         if (!powered || reset) {
             // Power-up and RP# low put the part back into reading its array.
-            if (!powered && row_.locks == Locks::PowerUp) std::fill(locked_.begin(), locked_.end(), true);
+            if (!powered && (row_.locks == Locks::PowerUp || row_.locks == Locks::Unlock47))
+                std::fill(locked_.begin(), locked_.end(), true);
             st_ = DieState{};
             saved_ = {};
             writing_ = false;
@@ -243,14 +248,20 @@ private:
     };
 
     const IntelPinout& P() const { return *row_.pins; }
-    bool TwoDies() const { return row_.dieSelects[0] != 0; }
+    bool TwoDies() const { return row_.dieSelects[0] != 0 || row_.dieAddressPin != 0; }
     // The die whose select is low becomes the one the bus reaches; with both
-    // or neither low the part stays off the bus.
+    // or neither low the part stays off the bus. Dies on one CE# are picked
+    // by their address line instead.
     bool SelectDie(SocketPins& s) {
         if (!TwoDies()) return true;
-        const bool first = Level(s, row_.dieSelects[0]) == 0, second = Level(s, row_.dieSelects[1]) == 0;
-        if (first == second) return false;
-        const int die = first ? 0 : 1;
+        int die = 0;
+        if (row_.dieAddressPin) {
+            die = Level(s, row_.dieAddressPin);
+        } else {
+            const bool first = Level(s, row_.dieSelects[0]) == 0, second = Level(s, row_.dieSelects[1]) == 0;
+            if (first == second) return false;
+            die = first ? 0 : 1;
+        }
         if (die != die_) {
             saved_[static_cast<std::size_t>(die_)] = st_;
             st_ = saved_[static_cast<std::size_t>(die)];
@@ -292,7 +303,11 @@ private:
             if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
         if (Width(s) == 8 && row_.width == 16)
             a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().a0 ? P().a0 : P().data[15]));
-        if (TwoDies()) a = a % (cells_ / 2) + static_cast<std::uint32_t>(die_) * (cells_ / 2);
+        if (TwoDies()) {
+            // Half the part, counted as the address counts (bytes in byte mode).
+            const std::uint32_t half = (Width(s) == 8 && row_.width == 16 ? cells_ * 2 : cells_) / 2;
+            a = a % half + static_cast<std::uint32_t>(die_) * half;
+        }
         return a;
     }
     std::uint16_t DataIn(SocketPins& s) const {
@@ -552,8 +567,13 @@ private:
                 st_.mode = Mode::ChipEraseSetup;
                 break;
             case 0x60:
-                if (row_.locks == Locks::None || row_.locks == Locks::NvCommands) goto unknown;
+                if (row_.locks == Locks::None || row_.locks == Locks::NvCommands || row_.locks == Locks::Unlock47)
+                    goto unknown;
                 st_.mode = Mode::LockSetup;
+                break;
+            case 0x47:
+                if (row_.locks != Locks::Unlock47) goto unknown;
+                st_.mode = Mode::NvClearSetup;
                 break;
             case 0x26:
             case 0xC6:
@@ -812,7 +832,11 @@ private:
             return;
         }
         std::uint64_t us = row_.flashFile ? 0 : row_.eraseUs;
-        for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
+        // Each die of two erases its own blocks.
+        const std::size_t count = blocks_.size() - 1;
+        const std::size_t first = TwoDies() ? static_cast<std::size_t>(die_) * count / 2 : 0;
+        const std::size_t end = TwoDies() ? first + count / 2 : count;
+        for (std::size_t b = first; b < end; ++b) {
             if (BlockLocked(s, b)) {
                 st_.status |= kLocked;
                 continue;
@@ -1320,6 +1344,17 @@ IntelFlashRow FlashFileRow(const char* prefix, int vppMinMv, int bufferWords) {
 }
 const IntelFlashRow kFlashFile016SAByteMode = FlashFileRow("28F016SA", 11400, 0);
 const IntelFlashRow kFlashFile016SVByteMode = FlashFileRow("28F016SV", 4500, 128);
+// Our stand-in for the 32 Mbit part of two such dies behind one CE#, which
+// the record takes as two halves: the second die where the word address
+// passes 1 M (socket pin 47), each die with its own status and its own
+// erase of all unlocked blocks.
+IntelFlashRow TwoDieFlashFileRow() {
+    IntelFlashRow r = FlashFileRow("FLASH-FF25-2DIE", 11400, 0);
+    r.blocks = {{64, 0x8000}};
+    r.dieAddressPin = 47;
+    return r;
+}
+const IntelFlashRow kFlashFileTwoDie = TwoDieFlashFileRow();
 
 // Boot-block parts. The 3 V kind with every block locked at power-up and
 // unlocked one by one (60h, D0h), programming from 1.65 V on VPP (word
@@ -1689,6 +1724,7 @@ const ChipModelRegistrar k016SAWord("E28F016SA(X16)", Factory<k28F016SAWord>());
 const ChipModelRegistrar k016SV("E28F016SV", Factory<k28F016SV>());
 const ChipModelRegistrar kFlashFile016SA("28F016SA", Factory<kFlashFile016SAByteMode>());
 const ChipModelRegistrar kFlashFile016SV("28F016SV", Factory<kFlashFile016SVByteMode>());
+const ChipModelRegistrar kFlashFileTwoDieR("FLASH-FF25-2DIE", Factory<kFlashFileTwoDie>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
@@ -1724,7 +1760,19 @@ const ChipModelRegistrar kPa200BX16("PA28F200BX-B(X16)", Factory<kPa28F200B>());
 const ChipModelRegistrar kPa200TX16("PA28F200BX-T(X16)", Factory<kPa28F200T>());
 const ChipModelRegistrar kBlk21R6("FLASH-BLK21-ROW6", Factory<kBlk21Row6>());
 const ChipModelRegistrar kBlk21R8("FLASH-BLK21-ROW8", Factory<kBlk21Row8>());
+// Our stand-in for the parts that the record erases with A7h D0h after its
+// 47h D0h unlock: the 16 Mbit part's array, every block locked at power-up
+// until that unlock.
+IntelFlashRow Blk21Sub100() {
+    IntelFlashRow r = k28F016SA;
+    r.prefix = "FLASH-BLK21-SUB100";
+    r.locks = Locks::Unlock47;
+    r.eraseAll = true;
+    return r;
+}
+const IntelFlashRow kBlk21Sub100 = Blk21Sub100();
 const ChipModelRegistrar kBlk21Sub99("FLASH-BLK21-SUB99", Factory<k28F016SA>());
+const ChipModelRegistrar kBlk21Sub100R("FLASH-BLK21-SUB100", Factory<kBlk21Sub100>());
 const ChipModelRegistrar kPage41A9("FLASH8-PAGE41-A9", Factory<kPageModeDip32>());
 const ChipModelRegistrar kPage41Adt("FLASH8-PAGE41-ADT", Factory<kPageModeDip32>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());

@@ -17,8 +17,9 @@
 // Both lead to the 16 Mbit parts in TSOP56 on the adapter lines of the
 // word-wide parts: the word address (A1 and up) on the lines of that
 // adapter, BYTE# held low on socket pin 15, the byte select A0 on 46, DQ0-7
-// the data. Bit 4 of register 2 (the records' high-address flag) leads to
-// no pin.
+// the data. Bit 4 of register 2 (the records' high-address flag, and the
+// half of the two-die part) leads to socket pin 47, where the 16 Mbit parts
+// have no line.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -36,7 +37,7 @@ constexpr JedecControl kFlashFileControls[] = {
 constexpr std::uint8_t kPlainModes[] = {4};
 
 const JedecLatchPins kTsop56ByteSerial{
-    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 0, 0, 0, 0},
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 0, 0, 0},
     {23, 22, 21, 20, 19, 18, 17, 16, 0, 0, 0, 0, 0, 0, 0, 0},
     6,
     24,

@@ -122,6 +122,81 @@ TEST_F(BootFlashLatch, SubAlgoChoicesOfTheErase) {
     EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
 }
 
+// SubAlgo 100: the unlock (47h, D0h at FFh, 100 ms) before the erase of
+// all unlocked blocks (A7h, D0h) and its status polls, and before the
+// program; a part left locked (the 64 KB walk sends no unlock) fails with
+// its cells kept, and one that never gets ready times out after its polls.
+TEST_F(BootFlashLatch, SubAlgo100UnlocksBeforeErasingAndProgramming) {
+    Use("FLASH-BLK21-SUB100");
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    const Steps erase = Traced(kCmdErase, 1);
+    const Steps unlock = {"r4=221", "r6=71", "r0=255", "r6=208", "r0=0"};
+    EXPECT_TRUE(HasRunsInOrder(erase, {{"vpp5+"}, unlock, {"r6=167", "r6=208", "r3=254", "r4=223", "r6?", "r4=221"}, {"vpp5-"}}))
+        << ::testing::PrintToString(erase);
+    EXPECT_EQ(Chip()[0x1234], 0xFF);
+    EXPECT_EQ(Chip()[0x1FFFFF], 0xFF);
+
+    svBlankBeforePgm.Set(0);
+    ChipStart = 0x30000;
+    ChipEnd = 0x30000;
+    BufEnd = 0;
+    SetBufByte(0, 0x5A);
+    const Steps program = Traced(kCmdProgram, 1);
+    EXPECT_TRUE(HasRunsInOrder(program, {unlock, {"r6=16", "r6=90"}})) << ::testing::PrintToString(program);
+    EXPECT_EQ(Chip()[0x30000], 0x5A);
+
+    SubAlgo = 99;
+    std::fill(Chip().begin(), Chip().begin() + 0x10000, 0x00);
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x1234], 0x00);
+
+    SubAlgo = 100;
+    faults->chipNeverReady = true;
+    const Steps stuck = Traced(kCmdErase, -1);
+    EXPECT_EQ(CountRun(stuck, {"r3=254", "r4=223", "r6?", "r4=221"}), 300);
+}
+
+// Record 25 with SubAlgo 1 erases the part of two dies by halves: A7h D0h
+// with register 2 at 00h, then at 10h, each waited for. Each die erases
+// only its own blocks: the one-half walk of SubAlgo 0, whose high-address
+// flag picks the second die, leaves the first die's cells.
+TEST_F(BootFlashLatch, TheTwoDiePartErasesByHalves) {
+    Use("FLASH-FF25-2DIE");
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    const Steps s = Traced(kCmdErase, 1);
+    EXPECT_TRUE(HasRunsInOrder(s, {{"r2=0", "r6=167", "r6=208", "r6=112"}, {"r2=16", "r6=167", "r6=208", "r6=112"}}))
+        << ::testing::PrintToString(s);
+    EXPECT_EQ(Chip()[0x1234], 0xFF);
+    EXPECT_EQ(Chip()[0x301234], 0xFF);
+
+    SubAlgo = 0;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x1234], 0x00);
+    EXPECT_EQ(Chip()[0x301234], 0xFF);
+}
+
+// A confirmed break during an erase's polls gives 3 at once on each
+// record's erase walk: the table row, the erase of all unlocked blocks,
+// record 25's halves and record 54's blocks; the word records' end routine
+// switches the socket off (the others leave VCC to the sequencer).
+TEST_F(BootFlashLatch, AConfirmedBreakEndsTheEraseWith3) {
+    for (const char* name : {"PA28F800B5-B", "FLASH-BLK21-SUB100", "FLASH-FF25-2DIE", "28F016SV"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        ClearLinkFailure();
+        ui.answers.assign(64, true);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        AbortReq = 1;
+        EXPECT_EQ(CurAlgoOps.Erase(), 3) << ui.LogText();
+        AbortReq = 0;
+        if (CurDev.Algo == 25 || CurDev.Algo == 54) {
+            EXPECT_FALSE(board->AnySupplyOn());
+        }
+    }
+}
+
 // Records 21 and 36: set-up (147, register 8 := 4, VCC, 211, mode 2), the
 // supply and RP# pins, 221 and per byte 10h, the byte and the status read
 // (223, register 6, 221); the end (147, sockets off, VCC off).

@@ -204,6 +204,11 @@ TEST_F(ByteFlash72, TheProceduresProtectTheFlaggedSectors) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Chip()[0x10000], 0x00);
     EXPECT_EQ(Chip()[0], 0xFF);
+    ChipStart = ChipEnd = 0x10001;
+    BufStart = BufEnd = 0;
+    SetBufByte(0, 0x12);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x10001], 0xFF);
 }
 
 // The command form and the 24h mode on a part that takes neither: the
@@ -232,6 +237,13 @@ TEST_F(ByteFlash72, TheGatePulseUnprotectFailsOnAPartThatStaysProtected) {
     std::vector<std::uint8_t> flags(8, 0);
     flags[2] = 1;
     EXPECT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, sectors); }), -1);
+    // The pulse by its steps: OE# and WE# raised, the gate 0, 255, 0 (5 ms,
+    // 10 units, 5 ms), then A9 raised for the verify.
+    const Steps pulse = {"r0=98", "r4=211", "vpp32+", "vpp39+", "r3=0",   "r3=255", "r3=0",
+                         "r3=255", "vpp32-", "vpp39-", "vpp34+", "r0=2", "r4=219"};
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp34-", "r3=255", "r1=0"}, pulse, {"r1=0", "r2=0", "r3=0", "r6?", "r3=255", "vpp34-"}}))
+        << Join(steps);
+    EXPECT_EQ(CountRun(steps, pulse), 100);
     std::vector<std::uint8_t> read(8, 9);
     ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, sectors); }), 1);
     EXPECT_EQ(read, std::vector<std::uint8_t>(8, 1));
@@ -308,6 +320,67 @@ TEST_F(ByteFlash72, TheOeUnprotectPulsesAtTheFirstUnverifiedSector) {
     Traced([&] { return PgmSectorProt_72(flags, 2, sectors); });
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=98", "r6=96"}, {"r1=0", "r2=1", "r0=98", "r6=96", "vpp32-"}}))
         << Join(steps);
+}
+
+
+// Procedure 3: CE#, OE# and A9 at 12 V with a WE# pulse at 1280h frees every
+// sector; each sector is then verified in autoselect, entered at the unlock
+// addresses, and passes once it reads unprotected. The outcome no longer
+// depends on the bytes stored in the sectors.
+TEST_F(ByteFlash72, TheCeUnprotectVerifiesEachSectorInAutoselect) {
+    for (const std::uint8_t fill : {0xFF, 0x00}) {
+        SCOPED_TRACE(fill);
+        Use("Am29F040B", 72);
+        SubAlgo1 = 3;
+        std::fill(Chip().begin(), Chip().end(), fill);
+        const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+        std::vector<std::uint8_t> flags(8, 0);
+        flags[1] = flags[6] = 1;
+        ASSERT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, sectors); }), 1) << Join(steps);
+        const Steps pulse = {"r0=128", "r1=18", "r4=211", "vpp32+", "vpp30+", "vpp34+", "r4=83",
+                             "r4=211", "vpp32-", "vpp30-", "vpp34-"};
+        const Steps verify = {"r0=85", "r1=5",   "r2=0", "r6=170", "r0=170", "r1=2",   "r2=0", "r6=85",
+                              "r0=85", "r1=5",   "r2=0", "r6=144", "r0=130", "r1=0",   "r2=0", "r6?"};
+        EXPECT_TRUE(HasRunsInOrder(steps, {pulse, verify, {"r6=240", "r4=51"}})) << Join(steps);
+        EXPECT_EQ(CountRun(steps, pulse), 1);
+        std::vector<std::uint8_t> read(8, 9);
+        ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, sectors); }), 1);
+        EXPECT_EQ(read, flags);
+        EXPECT_EQ(Chip()[0x10082], fill);
+    }
+}
+
+// Procedure 7: the supplies at 10 V, A9 and OE# raised, the protect pulse
+// of 110 units at sector + 42h between 5 ms waits, the unprotect pulse of
+// 10 ms at 42h read back under 195 with the sockets on for each read. Both
+// pulses sit at the same A6 = A1 = 1 address and differ only in width; the
+// 5 V part, whose identifier voltage starts at 11.5 V, takes neither: its
+// protect verify reads the erased array, the unprotect runs out of its 100
+// passes, -1, and no sector ends protected.
+TEST_F(ByteFlash72, TheStepsOfProcedure7) {
+    Use("Am29F040B", 72);
+    SubAlgo1 = 7;
+    view.supplies = {1, 2};
+    view.waitsFrom = 1000;
+    const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+    std::vector<std::uint8_t> flags(8, 0);
+    flags[4] = 1;
+    EXPECT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, sectors); }), -1);
+    const Steps protectTry = {"r4=211", "vpp32+", "wait 6000", "r4=83", "r4=211", "vpp32-", "wait 6000", "r6?"};
+    const Steps unprotectTry = {"r0=66", "r4=211", "vpp32+", "r4=83", "wait 11000", "r4=195", "vpp32-",
+                                "r1=0",  "r2=0",   "r0=66",  "r3=0",  "r6?",        "r3=255"};
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"L1=100", "L2=100", "gnd+"},
+                                       {"r3=0", "r0=66", "vpp34+", "r1=0", "r2=0"},
+                                       protectTry,
+                                       {"r4=211", "vpp34-", "vpp34+"},
+                                       unprotectTry,
+                                       {"r4=51", "vpp34-", "r4=147", "r3=255", "vcc-", "gnd-"}}))
+        << Join(steps);
+    EXPECT_EQ(CountRun(steps, protectTry), 8);
+    EXPECT_EQ(CountRun(steps, unprotectTry), 100);
+    std::vector<std::uint8_t> read(8, 9);
+    ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, sectors); }), 1);
+    EXPECT_EQ(read, std::vector<std::uint8_t>(8, 0));
 }
 
 
