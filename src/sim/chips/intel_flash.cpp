@@ -813,6 +813,8 @@ private:
         }
         std::uint64_t us = row_.flashFile ? 0 : row_.eraseUs;
         for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
+            // A package of two dies: the selected die's blocks only.
+            if (TwoDies() && blocks_[b] / (cells_ / 2) != static_cast<std::uint32_t>(die_)) continue;
             if (BlockLocked(s, b)) {
                 st_.status |= kLocked;
                 continue;
@@ -1495,6 +1497,20 @@ const IntelFlashRow kTwoBank640BF = [] {
     r.instantLocks = true;
     return r;
 }();
+// Two of those dies in one TSOP56 on the same lines, each enabled by its own
+// CE# (socket pins 6 and 46, no common CE#): the first die with its eight
+// 4 K-word blocks at the bottom, the second at the top (the record's next
+// block list). The package, the second die's layout and the CE# lines are
+// this model's own.
+IntelFlashRow TwoDiePageLockRow() {
+    IntelFlashRow r = PageLockRow();
+    r.prefix = "2xLH28F160BJE";
+    r.pins = &kTsop56TwoDie;
+    r.blocks = {{8, 0x1000}, {31, 0x8000}, {31, 0x8000}, {8, 0x1000}};
+    r.dieSelects = {6, 46};
+    return r;
+}
+const IntelFlashRow kTwoDie160BJE = TwoDiePageLockRow();
 // The 72-pin word-wide part on its adapter (the lines as the TSOP56 adapter
 // leads them): eight 4 K-word blocks below 127 of 32 K words, 40h word
 // programming, no locks. Which part it is is not known: the identifier and
@@ -1744,6 +1760,7 @@ const ChipModelRegistrar k640C3B("28F640C3B", Factory<k28F640C3B>());
 const ChipModelRegistrar k640C3T("28F640C3T", Factory<k28F640C3T>());
 const ChipModelRegistrar k640BF("LH28F640BF", Factory<kLh28F640BF>());
 const ChipModelRegistrar k160BJE("LH28F160BJE", Factory<kLh28F160BJE>());
+const ChipModelRegistrar k160BJE2("2xLH28F160BJE", Factory<kTwoDie160BJE>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
