@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/board.h"
 #include "sim/chip_model.h"
 
 namespace fennick::sim {
@@ -122,6 +123,9 @@ struct IntelFlashRow {
     bool blockStatusCommands = false;  // 71h block status, 77h D0h block lock
     std::uint32_t bufferWordUs = 0;   // a word programmed from the write buffer (0: programUs)
     bool flashFile = false;           // FBh two-byte write (see FlashFileCommand); the blocks erased one by one
+    // A part that still answers below its VCC minimum, down to this level,
+    // each such power-up recorded as out of range (0: off below the minimum).
+    int vccAnswerFloorMv = 0;
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -160,7 +164,8 @@ public:
         for (int g : P().gnd)
             if (s.Millivolts(g) != 0) grounded = false;
         const int vcc = s.Millivolts(P().vcc.front());
-        const bool powered = grounded && vcc >= row_.vccMinMv;
+        const bool powered = grounded && vcc >= (row_.vccAnswerFloorMv ? row_.vccAnswerFloorMv : row_.vccMinMv);
+        if (!powered) underVoltageNoted_ = false;
         const bool reset = P().rp && Level(s, P().rp) == 0;
         if (!powered || reset) {
             // Power-up and RP# low put the part back into reading its array.
@@ -191,6 +196,14 @@ public:
         writing_ = writing;
         if (P().ryBy) s.Drive(P().ryBy, st_.busyUntil != 0 ? 0 : -1);  // open drain
         const bool reading = ce == 0 && oe == 0 && we == 1;
+        if ((reading || writing) && vcc < row_.vccMinMv && !underVoltageNoted_) {
+            // A bus cycle below the VCC minimum (the supply's ramp does not
+            // count): no harm done, a use outside the data sheet, which the
+            // board's trace keeps as an error once per power-up.
+            underVoltageNoted_ = true;
+            if (auto* board = dynamic_cast<Board*>(&s))
+                board->Error(std::string(row_.prefix) + ": VCC " + std::to_string(vcc) + " mV, below its minimum");
+        }
         if (reading && !reading_) toggle_ = !toggle_;
         reading_ = reading;
         if (!reading) {
@@ -934,6 +947,7 @@ private:
     const IntelFlashRow& row_;
     DieState st_;
     std::array<DieState, 2> saved_{};
+    bool underVoltageNoted_ = false;
     int die_ = 0;
     std::vector<std::uint32_t> blocks_;
     std::uint32_t cells_;
@@ -1272,6 +1286,16 @@ const IntelFlashRow k28F320J3P = WithProtectionProgram(k28F320J3);
 const IntelFlashRow k28F640J3P = WithProtectionProgram(k28F640J3);
 const IntelFlashRow k28F128J3P = WithProtectionProgram(k28F128J3);
 const IntelFlashRow k28F256J3P = WithProtectionProgram(k28F256J3);
+// The J3D parts: the J3 kind (VCC 2.7-3.6 V), read by their record at 2.5 V.
+// The model keeps answering down to 2.0 V (our own level: the data sheet
+// gives nothing below 2.7 V) and records each such power-up as out of range.
+IntelFlashRow WithReadsBelowMinimum(IntelFlashRow r, const char* prefix) {
+    r.prefix = prefix;
+    r.vccAnswerFloorMv = 2000;
+    return r;
+}
+const IntelFlashRow k28F640J3D = WithReadsBelowMinimum(k28F640J3P, "TE28F640J3D");
+const IntelFlashRow k28F128J3D = WithReadsBelowMinimum(k28F128J3P, "TE28F128J3D");
 // The 5 V predecessor (VCC 4.5-5.5 V, VPEN as VCC).
 const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89,    0x0014, {{32, 0x10000}},  4500, 5500,
                               4500,       5500,     14, 1000000, 16,     Locks::Persistent};
@@ -1781,6 +1805,8 @@ const ChipModelRegistrar kDt032SA("DT28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar kJs640P30B("JS28F640P30B", Factory<k28F640P30B>());
 const ChipModelRegistrar kJs128P30T("JS28F128P30T", Factory<k28F128P30T>());
 const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3P>());
+const ChipModelRegistrar kTe640J3D("TE28F640J3D", Factory<k28F640J3D>());
+const ChipModelRegistrar kTe128J3D("TE28F128J3D", Factory<k28F128J3D>());
 const ChipModelRegistrar kP010("P28F010", Factory<k28F010>());
 const ChipModelRegistrar kP020("P28F020", Factory<k28F020>());
 const ChipModelRegistrar kP512("P28F512", Factory<k28F512>());
