@@ -1283,6 +1283,9 @@ constexpr TripRow kRows[] = {
     // The page-write part with block locks, from the first main block.
     {"LH28F160BJE", 0, 0x800, 0, 0x8000},
     {"LH28F160BJE", 3, 0x800, 0, 0x8000},
+    // Its two-die package, across the dies' boundary.
+    {"2xLH28F160BJE", 0, 0x800, 0, 0xFFC00},
+    {"2xLH28F160BJE", 3, 0x800, 0, 0xFFC00},
     {"MX29F1600(REG)", 3, 0x800},
     // The word-wide FlashFile parts in byte mode on the latch bus: words as
     // two bytes after the two-byte write, and through the page buffer.

@@ -404,6 +404,11 @@ int IdPage74() {
     SetupPage74(kReadType);
     Reg(kRegGate, kSocketFirstOnly);
     Reg(kRegControl, kCtlWrite);
+    // The set-up left the range's first address on the bus; the part gives
+    // its identifiers at a block's first two words only: at the first die's
+    // base, so that a range that starts inside a block reads them too.
+    Reg(kRegAddr1, 0);
+    Reg(kRegAddr2, 0);
     Command(kIntelReadId);
     Reg(kRegAddr0, kIntelIdMaker);
     IdRd = ReadCell(kCtlWrite);

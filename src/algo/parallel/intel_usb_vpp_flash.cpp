@@ -225,6 +225,27 @@ int EraBlock21(std::uint32_t cell, std::uint8_t firstAt0) {
     return 1;
 }
 
+// The programmer's poll sees DQ7 only, which a refused erase also sets: the
+// status register then says whether the block took it (a locked block or a
+// low programming supply sets the erase-error bit). Cleared afterwards.
+int EraseStatus21(std::uint32_t cell) {
+    HwFunc.WrReg(reg::kDataLo, kIntelReadStatus);
+    if (USB_RdRom(512) != 1) return -1;
+    const auto status = static_cast<std::uint16_t>(UsbRbWord(0));
+    HwFunc.WrReg(reg::kDataLo, kIntelClearStatus);
+    if (!IntelEraseFailed(status)) return 1;
+    OpState.CurAddr = cell;
+    LogPrintf(" Block Erase Error!");
+    return -1;
+}
+
+// The poll of one erase, then its status.
+int EraseWait21(std::uint32_t cell, int tries) {
+    OpState.pgm_d = kIntelReady;
+    if (PulseUntilPoll(kPollD7, tries, false) != 1) return -1;
+    return EraseStatus21(cell);
+}
+
 int ChipEra21() {
     PowerScope power(PowerOffPar);
     Setup28F21(kOpProgram);
@@ -236,8 +257,7 @@ int ChipEra21() {
     HwFunc.WrReg(reg::kDataLo, kChipErase21);
     HwFunc.WrReg(reg::kDataLo, kIntelConfirm);
     HwFunc.DelayMs(10);
-    OpState.pgm_d = kIntelReady;
-    return PulseUntilPoll(kPollD7, kChipTries, false);
+    return EraseWait21(0, kChipTries);
 }
 
 // A block that fails its erase ends the erase: the later blocks would hide it.
@@ -253,8 +273,7 @@ int UniformEra21() {
         if (const int r = AddrModCheck(cell); r != 1) return r;
         EraBlock21(cell, 1);
         HwFunc.DelayMs(10);
-        OpState.pgm_d = kIntelReady;
-        if (PulseUntilPoll(kPollD7, kBlockTries, false) != 1) return -1;
+        if (EraseWait21(cell, kBlockTries) != 1) return -1;
     }
     return 1;
 }
@@ -279,8 +298,7 @@ int Era21() {
         if (const int r = CheckEvent(cell); r != 1) return r;
         EraBlock21(cell, 0);
         DbgPrintf("i = %02d, Addr = %08x", static_cast<int>(i), cell);
-        OpState.pgm_d = kIntelReady;
-        if (PulseUntilPoll(kPollD7, kBlockTries, false) != 1) return -1;
+        if (EraseWait21(cell, kBlockTries) != 1) return -1;
     }
     return 1;
 }

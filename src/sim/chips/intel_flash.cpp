@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/board.h"
 #include "sim/chip_model.h"
 
 namespace fennick::sim {
@@ -126,6 +127,9 @@ struct IntelFlashRow {
     std::uint32_t bufferWordUs = 0;   // a word programmed from the write buffer (0: programUs)
     bool flashFile = false;           // FBh two-byte write (see FlashFileCommand); the blocks erased one by one
     int dieAddressPin = 0;            // two dies on one CE#: this socket pin picks the die (low first, high second)
+    // A part that still answers below its VCC minimum, down to this level,
+    // each such power-up recorded as out of range (0: off below the minimum).
+    int vccAnswerFloorMv = 0;
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -164,7 +168,8 @@ public:
         for (int g : P().gnd)
             if (s.Millivolts(g) != 0) grounded = false;
         const int vcc = s.Millivolts(P().vcc.front());
-        const bool powered = grounded && vcc >= row_.vccMinMv;
+        const bool powered = grounded && vcc >= (row_.vccAnswerFloorMv ? row_.vccAnswerFloorMv : row_.vccMinMv);
+        if (!powered) underVoltageNoted_ = false;
         const bool reset = P().rp && Level(s, P().rp) == 0;
         if (!powered || reset) {
             // Power-up and RP# low put the part back into reading its array.
@@ -196,6 +201,14 @@ public:
         writing_ = writing;
         if (P().ryBy) s.Drive(P().ryBy, st_.busyUntil != 0 ? 0 : -1);  // open drain
         const bool reading = ce == 0 && oe == 0 && we == 1;
+        if ((reading || writing) && vcc < row_.vccMinMv && !underVoltageNoted_) {
+            // A bus cycle below the VCC minimum (the supply's ramp does not
+            // count): no harm done, a use outside the data sheet, which the
+            // board's trace keeps as an error once per power-up.
+            underVoltageNoted_ = true;
+            if (auto* board = dynamic_cast<Board*>(&s))
+                board->Error(std::string(row_.prefix) + ": VCC " + std::to_string(vcc) + " mV, below its minimum");
+        }
         if (reading && !reading_) toggle_ = !toggle_;
         reading_ = reading;
         if (!reading) {
@@ -832,11 +845,9 @@ private:
             return;
         }
         std::uint64_t us = row_.flashFile ? 0 : row_.eraseUs;
-        // Each die of two erases its own blocks.
-        const std::size_t count = blocks_.size() - 1;
-        const std::size_t first = TwoDies() ? static_cast<std::size_t>(die_) * count / 2 : 0;
-        const std::size_t end = TwoDies() ? first + count / 2 : count;
-        for (std::size_t b = first; b < end; ++b) {
+        for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
+            // A package of two dies: the selected die's blocks only.
+            if (TwoDies() && blocks_[b] / (cells_ / 2) != static_cast<std::uint32_t>(die_)) continue;
             if (BlockLocked(s, b)) {
                 st_.status |= kLocked;
                 continue;
@@ -956,6 +967,7 @@ private:
     const IntelFlashRow& row_;
     DieState st_;
     std::array<DieState, 2> saved_{};
+    bool underVoltageNoted_ = false;
     int die_ = 0;
     std::vector<std::uint32_t> blocks_;
     std::uint32_t cells_;
@@ -1294,6 +1306,16 @@ const IntelFlashRow k28F320J3P = WithProtectionProgram(k28F320J3);
 const IntelFlashRow k28F640J3P = WithProtectionProgram(k28F640J3);
 const IntelFlashRow k28F128J3P = WithProtectionProgram(k28F128J3);
 const IntelFlashRow k28F256J3P = WithProtectionProgram(k28F256J3);
+// The J3D parts: the J3 kind (VCC 2.7-3.6 V), read by their record at 2.5 V.
+// The model keeps answering down to 2.0 V (our own level: the data sheet
+// gives nothing below 2.7 V) and records each such power-up as out of range.
+IntelFlashRow WithReadsBelowMinimum(IntelFlashRow r, const char* prefix) {
+    r.prefix = prefix;
+    r.vccAnswerFloorMv = 2000;
+    return r;
+}
+const IntelFlashRow k28F640J3D = WithReadsBelowMinimum(k28F640J3P, "TE28F640J3D");
+const IntelFlashRow k28F128J3D = WithReadsBelowMinimum(k28F128J3P, "TE28F128J3D");
 // The 5 V predecessor (VCC 4.5-5.5 V, VPEN as VCC).
 const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89,    0x0014, {{32, 0x10000}},  4500, 5500,
                               4500,       5500,     14, 1000000, 16,     Locks::Persistent};
@@ -1530,6 +1552,20 @@ const IntelFlashRow kTwoBank640BF = [] {
     r.instantLocks = true;
     return r;
 }();
+// Two of those dies in one TSOP56 on the same lines, each enabled by its own
+// CE# (socket pins 6 and 46, no common CE#): the first die with its eight
+// 4 K-word blocks at the bottom, the second at the top (the record's next
+// block list). The package, the second die's layout and the CE# lines are
+// this model's own.
+IntelFlashRow TwoDiePageLockRow() {
+    IntelFlashRow r = PageLockRow();
+    r.prefix = "2xLH28F160BJE";
+    r.pins = &kTsop56TwoDie;
+    r.blocks = {{8, 0x1000}, {31, 0x8000}, {31, 0x8000}, {8, 0x1000}};
+    r.dieSelects = {6, 46};
+    return r;
+}
+const IntelFlashRow kTwoDie160BJE = TwoDiePageLockRow();
 // The 72-pin word-wide part on its adapter (the lines as the TSOP56 adapter
 // leads them): eight 4 K-word blocks below 127 of 32 K words, 40h word
 // programming, no locks. Which part it is is not known: the identifier and
@@ -1792,6 +1828,7 @@ const ChipModelRegistrar k640C3B("28F640C3B", Factory<k28F640C3B>());
 const ChipModelRegistrar k640C3T("28F640C3T", Factory<k28F640C3T>());
 const ChipModelRegistrar k640BF("LH28F640BF", Factory<kLh28F640BF>());
 const ChipModelRegistrar k160BJE("LH28F160BJE", Factory<kLh28F160BJE>());
+const ChipModelRegistrar k160BJE2("2xLH28F160BJE", Factory<kTwoDie160BJE>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
@@ -1812,6 +1849,8 @@ const ChipModelRegistrar kDt032SA("DT28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar kJs640P30B("JS28F640P30B", Factory<k28F640P30B>());
 const ChipModelRegistrar kJs128P30T("JS28F128P30T", Factory<k28F128P30T>());
 const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3P>());
+const ChipModelRegistrar kTe640J3D("TE28F640J3D", Factory<k28F640J3D>());
+const ChipModelRegistrar kTe128J3D("TE28F128J3D", Factory<k28F128J3D>());
 const ChipModelRegistrar kP010("P28F010", Factory<k28F010>());
 const ChipModelRegistrar kP020("P28F020", Factory<k28F020>());
 const ChipModelRegistrar kP512("P28F512", Factory<k28F512>());

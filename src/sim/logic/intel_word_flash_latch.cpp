@@ -48,7 +48,9 @@
 // (register 7 first, the cycle on register 6), in which a register-6 read is
 // a read cycle too, and 3 a data or status read. Register 5: 0 or 3
 // (counting). 291 on the adapter of the boot-block parts with their own core
-// supply (register 8 = 2 its supply switch), 292 in TSOP56 on its adapter.
+// supply (register 8 = 2 its supply switch), 292 in TSOP56 on its adapter,
+// where register 3 selects the dies of the two-die package (CE# of the first
+// on socket pin 6, of the second on 46) instead of gating the sockets.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -229,8 +231,14 @@ JedecCodeSet BlockAdapterSet() {
     s.cycleModes = kBlockModes;
     return s;
 }
+// The page-write parts' set selects dies with register 3 (bit n set holds
+// die n's CE# high: 254 the first, 253 the second): the one-die part's CE#
+// is the first die's line (socket pin 6), the second die's CE# is socket pin
+// 46, which the one-die part leaves unused.
 JedecCodeSet BlockPageSet() {
-    return {"word-wide page-write flash latch bus", kBlockControls, &kTsop56, {}, 0, 0, 3};
+    JedecCodeSet s{"word-wide page-write flash latch bus", kBlockControls, &kTsop56, {}, 0, 0, 3};
+    s.dieCe = {6, 46};
+    return s;
 }
 
 const JedecCodeSet kBlockAdapter = BlockAdapterSet();

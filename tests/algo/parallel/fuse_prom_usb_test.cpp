@@ -148,6 +148,26 @@ TEST_F(FusePromUsb, TheTbp28l22BlowsWithItsOwnSequence) {
     EXPECT_EQ(steps.substr(0, blowThenRead.size()), blowThenRead) << steps;
 }
 
+// A TBP28L22 as its maker ships it reads 0 in every bit (its model, as the
+// other record that serves it takes it); this record takes 1 for blank and
+// blows only bits that must read 0. On a fresh part its blank check fails,
+// its program finds every such bit already 0 and pulses no fuse, and the
+// program's verify then reports the bits that should read 1: the part is
+// never shown as programmed, and no fuse is blown that the data does not
+// ask for.
+TEST_F(FusePromUsb, AFreshTbp28l22IsNotTakenForProgrammed) {
+    UseDevice("TBP28L22", 575);
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Chip()[a], 0x00);
+    Pattern();
+    EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    svBlankBeforePgm.Set(0);
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Verification error.")) << ui.LogText();
+    for (int pin : {20, 21, 22, 23, 25, 26, 27, 28}) EXPECT_EQ(Closings(pin, "vpp"), 0) << pin;
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Chip()[a], 0x00);
+}
+
 TEST_F(FusePromUsb, AnUnlistedVariantIsRefusedBeforeAnySupply) {
     for (const auto& [name, algo] : {std::pair{"93436", 574}, {"TBP28L22", 575}}) {
         SCOPED_TRACE(name);

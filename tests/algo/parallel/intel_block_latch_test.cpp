@@ -211,8 +211,49 @@ TEST_F(IntelBlockLatch, PageFlashLocksAndErases) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
-// Algorithm 74's two-die part has no model: its steps against an empty
-// socket. A page is 41h and its words at their places in the row;
+// Algorithm 74's two-die part: a range across the dies' boundary lands on
+// both (register 3 = 254, then 253 at half the size), the block erase walks
+// the first die's list and then the second's (the next row, its small
+// blocks at the top) and erases both dies; the chip erase (A7h D0h) reaches
+// the selected first die only. The protection form reads the first die; its
+// write selects both dies at once (register 3 = 0), which the package does
+// not answer, and the wait ends with -1, socket unpowered.
+TEST_F(IntelBlockLatch, PageFlashTwoDies) {
+    Use("2xLH28F160BJE", 74);
+    // The identifier is read at the first die's base, wherever the range
+    // starts (the part answers it at a block's first two words only).
+    Fill(0xFFF00, 0x1000FF);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
+    EXPECT_EQ(IdRd, 0xB0u);
+    EXPECT_EQ(IdRd2, 0xE9u);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=254", "r4=9", "r1=0", "r2=0", "r6=144", "r0=0", "r6?"}}))
+        << ::testing::PrintToString(steps);
+    RoundTrip(0xFFF00, 0x1000FF);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    SubAlgo1 = 0;
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
+    // The second die's last blocks are 4 K words: its erase list reaches them.
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=253"}, {"r1=240", "r2=15", "r6=32", "r6=208"}}))
+        << ::testing::PrintToString(steps);
+
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    SubAlgo1 = 1;
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0xFFFFF), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x100000), 0x0000) << "the chip erase reached the second die";
+
+    const std::uint32_t starts[] = {0x00, 0x08};
+    std::uint8_t marks[2] = {0, 1};
+    EXPECT_EQ(SecProtWr74(marks, 2, starts), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    std::uint8_t read[2] = {9, 9};
+    ASSERT_EQ(SecProtRd74(read, 2, starts), 1);
+    EXPECT_THAT(read, ::testing::ElementsAre(0, 0));
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// Algorithm 74's steps against an empty socket (the two-die row). A page is 41h and its words at their places in the row;
 // a range that starts on the second die selects it (register 3 = 253) before
 // its first page. A page size that does not divide the 128-word row, and an
 // erase method outside 0-2, are refused before any supply; the lock read

@@ -249,8 +249,10 @@ TEST_F(IntelUsbBuffer, AProtectionWordFailsWithoutAFailingAddress) {
 }
 
 // The J3D parts read at 2.5 V where the J3C parts read at their 3.3 V; the
-// program keeps the row's supply. The J3 model's 2.7 V minimum stays off at
-// 2.5 V, so these rows have no round trip of their own.
+// program keeps the row's supply. 2.5 V is below the parts' 2.7 V minimum:
+// their model still answers and records each power-up read there (the
+// identifier check, the verify, the read) as out of range, so the round trip
+// closes with those records and no other.
 TEST_F(IntelUsbBuffer, TheJ3dPartsReadAtTwoPointFiveVolts) {
     const auto highest = [this](int code) {
         trace->Clear();
@@ -267,6 +269,23 @@ TEST_F(IntelUsbBuffer, TheJ3dPartsReadAtTwoPointFiveVolts) {
         Range(0, 0xF);
         EXPECT_EQ(highest(kCmdRead), read);
         EXPECT_EQ(highest(kCmdProgram), 3300);
+    }
+
+    for (const char* name : {"TE28F640J3D", "TE28F128J3D"}) {
+        SCOPED_TRACE(name);
+        Select(name);
+        Range(0xFFF0, 0x1000F);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        for (std::uint32_t w = 0xFFF0; w <= 0x1000F; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        for (std::uint32_t w = 0; w <= 0x1F; ++w) Buffer16[w] = 0;
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t w = 0xFFF0; w <= 0x1000F; ++w) ASSERT_EQ(Buffer16[w - 0xFFF0], Pattern(w)) << std::hex << w;
+        EXPECT_THAT(trace->Errors(), ::testing::AllOf(::testing::Not(::testing::IsEmpty()),
+                                                      ::testing::Each(::testing::HasSubstr(
+                                                          "VCC 2500 mV, below its minimum"))));
     }
 }
 

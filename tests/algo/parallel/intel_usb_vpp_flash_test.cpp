@@ -190,18 +190,30 @@ TEST_F(IntelUsbVpp, AFailingBlockOrByteFails) {
 }
 
 // The SOP44 boot-block part word-wide: RP# stays below 12 V on adapter 80,
-// so the erase walk leaves the boot block (words 0 to 1FFFh) as it was and
-// a word there does not take its program, while the parameter block above
-// erases and programs.
+// so the boot block (words 0 to 1FFFh) refuses its erase. DQ7 reads ready
+// all the same: the status register's erase-error bit ends the walk there
+// with -1, before the blocks above. The top-boot part erases its other
+// blocks first and fails at its boot block, the last of its walk. A word in
+// the boot block does not take its program, while the parameter block above
+// programs.
 TEST_F(IntelUsbVpp, TheSop44PartsBootBlockStaysLocked) {
     Select("PA28F200BX-B(X16)");
     std::fill(Chip().begin(), Chip().end(), 0x00);
     svBlankBeforePgm.Set(0);
-    Run(kCmdErase);
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(ui.LogHas("Block Erase Error!")) << ui.LogText();
     EXPECT_EQ(ChipWord(0x1FFF), 0x0000) << "the boot block kept its cells";
-    EXPECT_EQ(ChipWord(0x2000), 0xFFFF) << "the parameter block erased";
-    EXPECT_EQ(ChipWord(0x1FFFF), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x2000), 0x0000) << "the walk went on past the boot block";
 
+    Select("PA28F200BX-T(X16)");
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    svBlankBeforePgm.Set(0);
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_EQ(ChipWord(0x1DFFF), 0xFFFF) << "the blocks below the boot block erased";
+    EXPECT_EQ(ChipWord(0x1E000), 0x0000) << "the boot block kept its cells";
+
+    Select("PA28F200BX-B(X16)");
+    svBlankBeforePgm.Set(0);
     svEraseBeforePgm.Set(0);
     std::fill(Chip().begin(), Chip().end(), 0xFF);
     Range(0x1FFF, 0x2000);
@@ -219,10 +231,10 @@ TEST_F(IntelUsbVpp, TheSop44PartsInByteModeTakeEachByteAndKeepTheBootBlock) {
     Select("PA28F200BX-B");
     std::fill(Chip().begin(), Chip().end(), 0x00);
     svBlankBeforePgm.Set(0);
-    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
     EXPECT_EQ(ChipWord(0x1FFF), 0x0000) << "the boot block kept its cells";
-    EXPECT_EQ(ChipWord(0x2000), 0xFFFF);
 
+    std::fill(Chip().begin() + 0x4000, Chip().end(), 0xFF);  // the parameter blocks blank
     svEraseBeforePgm.Set(0);
     ChipStart = 0x4000;
     ChipEnd = 0x4001;
