@@ -299,6 +299,30 @@ int cNandApi::BlockLoop(const std::function<int(int block)>& callback, int op) {
     return result;
 }
 
+int cNandApi::SkippedInRange() const {
+    if (svNd_Algorithm.Get() != kNdAlgoSkip) return 0;
+    const int first = svNd_BlockStart.Get();
+    const int end = std::min<int>(svNd_BlockLast.Get() + 1, iNoBlock);
+    int n = 0;
+    for (int b = std::max(first, 0); b < end && static_cast<std::size_t>(b) < BadTbl.size(); ++b)
+        n += BadTbl[static_cast<std::size_t>(b)] ? 1 : 0;
+    return n;
+}
+
+int cNandApi::CheckSkippedTail(std::uint64_t start, const char* what) const {
+    const int skipped = SkippedInRange();
+    if (skipped == 0) return 1;
+    const int first = svNd_BlockStart.Get();
+    const int end = std::min<int>(svNd_BlockLast.Get() + 1, iNoBlock);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(end - first, 0)) * BlockBytes();
+    const std::uint64_t used = bytes - static_cast<std::uint64_t>(skipped) * BlockBytes();
+    const std::int64_t at = NandDroppedData(start + used, start + bytes);
+    if (at < 0) return 1;
+    LogPrintf("-%d bad block(s) skipped: the image data from %llXh on lie past the block range and were not %s.",
+              skipped, static_cast<unsigned long long>(at), what);
+    return -1;
+}
+
 void cNandApi::Clear() { *this = cNandApi{}; }
 
 int WalkNandBlocks(NandWalk& walk, const std::function<int(int block)>& work, int* skipped) {
