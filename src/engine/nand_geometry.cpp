@@ -350,10 +350,15 @@ int WalkNandBlocks(NandWalk& walk, const std::function<int(int block)>& work, in
 }
 
 std::int64_t NandDroppedData(std::uint64_t from, std::uint64_t to) {
+    // The look moves the buffer window; a loop that runs after it takes its
+    // bytes from the window, so the window goes back where it was.
+    const int page = BufPage;
     const std::uint64_t limit = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(BufPageCnt) * kBufPageSize);
-    for (std::uint64_t a = from; a < limit; ++a)
-        if (ReadBufByte(static_cast<std::uint32_t>(a)) != 0xFF) return static_cast<std::int64_t>(a);
-    return -1;
+    std::int64_t found = -1;
+    for (std::uint64_t a = from; a < limit && found < 0; ++a)
+        if (ReadBufByte(static_cast<std::uint32_t>(a)) != 0xFF) found = static_cast<std::int64_t>(a);
+    if (BufPage != page) SetBufPage(static_cast<std::uint32_t>(page) * kBufPageSize);
+    return found;
 }
 
 void LogNandBadBlocks(std::span<const std::uint8_t> badTbl, std::uint32_t blockBytes, int count,
