@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // A bound for a run that hangs; the 16 MiB serial-flash runs take tens of
 // seconds, the 64 and 128 MiB NAND runs (Auto with its verifies at both
 // supply limits, then a read) a few minutes on a busy machine.
-constexpr int kRunTimeoutMs = 420000;
+constexpr int kRunTimeoutMs = 600000;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
