@@ -1015,6 +1015,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Register-window flash disk: one block of 32 pages through its window.
     {.model = 0, .device = "FLASHDISK-G1", .size = 33792, .erasable = true, .pagesOnly = true,
      .fixedCell = &FlashDiskMainCell},
+    // Its sibling record, which reads the block without the mode-register writes.
+    {.model = 0, .device = "FLASHDISK-G2", .size = 33792, .erasable = true, .pagesOnly = true,
+     .fixedCell = &FlashDiskMainCell},
     // Parallel NAND through the bus engine, skipping its factory-bad blocks.
     {.model = 8, .device = "K9F1G08U0D", .size = 138412032, .erasable = true, .pagesOnly = true,
      .fixedCell = &EngineNandMarkCell, .pushedOut = &EngineNandPushedOutCell},
