@@ -299,6 +299,30 @@ int cNandApi::BlockLoop(const std::function<int(int block)>& callback, int op) {
     return result;
 }
 
+int cNandApi::SkippedInRange() const {
+    if (svNd_Algorithm.Get() != kNdAlgoSkip) return 0;
+    const int first = svNd_BlockStart.Get();
+    const int end = std::min<int>(svNd_BlockLast.Get() + 1, iNoBlock);
+    int n = 0;
+    for (int b = std::max(first, 0); b < end && static_cast<std::size_t>(b) < BadTbl.size(); ++b)
+        n += BadTbl[static_cast<std::size_t>(b)] ? 1 : 0;
+    return n;
+}
+
+int cNandApi::CheckSkippedTail(std::uint64_t start, const char* what) const {
+    const int skipped = SkippedInRange();
+    if (skipped == 0) return 1;
+    const int first = svNd_BlockStart.Get();
+    const int end = std::min<int>(svNd_BlockLast.Get() + 1, iNoBlock);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(end - first, 0)) * BlockBytes();
+    const std::uint64_t used = bytes - static_cast<std::uint64_t>(skipped) * BlockBytes();
+    const std::int64_t at = NandDroppedData(start + used, start + bytes);
+    if (at < 0) return 1;
+    LogPrintf("-%d bad block(s) skipped: the image data from %llXh on lie past the block range and were not %s.",
+              skipped, static_cast<unsigned long long>(at), what);
+    return -1;
+}
+
 void cNandApi::Clear() { *this = cNandApi{}; }
 
 int WalkNandBlocks(NandWalk& walk, const std::function<int(int block)>& work, int* skipped) {
@@ -326,10 +350,15 @@ int WalkNandBlocks(NandWalk& walk, const std::function<int(int block)>& work, in
 }
 
 std::int64_t NandDroppedData(std::uint64_t from, std::uint64_t to) {
+    // The look moves the buffer window; a loop that runs after it takes its
+    // bytes from the window, so the window goes back where it was.
+    const int page = BufPage;
     const std::uint64_t limit = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(BufPageCnt) * kBufPageSize);
-    for (std::uint64_t a = from; a < limit; ++a)
-        if (ReadBufByte(static_cast<std::uint32_t>(a)) != 0xFF) return static_cast<std::int64_t>(a);
-    return -1;
+    std::int64_t found = -1;
+    for (std::uint64_t a = from; a < limit && found < 0; ++a)
+        if (ReadBufByte(static_cast<std::uint32_t>(a)) != 0xFF) found = static_cast<std::int64_t>(a);
+    if (BufPage != page) SetBufPage(static_cast<std::uint32_t>(page) * kBufPageSize);
+    return found;
 }
 
 void LogNandBadBlocks(std::span<const std::uint8_t> badTbl, std::uint32_t blockBytes, int count,

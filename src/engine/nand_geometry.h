@@ -72,6 +72,14 @@ public:
     int BlockLoop(const std::function<int(int block)>& callback, int op);
 
     std::uint32_t BlockBytes() const;
+    // Blocks of the settings' block range that the skip policy steps over
+    // (0 under the other policies).
+    int SkippedInRange() const;
+    // After a block loop of the settings' range that began at buffer address
+    // start: the data meant for the blocks that the skipped ones pushed past
+    // the range were neither written nor compared, so they must be blank.
+    // 1, or -1 (logged with what: "programmed", "verified").
+    int CheckSkippedTail(std::uint64_t start, const char* what) const;
     // Back to the state after start-up (tests).
     void Clear();
 

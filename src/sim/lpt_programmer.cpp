@@ -98,8 +98,11 @@ void LptProgrammer::DefaultEeprom() {
 
 bool LptProgrammer::Gate() {
     std::lock_guard hold(board_.Lock());
-    ++transfers_;
-    if (faults_.failTransferAt != transfers_) return true;
+    // A run over a 128 MB part makes billions of port accesses: the count
+    // wraps (well defined through unsigned), and a wrapped count that comes
+    // round to 0 is still no fault.
+    transfers_ = static_cast<int>(static_cast<unsigned>(transfers_) + 1u);
+    if (faults_.failTransferAt == 0 || faults_.failTransferAt != transfers_) return true;
     trace_.Add(clock_->NowUs(), TraceKind::Usb, transfers_, 0, "port access fails");
     return false;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "algo/nand/nand_partition_page.h"
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
@@ -25,8 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A bound for a run that hangs; the 16 MiB serial-flash runs take tens of seconds.
-constexpr int kRunTimeoutMs = 180000;
+// A bound for a run that hangs; the 16 MiB serial-flash runs take tens of
+// seconds, the 64 and 128 MiB NAND runs (Auto with its verifies at both
+// supply limits, then a read) a few minutes on a busy machine.
+constexpr int kRunTimeoutMs = 600000;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -485,6 +488,14 @@ bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0, int ran
     return static_cast<bool>(f);
 }
 
+// The first offset where two files differ (the shorter one's size when one
+// is the start of the other).
+std::size_t FirstDifference(const std::string& a, const std::string& b) {
+    const auto n = std::min(a.size(), b.size());
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first -
+                                    a.begin());
+}
+
 class FamilyWindowRun : public ::testing::TestWithParam<FamilyRun> {};
 
 TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
@@ -588,9 +599,11 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
-        EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : expected))
-            << "the saved file differs from the input\n"
-            << ReadText(log) << ReadText(out) << ReadText(in);
+        const std::string saved = ReadText(out), want = f.intelHex ? ReadText(in) : expected;
+        EXPECT_TRUE(saved == want) << "the saved file differs from the input at byte "
+                                   << FirstDifference(saved, want) << " (sizes " << saved.size() << ", "
+                                   << want.size() << ")\n"
+                                   << ReadText(log);
     }
     if (f.nandRange || f.pagesOnly || f.jedecFuses) return;
     std::string chipFile = f.device;
@@ -711,6 +724,36 @@ int SpiNandMarkCell(std::size_t a) { return a % (64 * 2176) == 2048 ? 0xFF : -1;
 // The register-window flash disk's block: pages of 528 words, of which the
 // program writes only the 16 spare words; the main areas stay blank.
 int FlashDiskMainCell(std::size_t a) { return (a / 2) % 528 < 512 ? 0xFF : -1; }
+
+// The bus-engine NAND's file: pages of 2048 data and 64 spare bytes, 64
+// pages a block. The first spare byte of a block's first page is its
+// bad-block mark, which the program keeps FFh (a good block); factory-bad
+// blocks 3, 5 and 930 push the file's last three blocks past the range,
+// where the file is blank.
+constexpr std::size_t kEngineNandBlock = 2112 * 64;
+int EngineNandMarkCell(std::size_t a) { return a % kEngineNandBlock == 2048 ? 0xFF : -1; }
+bool EngineNandPushedOutCell(std::size_t a) { return a >= 1021 * kEngineNandBlock && EngineNandMarkCell(a) < 0; }
+// The block-0 information NAND, list form: the image goes into the first
+// 500 good blocks (the program block count its selection presets); the file
+// is blank past them, and a read leaves the rest as the buffer had it.
+bool Block0ListPushedOutCell(std::size_t a) { return a >= 500u * 8192u; }
+// The map form: the image is the file's leading non-blank blocks (at most
+// 63 of 16 KB), placed at the end of the chip.
+bool Block0MapPushedOutCell(std::size_t a) { return a >= 63u * 16384u; }
+// The block map NAND: the program area is its first 7999 blocks (the
+// reservoir from 8000, as selection presets them); the file is blank past them.
+bool BlockMapPushedOutCell(std::size_t a) { return a >= 7999u * 16384u; }
+// The partitioned NAND's file: blocks of 16896 bytes. Spare byte 5 of a
+// block's first page marks it bad, so the image keeps it FFh. Factory-bad
+// blocks 1, 2 and 2048 push three blocks of the areas before the last one
+// into the gap before it (3453-3455), and the 80 blocks past the 4016 user
+// blocks are neither programmed nor read: the file is blank there.
+constexpr std::size_t kPartitionBlock = 16896;
+int PartitionMarkCell(std::size_t a) { return a % kPartitionBlock == 517 ? 0xFF : -1; }
+bool PartitionPushedOutCell(std::size_t a) {
+    const std::size_t block = a / kPartitionBlock;
+    return block >= 4016 || (block >= 3453 && block <= 3455);
+}
 
 // The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
 int ReservoirTailCell(std::size_t a) { return a >= 2000u * 16896u ? 0x00 : -1; }
@@ -983,6 +1026,23 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Register-window flash disk: one block of 32 pages through its window.
     {.model = 0, .device = "FLASHDISK-G1", .size = 33792, .erasable = true, .pagesOnly = true,
      .fixedCell = &FlashDiskMainCell},
+    // Its sibling record, which reads the block without the mode-register writes.
+    {.model = 0, .device = "FLASHDISK-G2", .size = 33792, .erasable = true, .pagesOnly = true,
+     .fixedCell = &FlashDiskMainCell},
+    // Parallel NAND through the bus engine, skipping its factory-bad blocks.
+    {.model = 8, .device = "K9F1G08U0D", .size = 138412032, .erasable = true, .pagesOnly = true,
+     .fixedCell = &EngineNandMarkCell, .pushedOut = &EngineNandPushedOutCell},
+    // Block-0 information NAND, list and map forms.
+    {.model = 0, .device = "K9F3208U0A-B0LIST", .size = 0x400000, .erasable = true, .pagesOnly = true,
+     .pushedOut = &Block0ListPushedOutCell},
+    {.model = 0, .device = "K9F2808U0C-B0MAP", .size = 0x1000000, .erasable = true, .pagesOnly = true,
+     .pushedOut = &Block0MapPushedOutCell},
+    // NAND with a block map page group and a reservoir.
+    {.model = 0, .device = "K9K1G08U0M", .size = 0x8000000, .erasable = true, .pagesOnly = true,
+     .pushedOut = &BlockMapPushedOutCell},
+    // NAND with a partition page (layout 0).
+    {.model = 0, .device = "K9F1208U0C", .size = 69206016, .erasable = true, .pagesOnly = true,
+     .fixedCell = &PartitionMarkCell, .pushedOut = &PartitionPushedOutCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     {4, "K9F1G16U0B(RAW)", 0x8000000, true, 0, 0, true},  // the same on a 16-bit part (1024-word pages)
@@ -1262,6 +1322,37 @@ TEST(FixedSequenceWindowRun, ReadFillsTheDeviceAndKeepsTheFile) {
     EXPECT_EQ(static_cast<unsigned char>(memory[32]), 0xAA);
     EXPECT_EQ(static_cast<unsigned char>(memory[0x1403]), 0x13);
     EXPECT_EQ(static_cast<unsigned char>(memory[0x1000]), 0x00);
+}
+
+// The partition-template record has no data operation: from the main
+// window its Read puts the partition-information template at the start of
+// the buffer and fails; the saved file is the loaded one with the template
+// over its first bytes, and the chip is never written.
+TEST(PartitionTemplateWindowRun, ReadPutsTheTemplateIntoTheBufferAndFails) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    ASSERT_TRUE(StoreModel(run, 0));
+    std::string image(69206016, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(FilePattern(i));
+    const std::string in = run.dir.File("in.bin"), out = run.dir.File("out.bin"), log = run.dir.File("log.txt");
+    WriteText(in, image);
+    bool ok = false;
+    const std::string output = run.Run("SmSelect K9F1208U0C(TEMPLATE)\nSmLoad " + in + "\nSmRead\nSmSave " + out +
+                                           "\nSmAllMessageSave " + log + "\nSmExit\n",
+                                       &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    EXPECT_TRUE(HasLine(Lines(ReadText(log)), "Read error.")) << ReadText(log);
+    const std::vector<std::uint8_t> tmpl = PartitionTemplate();
+    std::string expected = image;
+    std::copy(tmpl.begin(), tmpl.end(), expected.begin());
+    const std::string saved = ReadText(out);
+    EXPECT_TRUE(saved == expected) << "the saved file differs at byte " << FirstDifference(saved, expected) << "\n"
+                                   << ReadText(log);
+    EXPECT_FALSE(fs::exists(run.SimFolder() + "/K9F1208U0C_TEMPLATE_.bin") &&
+                 ReadText(run.SimFolder() + "/K9F1208U0C_TEMPLATE_.bin").size() > 8)
+        << "the chip was written";
 }
 
 // A part whose code never reads back: from the main window, Auto programs it

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -197,6 +198,37 @@ TEST_F(NandOptions, TheSerialNandDialogFitsInEachLanguage) {
         EXPECT_GE(d.width(), d.sizeHint().width());
         if (const char* dir = std::getenv("FENNICK_SHOTS"))
             d.grab().save(QString(dir) + "/spi_nand_dialog_" + name + ".png");
+    }
+    SetLangId(1);
+}
+
+// The classic dialog of each family that shows a different set of fields,
+// in each language: the dialog, its buttons, labels and choices are at least
+// as wide as their texts need (FENNICK_SHOTS=<folder> keeps the pictures).
+TEST_F(NandOptions, TheClassicDialogFitsInEachLanguage) {
+    for (const auto& [choice, name] : {std::pair{1, "en"}, std::pair{2, "ko"}, std::pair{3, "ja"}}) {
+        SetLangId(choice);
+        for (const std::uint32_t algo : {359u, 86u, 360u}) {
+            CurDev.Algo = algo;
+            OptNandDialog d;
+            d.show();
+            d.adjustSize();
+            QApplication::processEvents();
+            const std::string what = std::to_string(algo) + " " + name;
+            EXPECT_EQ(d.font().pointSize(), GetLangFontSize()) << what << ": the language's caption font";
+            EXPECT_GE(d.width(), d.sizeHint().width()) << what;
+            EXPECT_GE(d.height(), d.sizeHint().height()) << what;
+            int shown = 0;
+            for (QWidget* w : d.findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&d) || (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w))) continue;
+                ++shown;
+                EXPECT_GE(w->width(), w->sizeHint().width()) << what << " " << w->metaObject()->className();
+                EXPECT_GE(w->height(), w->sizeHint().height()) << what << " " << w->metaObject()->className();
+            }
+            EXPECT_GE(shown, 3) << what;  // 86 shows the list button and OK and Cancel only
+            if (const char* dir = std::getenv("FENNICK_SHOTS"))
+                d.grab().save(QString("%1/nand_dialog_%2_%3.png").arg(dir).arg(algo).arg(name));
+        }
     }
     SetLangId(1);
 }

@@ -5,6 +5,7 @@
 
 #include "algo/nand/nand_engine.h"
 #include "algo/nand/nand_families.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
 #include "core/log.h"
@@ -131,18 +132,31 @@ int Id30xx() {
     return nand2.ReadId();
 }
 
+std::uint64_t BufPos30xx() {
+    return static_cast<std::uint64_t>(BufPage) * kBufPageSize + static_cast<std::uint64_t>(OpState.Cur);
+}
+
+// The skip policy steps over bad blocks without taking buffer room for them,
+// so the image's last blocks find no block of the range: a program or verify
+// that leaves non-blank data behind fails.
 int Rd30xx(int type) {
     Session30xx s(kCmdRead);
     if (s.Result() != 1) return -1;
     if (!FlashSelected()) return 1;
-    return ndapi.BlockLoop(RdBlock30xx, type);
+    const std::uint64_t start = BufPos30xx();
+    int r = ndapi.BlockLoop(RdBlock30xx, type);
+    if (r == 1 && (type == kRdVerify || type == kRdCompare)) r = ndapi.CheckSkippedTail(start, "verified");
+    return r;
 }
 
 int Pgm30xx() {
     Session30xx s(kCmdProgram);
     if (s.Result() != 1) return -1;
     if (!FlashSelected()) return 1;
-    return ndapi.BlockLoop(PgmBlock30xx, kCmdProgram);
+    const std::uint64_t start = BufPos30xx();
+    int r = ndapi.BlockLoop(PgmBlock30xx, kCmdProgram);
+    if (r == 1) r = ndapi.CheckSkippedTail(start, "programmed");
+    return r;
 }
 
 int Era30xx() {

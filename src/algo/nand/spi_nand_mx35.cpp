@@ -188,32 +188,6 @@ bool Selected(int area) { return (PrcStr.Mask & area) != 0; }
 
 std::uint64_t BufPos() { return static_cast<std::uint64_t>(BufPage) * kBufPageSize + static_cast<std::uint64_t>(OpState.Cur); }
 
-// Blocks of the range that the skip policy steps over.
-int SkippedInRange() {
-    if (svNd_Algorithm.Get() != kNdAlgoSkip) return 0;
-    const int first = svNd_BlockStart.Get();
-    const int end = std::min<int>(svNd_BlockLast.Get() + 1, ndapi.iNoBlock);
-    int n = 0;
-    for (int b = std::max(first, 0); b < end; ++b) n += ndapi.BadTbl[static_cast<std::size_t>(b)] ? 1 : 0;
-    return n;
-}
-
-// After a walk that skipped blocks: the data meant for the last blocks of
-// the range were neither written nor compared, so they must be blank.
-int CheckDropped(std::uint64_t start, const char* what) {
-    const int skipped = SkippedInRange();
-    if (skipped == 0) return 1;
-    const int first = svNd_BlockStart.Get();
-    const int end = std::min<int>(svNd_BlockLast.Get() + 1, ndapi.iNoBlock);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(end - first, 0)) * ndapi.BlockBytes();
-    const std::uint64_t used = bytes - static_cast<std::uint64_t>(skipped) * ndapi.BlockBytes();
-    const std::int64_t at = NandDroppedData(start + used, start + bytes);
-    if (at < 0) return 1;
-    LogPrintf("-%d bad block(s) skipped: the image data from %llXh on lie past the block range and were not %s.",
-              skipped, static_cast<unsigned long long>(at), what);
-    return -1;
-}
-
 int OtpRd35xx() {
     // The Security ID area would be read with B0h bit 6 set; reading it is
     // not provided, so the part's configuration is only restored.
@@ -241,7 +215,7 @@ int Rd35xx(int type) {
     if (Selected(FlashArea35xx)) {
         const std::uint64_t start = BufPos();
         r = spinand.RunBlockLoop(type);
-        if (r == 1 && (type == kRdVerify || type == kRdCompare)) r = CheckDropped(start, "verified");
+        if (r == 1 && (type == kRdVerify || type == kRdCompare)) r = ndapi.CheckSkippedTail(start, "verified");
     }
     if (r == 1 && OtpArea35xx && Selected(OtpArea35xx)) r = OtpRd35xx();
     return r;
@@ -253,7 +227,7 @@ int Pgm35xx() {
     if (!Selected(FlashArea35xx)) return 1;
     const std::uint64_t start = BufPos();
     int r = spinand.RunBlockLoop(kCmdProgram);
-    if (r == 1) r = CheckDropped(start, "programmed");
+    if (r == 1) r = ndapi.CheckSkippedTail(start, "programmed");
     return r;
 }
 

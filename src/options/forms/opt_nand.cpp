@@ -84,6 +84,7 @@ SpiNandBlocks ClampSpiNandBlocks(SpiNandBlocks v) {
 
 OptNandDialog::OptNandDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Option");
+    setFont(LangCaptionFont(font()));
     auto* top = new QVBoxLayout(this);
     display_ = new QPushButton("&Display bad block list", this);
     top->addWidget(display_);

@@ -132,6 +132,19 @@ TEST_P(NandBlock0, MapRoundTrip) {
     EXPECT_EQ(Run(kCmdProgram), -1);
 }
 
+// An image that reaches past the first 64 KB window of the buffer: finding
+// its end must not move the window the program then writes from, so each
+// block goes to the chip as the file has it (the 16 MB part's map places
+// the ten blocks before its bad last block).
+TEST_P(NandBlock0, AMapImagePastTheFirstWindowGoesToTheChipAsItIs) {
+    UseGang("K9F2808U0C-B0MAP", 86);
+    const auto image = Range(16, 10);
+    RoundTrip(image, 10 * kBlock);
+    for (int s = 0; s <= GangIdx; ++s)
+        for (int b = 0; b < 10; ++b)
+            EXPECT_EQ(ChipBlock(s, 1013 + b), Slice(image, static_cast<std::uint32_t>(b))) << "socket " << s << " block " << b;
+}
+
 // The largest parts: their bad block 2048 lies in the list's last pages,
 // which the set-up reads back, so the erase steps over it.
 TEST_P(NandBlock0, ListOfTheLargestPartsIsReadWhole) {

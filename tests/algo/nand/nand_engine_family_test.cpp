@@ -104,6 +104,29 @@ TEST_P(NandEngine, EachPolicyGivesTheImageBack) {
     EXPECT_TRUE(ui.LogHas(" Invalid block replaced. (block no.:5 replace to 1001)")) << ui.LogText();
 }
 
+// Skip: bad blocks 3 and 5 push the range's last two buffer blocks past
+// blocks 0..11. Image data there fail the program and the verify (the
+// message names the first such byte); blank data pass.
+TEST_P(NandEngine, ImageDataPushedPastTheRangeFailProgramAndVerify) {
+    svNd_Algorithm.Set(kNdAlgoSkip);
+    std::vector<std::uint8_t> image = FillImage(kRangeBlocks - 2);
+    image[(kRangeBlocks - 1) * kBlockBytes + 5] = 0x00;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    PutBuffer(image);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("-2 bad block(s) skipped: the image data from 160005h on lie past the block range and were "
+                          "not programmed."))
+        << ui.LogText();
+    PutBuffer(image);
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("-2 bad block(s) skipped: the image data from 160005h on lie past the block range and were "
+                          "not verified."))
+        << ui.LogText();
+    image[(kRangeBlocks - 1) * kBlockBytes + 5] = 0xFF;
+    PutBuffer(image);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
 // The 4 KB-page and the 8 KB-page geometry rows (4096 blocks of 64 pages;
 // 8192 + 436 bytes, 128 pages, 2076 blocks): a skip round trip over the
 // factory-bad blocks 3 and 5 of the first seven blocks.
