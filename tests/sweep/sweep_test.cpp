@@ -237,7 +237,8 @@ TEST_F(Sweep, Model1RefusesWhatItsSocketCannotSwitch) {
             for (const auto& ev : trace->Events())
                 EXPECT_FALSE(ev.kind == sim::TraceKind::Switch && ev.b) << "a supply was switched on: " << ev.text;
         }
-        EXPECT_TRUE(ui.LogHas("cannot be served by this programmer: it needs")) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas(std::string("cannot be served by this programmer: ") + Model1Refusal(e.Algo, e.PinStyle)))
+            << ui.LogText();
         ++rows;
     }
     RecordProperty("rows", rows);
