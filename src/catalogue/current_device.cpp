@@ -8,6 +8,7 @@
 #include "catalogue/area_notes.h"
 #include "catalogue/device_history.h"
 #include "catalogue/makers.h"
+#include "catalogue/model1_gaps.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/program_state.h"
@@ -81,6 +82,130 @@ constexpr Model1Gap kNotOnModel1[] = {
           "levels above 9 V from its one VCC converter, which also feeds the part's VCC"},
     {291, "it needs VCC on socket pin 13 and the programming supply on pins 23 and 25, which the socket cannot "
           "switch, and a 12.5 V level from its one VCC converter, which also feeds the part's VCC"},
+    // These need a supply on a pin that the socket has no switch for, in
+    // every package the catalogue offers for model 1. Where a part has
+    // several ground pins and one of them is switched, the missing switch of
+    // another is no reason to refuse it.
+    {20, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {22, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {35, "it needs the programming supply on socket pin 23, which the socket cannot switch"},
+    {55, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {77, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {83, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {86, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {87, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {94, "it needs VCC on socket pin 33, which the socket cannot switch"},
+    {95, "it needs VCC on socket pin 27 and ground on pin 22, which the socket cannot switch"},
+    {119, "it needs the programming supply on socket pin 21, which the socket cannot switch"},
+    {125, "its packages need the programming supply on socket pin 40, VCC on pin 17 and ground on pin 32, which the "
+          "socket cannot switch"},
+    {133, "it needs the programming supply on socket pin 12, which the socket cannot switch"},
+    {134, "it needs the programming supply on socket pin 12, which the socket cannot switch"},
+    {135, "its packages need the programming supply on socket pins 4 and 6 and VCC on pin 46, which the socket cannot "
+          "switch"},
+    {140, "it needs the programming supply on socket pin 20, which the socket cannot switch"},
+    {141, "it needs the programming supply on socket pins 10 and 18 and ground on pin 6, which the socket cannot "
+          "switch"},
+    {142, "it needs the programming supply on socket pin 12, which the socket cannot switch"},
+    {143, "its packages need the programming supply on socket pin 12, VCC on pin 4 and ground on pins 26 and 46, which "
+          "the socket cannot switch"},
+    {144, "it needs ground on socket pin 43, which the socket cannot switch"},
+    {147, "it needs the programming supply on socket pin 12, which the socket cannot switch"},
+    {152, "it needs the programming supply on socket pin 21, which the socket cannot switch"},
+    {153, "its packages need the programming supply on socket pin 13, VCC on pins 14 and 17 and ground on pin 32, "
+          "which the socket cannot switch"},
+    {154, "it needs the programming supply on socket pin 21, which the socket cannot switch"},
+    {157, "it needs the programming supply on socket pin 24 and ground on pin 21, which the socket cannot switch"},
+    {158, "it needs the programming supply on socket pin 12 and ground on pin 39, which the socket cannot switch"},
+    {160, "it needs the programming supply on socket pins 22 and 24 and VCC on pin 20, which the socket cannot switch"},
+    {161, "it needs the programming supply on socket pins 22 and 24 and VCC on pin 20, which the socket cannot switch"},
+    {162, "its packages need the programming supply on socket pins 21, 22 and 23 and VCC on pins 13 and 19, which the "
+          "socket cannot switch"},
+    {163, "its packages need the programming supply on socket pin 7, VCC on pins 4 and 5 and ground on pin 13, which "
+          "the socket cannot switch, and signals on pin 45, outside the socket"},
+    {164, "its packages need the programming supply on socket pins 20, 21, 22 and 23 and VCC on pin 19, which the "
+          "socket cannot switch"},
+    {165, "it needs VCC on socket pin 5, which the socket cannot switch"},
+    {166, "its packages need the programming supply on socket pins 21, 22, 23, 24 and 25 and VCC on pins 19 and 20, "
+          "which the socket cannot switch"},
+    {175, "it needs the programming supply on socket pin 21, which the socket cannot switch"},
+    {180, "its packages need the programming supply on socket pin 20, VCC on pins 11 and 17 and ground on pins 32 and "
+          "38, which the socket cannot switch"},
+    {186, "its packages need the programming supply on socket pin 13 and VCC on pins 16 and 20, which the socket "
+          "cannot switch"},
+    {190, "it needs ground on socket pin 17, which the socket cannot switch"},
+    {191, "it needs the programming supply on socket pin 40 and ground on pin 17, which the socket cannot switch"},
+    {235, "it needs the programming supply on socket pin 18, which the socket cannot switch"},
+    {283, "it needs the programming supply on socket pin 3 and VCC on pin 48, which the socket cannot switch, and "
+          "signals on pin 4, outside the socket"},
+    {284, "its packages need the programming supply on socket pins 12 and 13, which the socket cannot switch"},
+    {300, "its packages need the programming supply on socket pins 20, 21, 22, 23, 25, 26, 28 and 29 and VCC on pins "
+          "32 and 33, which the socket cannot switch, and levels of 8 V and 15 V from its one VCC converter, which "
+          "also feeds the part's VCC"},
+    {301, "it needs the programming supply on socket pins 4 and 28, which the socket cannot switch; pin 4 is outside "
+          "the socket"},
+    {338, "it needs the programming supply on socket pin 21, which the socket cannot switch"},
+    {342, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {343, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {345, "it needs VCC on socket pin 37 and ground on pins 27 and 46, which the socket cannot switch"},
+    {354, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {359, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {362, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {367, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {368, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {379, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {410, "it needs ground on socket pin 27, which the socket cannot switch"},
+    {411, "it needs ground on socket pins 13 and 36, which the socket cannot switch"},
+    {454, "its packages need the programming supply on socket pin 21, VCC on pin 18 and ground on pin 31, which the "
+          "socket cannot switch"},
+    {455, "its packages need the programming supply on socket pins 23 and 24, VCC on pins 19 and 31 and ground on pins "
+          "30 and 32, which the socket cannot switch"},
+    {456, "its packages need the programming supply on socket pin 7, VCC on pin 18 and ground on pins 19 and 31, which "
+          "the socket cannot switch"},
+};
+
+// Records that model 1 serves in some packages only: in these package rows
+// a supply pin of the part has no switch.
+struct Model1PackageGap {
+    std::uint32_t algo;
+    std::int32_t pinStyle;
+    const char* why;
+};
+constexpr Model1PackageGap kNotOnModel1InPackage[] = {
+    {72, 239, "it needs, in this package, ground on socket pin 27, which the socket cannot switch"},
+    {104, 996, "it needs, in this package, the programming supply on socket pin 18, which the socket cannot switch"},
+    {117, 820, "it needs, in this package, the programming supply on socket pin 12 and VCC on pin 46, which the socket "
+               "cannot switch"},
+    {117, 822, "it needs, in this package, the programming supply on socket pin 12 and VCC on pin 13, which the socket "
+               "cannot switch"},
+    {117, 992, "it needs, in this package, VCC on socket pin 17 and ground on pin 32, which the socket cannot switch"},
+    {117, 993, "it needs, in this package, the programming supply on socket pin 13 and VCC on pin 14, which the socket "
+               "cannot switch"},
+    {117, 998, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {145, 860, "it needs, in this package, VCC on socket pin 32 and ground on pin 23, which the socket cannot switch"},
+    {171, 264, "it needs, in this package, VCC on socket pin 32, which the socket cannot switch"},
+    {206, 325, "it needs, in this package, the programming supply on socket pin 4 and VCC on pin 46, which the socket "
+               "cannot switch; both are outside the socket"},
+    {208, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {222, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {224, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {225, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {226, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {229, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {230, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {231, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {248, 678, "it needs, in this package, the programming supply on socket pin 13, which the socket cannot switch"},
+    {303, 313, "it needs, in this package, the programming supply on socket pin 18, which the socket cannot switch"},
+    {320, 314, "it needs, in this package, the programming supply on socket pin 31, which the socket cannot switch"},
+    {320, 318, "it needs, in this package, the programming supply on socket pin 10, which the socket cannot switch"},
+    {371, 868, "it needs, in this package, ground on socket pin 31, which the socket cannot switch"},
+    {371, 873, "it needs, in this package, VCC on socket pin 32 and ground on pin 23, which the socket cannot switch"},
+    {371, 874, "it needs, in this package, VCC on socket pin 33 and ground on pin 23, which the socket cannot switch"},
+    {380, 991, "it needs, in this package, the programming supply on socket pin 23, VCC on pin 31 and ground on pin "
+               "32, which the socket cannot switch"},
+    {380, 995, "it needs, in this package, the programming supply on socket pin 24, VCC on pin 19 and ground on pin "
+               "30, which the socket cannot switch"},
+    {428, 867, "it needs, in this package, ground on socket pin 23, which the socket cannot switch"},
 };
 
 // Fuse-map families whose save range is the fuse count.
@@ -237,8 +362,15 @@ const char* Model1Refusal(std::uint32_t algo) {
     return nullptr;
 }
 
+const char* Model1Refusal(std::uint32_t algo, std::int32_t pinStyle) {
+    if (const char* why = Model1Refusal(algo)) return why;
+    for (const Model1PackageGap& g : kNotOnModel1InPackage)
+        if (g.algo == algo && g.pinStyle == pinStyle) return g.why;
+    return nullptr;
+}
+
 bool IsDevSupportedOn(const DeviceEntry& entry, int model) {
-    if (model == 1 && Model1Refusal(entry.Algo)) return false;
+    if (model == 1 && Model1Refusal(entry.Algo, entry.PinStyle)) return false;
     if (HasBusEngine(model)) {
         if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) !=
             std::end(kNotOnBusEngine))
@@ -262,7 +394,7 @@ bool IsDevShownOn(const DeviceEntry& entry, int model) {
     if ((entry.Models & ModelBit(model)) == 0) return false;
     if (model >= 4 && model <= 9) return IsDevSupportedOn(entry, model);
     // Model 1 leaves out only the records its socket cannot switch.
-    if (model == 1) return Model1Refusal(entry.Algo) == nullptr;
+    if (model == 1) return Model1Refusal(entry.Algo, entry.PinStyle) == nullptr;
     return true;
 }
 

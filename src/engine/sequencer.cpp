@@ -9,6 +9,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_list.h"
+#include "catalogue/model1_gaps.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -563,7 +564,7 @@ bool MayRunOnThisProgrammer() {
     // Refused before anything is switched on: run anyway, the part would sit
     // with a pin unpowered or a supply on the wrong pin.
     if (HwModel == 1) {
-        if (const char* why = Model1Refusal(CurDev.Algo)) {
+        if (const char* why = Model1Refusal(CurDev.Algo, CurDev.PinStyle)) {
             LogPrintfRed("%s cannot be served by this programmer: %s.", CurDevName, why);
             return false;
         }

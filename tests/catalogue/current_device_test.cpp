@@ -271,6 +271,20 @@ TEST_F(CurrentDeviceTest, ModelFilterAndSupport) {
         EXPECT_EQ(IsDevSupported(e), c.supported) << c.model << "/" << c.algo;
         EXPECT_EQ(IsDevShown(e), c.shown) << c.model << "/" << c.algo;
     }
+    // Model 1 serves a record in the packages whose supply pins its socket
+    // switches; a record it cannot serve at all is refused in any package.
+    HwModel = 1;
+    e.NeedsBusEngine = 0;
+    struct PackageCase {
+        int algo, pinStyle;
+        bool served;
+    } packages[] = {{224, 6, true}, {224, 678, false}, {235, 4, false}, {15, 0, true}};
+    for (const auto& c : packages) {
+        e.Algo = static_cast<std::uint16_t>(c.algo);
+        e.PinStyle = static_cast<std::int16_t>(c.pinStyle);
+        EXPECT_EQ(IsDevSupported(e), c.served) << c.algo << "/" << c.pinStyle;
+        EXPECT_EQ(IsDevShown(e), c.served) << c.algo << "/" << c.pinStyle;
+    }
     HwModel = 8;
     e.NeedsBusEngine = 0;
     e.Algo = 530;

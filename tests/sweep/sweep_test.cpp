@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "catalogue/model1_gaps.h"
 #include "catalogue/packages.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
@@ -22,7 +24,8 @@
 namespace fennick::test {
 namespace {
 
-// The models on which each table's records run.
+// The models on which each table's records run. Model 1 runs the main
+// table too, in tests of its own: the records that its catalogue offers.
 std::vector<int> ModelsOf(AlgoTableId table) {
     switch (table) {
         case AlgoTableId::Main: return {0, 3};
@@ -77,6 +80,13 @@ protected:
             if (model >= 4 && AlgoOn(e, model) == algo && IsDevSupportedOn(e, model)) return &e;
         return nullptr;
     }
+    // The first row of the record that model 1's catalogue offers: its
+    // socket serves some records in some packages only.
+    static const DeviceEntry* Model1Row(int algo) {
+        for (const auto& e : DeviceList)
+            if (static_cast<int>(e.Algo) == algo && IsDevShownOn(e, 1) && IsDevSupportedOn(e, 1)) return &e;
+        return nullptr;
+    }
     static int AlgoOn(const DeviceEntry& e, int model) {
         const PinInfoRow& row = PinInfo(e.PinStyle);
         UsbLogicInput in;
@@ -98,7 +108,7 @@ protected:
     // the chip out first.
     void RunRecord(AlgoTableId table, int algo, int model, bool empty) {
         const bool usb = table == AlgoTableId::Usb;
-        const DeviceEntry* dev = DeviceFor(algo, model, usb);
+        const DeviceEntry* dev = model == 1 ? Model1Row(algo) : DeviceFor(algo, model, usb);
         // A USB record whose every device needs the serial-bus engine runs on
         // the bus-engine model.
         if (!dev && usb && DeviceFor(algo, 8)) {
@@ -169,15 +179,18 @@ protected:
 
     // part/parts takes every parts-th record from the part-th (the long
     // tables run as several tests, side by side); FENNICK_SWEEP_SHARD splits
-    // each of those further.
-    void SweepTable(AlgoTableId table, int part = 0, int parts = 1) {
+    // each of those further. A model given sweeps the table on that model
+    // alone; on model 1 only the records that its catalogue offers.
+    void SweepTable(AlgoTableId table, int part = 0, int parts = 1, int onModel = -1) {
         int runs = 0, index = 0;
         const auto [envShard, envShards] = Shard();
         const int shards = parts * envShards, shard = part + parts * envShard;
+        const std::vector<int> models = onModel >= 0 ? std::vector<int>{onModel} : ModelsOf(table);
         for (const auto& [t, algo] : RegisteredAlgos()) {
             if (t != table || !Chosen(algo)) continue;
+            if (onModel == 1 && !Model1Row(algo)) continue;
             if (index++ % shards != shard) continue;
-            for (int model : ModelsOf(table)) {
+            for (int model : models) {
                 RunRecord(table, algo, model, false);
                 RunRecord(table, algo, model, true);
                 ++runs;
@@ -193,7 +206,8 @@ TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
     for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
 }
 
-// The main and the USB tables are the longest: eight and four tests.
+// The main and the USB tables are the longest: eight and four tests, and
+// two more for the main table on model 1.
 TEST_F(Sweep, MainTablePart0) { SweepTable(AlgoTableId::Main, 0, 8); }
 TEST_F(Sweep, MainTablePart1) { SweepTable(AlgoTableId::Main, 1, 8); }
 TEST_F(Sweep, MainTablePart2) { SweepTable(AlgoTableId::Main, 2, 8); }
@@ -202,6 +216,34 @@ TEST_F(Sweep, MainTablePart4) { SweepTable(AlgoTableId::Main, 4, 8); }
 TEST_F(Sweep, MainTablePart5) { SweepTable(AlgoTableId::Main, 5, 8); }
 TEST_F(Sweep, MainTablePart6) { SweepTable(AlgoTableId::Main, 6, 8); }
 TEST_F(Sweep, MainTablePart7) { SweepTable(AlgoTableId::Main, 7, 8); }
+TEST_F(Sweep, MainTableModel1Part0) { SweepTable(AlgoTableId::Main, 0, 2, 1); }
+TEST_F(Sweep, MainTableModel1Part1) { SweepTable(AlgoTableId::Main, 1, 2, 1); }
+
+// Every row that model 1's catalogue leaves out for its socket is refused
+// there with the reason before any supply goes on, whatever it is asked.
+TEST_F(Sweep, Model1RefusesWhatItsSocketCannotSwitch) {
+    std::set<std::pair<std::uint32_t, std::int32_t>> seen;
+    int rows = 0;
+    for (const auto& e : DeviceList) {
+        if (!(e.Models & ModelBit(1)) || !Model1Refusal(e.Algo, e.PinStyle)) continue;
+        if (!seen.insert({e.Algo, e.PinStyle}).second) continue;
+        SCOPED_TRACE(e.Name + " (algorithm " + std::to_string(e.Algo) + ") on model 1");
+        EXPECT_FALSE(IsDevShownOn(e, 1));
+        ASSERT_TRUE(Use(e, 1)) << ui.LogText();
+        for (const SweepOp& op : kOps) {
+            if (!(CurDev.OpFlags & op.flag)) continue;
+            trace->Clear();
+            EXPECT_EQ(Run(op.code), -1) << "operation " << op.code;
+            for (const auto& ev : trace->Events())
+                EXPECT_FALSE(ev.kind == sim::TraceKind::Switch && ev.b) << "a supply was switched on: " << ev.text;
+        }
+        EXPECT_TRUE(ui.LogHas(std::string("cannot be served by this programmer: ") + Model1Refusal(e.Algo, e.PinStyle)))
+            << ui.LogText();
+        ++rows;
+    }
+    RecordProperty("rows", rows);
+}
+
 TEST_F(Sweep, BusEngineTable) { SweepTable(AlgoTableId::Bus); }
 TEST_F(Sweep, GangTable) { SweepTable(AlgoTableId::M3); }
 TEST_F(Sweep, UsbTablePart0) { SweepTable(AlgoTableId::Usb, 0, 4); }

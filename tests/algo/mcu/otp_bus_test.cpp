@@ -99,7 +99,9 @@ TEST_F(OtpBus, UnlistedLayoutsAreRefusedUnpowered) {
     }
 }
 
-// Record 158 places the same 40-pin part on other socket pins on model 1.
+// Record 158 places the same 40-pin part on other socket pins on model 1;
+// there the second programming-voltage pin (12) and the ground pin (39) have
+// no switch, so model 1 refuses the part before it drives a pin.
 TEST_F(OtpBus, Layout158FollowsTheProgrammerModel) {
     Layout158 m1{}, other{}, p32{};
     ASSERT_TRUE(Layout158Of(40, 0, 1, m1));
@@ -114,9 +116,15 @@ TEST_F(OtpBus, Layout158FollowsTheProgrammerModel) {
         Fill(0, 4, 1);
         NoVerifyAround();
         trace->Clear();
-        Run(kCmdProgram);
-        EXPECT_GT(Falls(model == 1 ? 13 : 11), 0) << model;
-        EXPECT_EQ(Falls(model == 1 ? 11 : 13), 0) << model;
+        const int r = Run(kCmdProgram);
+        if (model == 1) {
+            EXPECT_EQ(r, -1);
+            EXPECT_TRUE(ui.LogHas("cannot be served by this programmer")) << ui.LogText();
+            EXPECT_EQ(Falls(13), 0);
+            continue;
+        }
+        EXPECT_GT(Falls(11), 0);
+        EXPECT_EQ(Falls(13), 0);
     }
 }
 
