@@ -211,6 +211,10 @@ const OtpPart kParts[] = {
     {"PIC111-S4", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x0030, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
     // PIC16C7xx kind: the protection bits in 13:12 and 9:8.
     {"PIC16C717", Core::Mid14, Cells::Otp, 18, 4, 12, 13, {14}, {5}, 2048, 0x3300, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
+    // The 20-pin PIC16C770/771: VDD and AVDD on 15 and 16, VSS and AVSS on 5
+    // and 6, RB6 clock on 13, RB7 data on 14; the same protection bits.
+    {"PIC16C770", Core::Mid14, Cells::Otp, 20, 4, 13, 14, {15, 16}, {5, 6}, 2048, 0x3300, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
+    {"PIC16C771", Core::Mid14, Cells::Otp, 20, 4, 13, 14, {15, 16}, {5, 6}, 4096, 0x3300, 0, false, kOtpVihhMv, kOtpMclrMaxMv},
     // PIC12C67x: GP1 clock, GP0 data; a calibration RETLW in the last word.
     {"PIC12C671",
      Core::Mid14,
