@@ -136,7 +136,8 @@ TEST_F(Pic14Dialog, TextsFitInEachLanguage) {
                 }
             }
             if (const char* dir = std::getenv("FENNICK_SHOTS"))
-                d.grab().save(QString("%1/pic14_cfg-%2-lang%3.png").arg(dir).arg(second193x ? "193x" : "one").arg(lang));
+                d.grab().save(
+                    QString("%1/pic14_cfg-%2-lang%3.png").arg(dir).arg(second193x ? "193x" : "one").arg(lang));
         }
     }
     SetLangId(1);
