@@ -186,6 +186,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {110, Dip(8, "1", "8", "21", "28", 4)},                // PIC12F
     {125, Dip(14, "1", "14", "18", "31", 4)},              // PIC16F 14-pin
     {717, Dip(20, "1", "20", "15", "34", 4)},              // PIC16F 20-pin
+    // PIC16C77x 20-pin: VDD and AVDD on 15 and 16, VSS and AVSS on 5 and 6,
+    // MCLR/VPP on 4, RB6/RB7 (clock and data) on 13 and 14 (pinout not
+    // checked against a data sheet).
+    {983, Unchecked(Dip(20, "15,16", "5,6", "29,30", "19,20", 4))},
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
     {993, Unchecked(Dip(40, "10,30", "11,31", "14,34", "15,35", 9))},  // AVR 40-pin, RESET takes 12 V (row number not checked)
     // AVR parts of the parallel ATtiny and AT90S records, RESET taking 12 V:

@@ -1,4 +1,5 @@
-// The PIC12C5xx and PIC16C7xx option dialogs on the simulated programmer:
+// The PIC12C5xx and PIC16C7xx option dialogs and the configuration dialog
+// of the 14-bit flash parts on the simulated programmer:
 // what OK stores is what Security then burns into the part in the socket,
 // and what Cancel leaves behind never reaches it.
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@
 #include "hw/hw_func.h"
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
+#include "options/forms/pic14_cfg_dialog.h"
 #include "options/forms/pic_otp_dialogs.h"
+#include "options/panels/masked_digit_edit.h"
 
 namespace fennick::test {
 namespace {
@@ -91,6 +94,13 @@ TEST_P(PicOtpOptionsRun, CodeProtectionReachesTheChipOnOkOnly) {
              auto* d = dynamic_cast<Pic16C7xxDialog*>(q);
              ASSERT_NE(d, nullptr);
              d->Combo(Pic16C7xxDialog::Cp)->setCurrentIndex(0);
+         }},
+        // The flash part's bit 13 (CP) cleared in the first word.
+        {"PIC16F88", 4096, 0x3FFF,
+         [](QDialog* q) {
+             auto* d = dynamic_cast<Pic14CfgDialog*>(q);
+             ASSERT_NE(d, nullptr);
+             d->Hex(1)->SetValue(d->Hex(1)->Value() & ~0x2000u);
          }},
     };
     for (const auto& c : cases)

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
-#include <cstdlib>
 #include <QTest>
+#include <cstdlib>
+#include <string>
 
 #include "buffer/device_buffer.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "options/panels/masked_digit_edit.h"
 #include "support/temp_dir.h"
@@ -98,6 +104,43 @@ TEST_F(Pic14Dialog, IdBytesChangeOnlyWhereTyped) {
     EXPECT_EQ(Get(0x2000), 0x0040);  // upper bits kept, nibble 0
     EXPECT_EQ(Get(0x2002), 0x0044);
     EXPECT_EQ(Get(0x2003), 0x0043);
+}
+
+// Both words, in both copies of the dialog, fit their texts in each
+// language (FENNICK_SHOTS=<folder> keeps the pictures).
+TEST_F(Pic14Dialog, TextsFitInEachLanguage) {
+    for (int lang : {1, 2, 3}) {
+        SetLangId(lang);
+        for (bool second193x : {false, true}) {
+            SCOPED_TRACE(std::to_string(lang) + (second193x ? " 193x" : ""));
+            Pic14CfgDialog d({0x3FFF, 0x0003, 0x2007, 0x2008, 0x2000}, second193x);
+            d.show();
+            d.adjustSize();
+            QApplication::processEvents();
+            for (auto* b : d.findChildren<QAbstractButton*>()) {
+                if (b->isVisible()) {
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
+                        << b->text().toStdString();
+                }
+            }
+            for (auto* l : d.findChildren<QLabel*>()) {
+                if (l->isVisible() && !l->wordWrap()) {
+                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove('&')))
+                        << l->text().toStdString();
+                }
+            }
+            for (auto* g : d.findChildren<QGroupBox*>()) {
+                if (g->isVisible()) {
+                    EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title().remove('&')))
+                        << g->title().toStdString();
+                }
+            }
+            if (const char* dir = std::getenv("FENNICK_SHOTS"))
+                d.grab().save(
+                    QString("%1/pic14_cfg-%2-lang%3.png").arg(dir).arg(second193x ? "193x" : "one").arg(lang));
+        }
+    }
+    SetLangId(1);
 }
 
 }  // namespace

@@ -56,20 +56,34 @@ protected:
         SetBufByte(2 * w, static_cast<std::uint8_t>(v));
         SetBufByte(2 * w + 1, static_cast<std::uint8_t>(v >> 8));
     }
+    // Every visible caption fits its control in each language; with
+    // FENNICK_SHOTS set the dialog is saved there in each.
     static void Shot(QWidget& w, const char* name) {
         const char* shots = std::getenv("FENNICK_SHOTS");
-        if (!shots) return;
         for (int lang : {1, 2, 3}) {
+            SCOPED_TRACE(lang);
             SetLangId(lang);
             w.adjustSize();
             QApplication::processEvents();
-            // Every visible caption fits its control.
             for (auto* b : w.findChildren<QAbstractButton*>()) {
                 if (b->isVisible()) {
-                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')));
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
+                        << b->text().toStdString();
                 }
             }
-            w.grab().save(QString("%1/%2-lang%3.png").arg(shots).arg(name).arg(lang));
+            for (auto* l : w.findChildren<QLabel*>()) {
+                if (l->isVisible() && !l->wordWrap()) {
+                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove('&')))
+                        << l->text().toStdString();
+                }
+            }
+            for (auto* c : w.findChildren<QComboBox*>()) {
+                if (c->isVisible()) {
+                    EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->currentText()))
+                        << c->currentText().toStdString();
+                }
+            }
+            if (shots) w.grab().save(QString("%1/%2-lang%3.png").arg(shots).arg(name).arg(lang));
         }
         SetLangId(1);
     }

@@ -730,6 +730,8 @@ constexpr TripRow kRows[] = {
     {"PIC16C73B", 4, 0x800},
     {"PIC16C622A", 8, 0},
     {"PIC16C717", 4, 0},
+    {"PIC16C770", 0, 0},
+    {"PIC16C771", 4, 0x800},
     // Stand-in rows of the other configuration rules of the same algorithm.
     {"PIC111-S0", 0, 0},
     {"PIC111-S2", 4, 0},

@@ -63,6 +63,7 @@ TEST_P(PicOtp, MidrangeProgramSecurityAndReadBack) {
         {"PIC16C622A", 2048, 0x3FF2, 0x3FF2},
         {"PIC12C671", 1024, 0x3FE4, 0x3FE4},
         {"PIC16C717", 2048, 0x3F7F, 0x3FFF},  // Security sets bits 15, 14 and 7
+        {"PIC16C771", 4096, 0x3F7F, 0x3FFF},  // the 20-pin kind, the same rule
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +150,11 @@ TEST_P(PicOtp, SecuredPartNoLongerReadsBack) {
         std::uint32_t cfgAddr;
         std::uint16_t cfg;
         std::uint32_t readable;
-    } cases[] = {{"PIC16C622A", 0x2007, 0x3F82, 0}, {"PIC12C508", 0x3FF, 0x0006, 0x40}};
+    } cases[] = {
+        {"PIC16C622A", 0x2007, 0x3F82, 0},
+        {"PIC12C508", 0x3FF, 0x0006, 0x40},
+        {"PIC16C770", 0x2007, 0x0CFF, 0},  // all of program memory protected
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Use(c.name);
