@@ -41,6 +41,9 @@ struct TripRow {
     bool byteModeWords = false;
     // The part has a security bit: once set, it no longer reads back.
     bool secures = false;
+    // The adapter keeps the boot block locked: the erase refuses that block
+    // ("Block Erase Error!", -1), and the trip runs on a fresh part.
+    bool bootBlockLocked = false;
     // The record keeps each cell at the buffer position of its own address,
     // whatever the buffer start and split (the loader families).
     bool chipAddressed = false;
@@ -1177,20 +1180,20 @@ constexpr TripRow kRows[] = {
     {"AM28F020A", 0, 0x800},
     // ==== Block-erase flash with status polling on the USB models: the
     // SOP44 boot-block parts word-wide, their boot block left locked ====
-    {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21},
-    {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21},
+    {.device = "PA28F200BX-T(X16)", .model = 4, .span = 0x400, .algo = 21, .bootBlockLocked = true},
+    {.device = "PA28F200BX-B(X16)", .model = 5, .span = 0x400, .first = 0x10000, .algo = 21, .bootBlockLocked = true},
     // The FXX2 panel writes (350) on the CAN part PIC18F258 and on the
     // 128 KB PIC18F8720 on its 80-pin adapter, past its first 64 K words.
     {"PIC18F258", 4, 0},
     {"PIC18F8720", 0, 0x800, 0, 0xF800},
     // The same parts in byte mode, and the byte-wide TSOP40 parts, whose
     // boot block RP# at 12 V frees.
-    {.device = "PA28F200BX-B", .model = 4, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
-    {.device = "PA28F200BX-T", .model = 5, .span = 0x800, .algo = 21, .byteModeWords = true},
-    {.device = "PA28F400BX-B", .model = 6, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
-    {.device = "PA28F400BX-T", .model = 4, .span = 0x800, .algo = 21, .byteModeWords = true},
-    {.device = "PA28F800BV-B", .model = 5, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true},
-    {.device = "PA28F800BV-T", .model = 6, .span = 0x800, .first = 0xE0000, .algo = 21, .byteModeWords = true},
+    {.device = "PA28F200BX-B", .model = 4, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true, .bootBlockLocked = true},
+    {.device = "PA28F200BX-T", .model = 5, .span = 0x800, .algo = 21, .byteModeWords = true, .bootBlockLocked = true},
+    {.device = "PA28F400BX-B", .model = 6, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true, .bootBlockLocked = true},
+    {.device = "PA28F400BX-T", .model = 4, .span = 0x800, .algo = 21, .byteModeWords = true, .bootBlockLocked = true},
+    {.device = "PA28F800BV-B", .model = 5, .span = 0x800, .first = 0x20000, .algo = 21, .byteModeWords = true, .bootBlockLocked = true},
+    {.device = "PA28F800BV-T", .model = 6, .span = 0x800, .first = 0xE0000, .algo = 21, .byteModeWords = true, .bootBlockLocked = true},
     {.device = "E28F002BX-B", .model = 4, .span = 0x800, .algo = 21},
     {.device = "E28F004BX-B", .model = 5, .span = 0x800, .algo = 21},
     {.device = "E28F004BX-T", .model = 6, .span = 0x800, .first = 0x7F000, .algo = 21},
@@ -1403,7 +1406,11 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
         auto& chip = board->Sock().chip->Array();
         const std::vector<std::uint8_t> before = chip;
 
-        if (CurDev.OpFlags & kOpErase) {
+        if (row.bootBlockLocked) {
+            ASSERT_EQ(Run(kCmdErase), -1) << ui.LogText();
+            ASSERT_NE(ui.LogText().find("Block Erase Error!"), std::string::npos) << ui.LogText();
+            std::fill(chip.begin(), chip.end(), row.blank);
+        } else if (CurDev.OpFlags & kOpErase) {
             ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         } else {
             std::fill(chip.begin(), chip.end(), row.blank);  // a fresh part
@@ -1463,7 +1470,11 @@ TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
     ASSERT_TRUE(Range(Variant::Whole, row.span ? row.span : 0x1000, row.first));
     ChipEnd = std::min<std::uint32_t>(ChipEnd, ChipStart + 0xFFF);
     BufEnd = std::min<std::uint32_t>(BufEnd, (ChipEnd - ChipStart + 1) * static_cast<std::uint32_t>(CellBytes()) - 1);
-    if (CurDev.OpFlags & kOpErase) {
+    if (row.bootBlockLocked) {
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        auto& chip = board->Sock().chip->Array();
+        std::fill(chip.begin(), chip.end(), row.blank);
+    } else if (CurDev.OpFlags & kOpErase) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
     for (std::uint32_t i = 0; i <= LastBufByte(); ++i) SetBufByte(i, 0x00);
