@@ -1205,10 +1205,12 @@ constexpr TripRow kRows[] = {
     {"S71PL127NC0", 9, 0x10000},
     // ==== 68HC705 resident routines, played by the part's model: the 8 KB
     // stepping part through its first EPROM range, the C8A through its main
-    // range (each cell at the buffer position of its address) ====
+    // range (each cell at the buffer position of its address), and through
+    // the first KB of it behind logic 712 on the parallel port ====
     {.device = "HC138-28P", .model = 0, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "HC138-28P", .model = 3, .span = 0x1001, .first = 0xF00, .blank = 0x00, .chipAddressed = true},
     {.device = "MC68HC705C8A", .model = 8, .span = 0x1E00, .first = 0x100, .blank = 0x00, .chipAddressed = true},
+    {.device = "MC68HC705C8A", .model = 0, .span = 0x400, .first = 0x100, .algo = 130, .blank = 0x00, .chipAddressed = true},
     // The mask-option part on its PLCC44 adapter through the first KB of
     // its EPROM (erased FFh), pin by pin on a USB model and through logic
     // 709 on the parallel port; the DIP40 stand-in on the record's 40-pin

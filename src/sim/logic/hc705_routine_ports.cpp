@@ -1,9 +1,10 @@
-// Parallel-port logic configurations 709, 710 and 711, our own definitions
-// (stand-ins) for the 68HC705 resident routines with a mask-option byte
-// (709) and with two option bytes and a nibble answer port (710 for the
-// DIP20 parts, 711 for the DIP28 parts): the programmer's side of the
-// part's boot ROM and of the routine's ports, on the socket pins that the
-// parts of chips/hc_loader_target.cpp take.
+// Parallel-port logic configurations 709, 710, 711 and 712, our own
+// definitions (stand-ins) for the 68HC705 resident routines with a
+// mask-option byte (709), with two option bytes and a nibble answer port
+// (710 for the DIP20 parts, 711 for the DIP28 parts) and for the C8A's
+// routine with its address and data ports (712, DIP40): the programmer's
+// side of the part's boot ROM and of the routine's ports, on the socket
+// pins that the parts of chips/hc_loader_target.cpp take.
 //
 // 709 (PLCC44 on its adapter: RESET 16, serial input 29, strobe 26,
 // status 30, byte port 6 (bit 0) to 13):
@@ -29,6 +30,16 @@
 //     a bit for 710, 210 us for 711). Read: bit 0 the status line.
 //   register 2: bit 0 the strobe.
 //   register 3: the byte for the command port.
+// 712 (DIP40 seated at the bottom of the socket: RESET 5, serial input 33,
+// strobe 40, request port 15 (bit 0) to 8 and 32 to 26, answer port 16
+// (bit 0) to 23, mode lines 35 (bit 0) to 38):
+//   register 0 written: 252 holds RESET low with the serial input high; 253
+//     releases RESET; 5 lets go of every line. Read: the answer port.
+//   register 1 written, while RESET is released: one asynchronous frame on
+//     the serial input (112 us a bit, the boot ROM's rate).
+//   register 2: bits 0..7 of the request port; register 6: its bits 8..14.
+//   register 3: bit 0 the strobe.
+//   register 5: the four mode lines.
 // Values past a byte are errors; other registers are the programmer's own.
 #include <array>
 #include <span>
@@ -188,10 +199,74 @@ private:
     int control_ = kOff, command_ = 0;
 };
 
+// ---- 712 ----
+
+class ReadyBytePort : public LatchLogic {
+public:
+    bool Write(Board& b, int reg, int value) override {
+        CheckByte(b, reg, value);
+        switch (reg) {
+            case 0:
+                if (value != kHold && value != kRun && value != kOff)
+                    b.Error("routine port control " + std::to_string(value));
+                Control(b, value);
+                return true;
+            case 1:
+                if (control_ == kRun) Frame(b, kRxd, static_cast<std::uint8_t>(value), kBitUs);
+                return true;
+            case 2:
+                DrivePins(b, std::span(kRequest).first(8), true, value);
+                return true;
+            case 3:
+                b.SetDriver(kStrobe, true);
+                b.SetLevel(kStrobe, value & 1);
+                return true;
+            case 5:
+                DrivePins(b, kMode, true, value);
+                return true;
+            case 6:
+                DrivePins(b, std::span(kRequest).subspan(8), true, value);
+                return true;
+            default:
+                return false;  // the programmer's own registers
+        }
+    }
+
+    bool Read(Board& b, int reg, int* value) override {
+        if (reg == 0) return *value = ReadPins(b, kAnswer), true;
+        return false;
+    }
+
+private:
+    static constexpr int kReset = 5, kRxd = 33, kStrobe = 40;
+    static constexpr std::array<int, 15> kRequest{15, 14, 13, 12, 11, 10, 9, 8, 32, 31, 30, 29, 28, 27, 26};
+    static constexpr std::array<int, 8> kAnswer{16, 17, 18, 19, 20, 21, 22, 23};
+    static constexpr std::array<int, 4> kMode{35, 36, 37, 38};
+    static constexpr int kHold = 252, kRun = 253, kOff = 5;
+    static constexpr std::uint64_t kBitUs = 112;
+
+    void Control(Board& b, int value) {
+        control_ = value;
+        const bool on = value != kOff;
+        b.SetDriver(kReset, on);
+        b.SetLevel(kReset, value == kRun ? 1 : 0);
+        b.SetDriver(kRxd, on);
+        b.SetLevel(kRxd, 1);
+        for (int pin : kAnswer) b.SetDriver(pin, false);  // the routine's output
+        if (on) return;
+        b.SetDriver(kStrobe, false);
+        DrivePins(b, kRequest, false, 0);
+        DrivePins(b, kMode, false, 0);
+    }
+
+    int control_ = kOff;
+};
+
 const LatchLogicRegistrar kMaskOption({709}, [](int) { return std::make_unique<MaskOptionPort>(); });
 const LatchLogicRegistrar kNibble({710, 711}, [](int number) {
     return std::make_unique<NibblePort>(number == 711 ? kDip28 : kDip20);
 });
+const LatchLogicRegistrar kReadyByte({712}, [](int) { return std::make_unique<ReadyBytePort>(); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -46,6 +46,14 @@ protected:
                 out.emplace_back(e.a, e.b);
         return out;
     }
+    // The C8A's record-130 row on the parallel port (the name has a row of
+    // another record there too).
+    const DeviceEntry* C8aRow() const {
+        for (const auto& e : DeviceList)
+            if (e.Name == "MC68HC705C8A" && e.Algo == 130 && (e.Models & ModelBit(GetParam()))) return &e;
+        ADD_FAILURE() << "no record-130 row of the C8A on model " << GetParam();
+        return &DeviceList.front();
+    }
     int Reads(int reg) const {
         return static_cast<int>(std::count_if(trace->Events().begin(), trace->Events().end(), [reg](const auto& e) {
             return e.kind == sim::TraceKind::Read && e.a == reg;
@@ -79,10 +87,11 @@ TEST_P(HcLoaderLpt, Hc11UploadAttemptsAndTimeOut) {
 }
 
 // One upload of the 176-byte routine through register 1 after the
-// bootstrap level on IRQ/VPP, then " Timeout error!" and, since the part
-// has an option byte, " Secured device!".
+// bootstrap level on IRQ/VPP, then, with nothing in the socket to answer,
+// " Timeout error!" and, since the part has an option byte, " Secured
+// device!".
 TEST_P(HcLoaderLpt, Hc705C8aUploadAndTimeOut) {
-    Use("MC68HC705C8A");
+    ASSERT_TRUE(FamilyBench::Use(*C8aRow(), GetParam(), true)) << ui.LogText();
     trace->KeepRegisterAccess(true);
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas(" Timeout error!")) << ui.LogText();
@@ -142,6 +151,51 @@ const KinUpload kKin[] = {
     {"MC68HC705JJ7", 1, -1, 224, 1, {{2, 0}, {0, 230}, {0, 231}, {0, 243}, {0, 224}}},
 };
 INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinLpt, ::testing::ValuesIn(kKin));
+
+// Record 130 against the C8A behind logic 712: blank check, program (a 00h
+// cell is passed over), verify and read, each cell at its own address;
+// a part that stays busy fails the program unpowered; Security programs
+// 0Ah into the option byte, after which the boot ROM takes no routine.
+TEST_P(HcLoaderLpt, Hc705C8aRunsOnTheParallelPort) {
+    ASSERT_TRUE(FamilyBench::Use(*C8aRow(), GetParam())) << ui.LogText();
+    svVfyAfterPgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    auto& chip = board->Sock().chip->Array();
+    ChipStart = BufStart = 0x0040;
+    ChipEnd = BufEnd = 0x0110;
+    SetBufPage(0);
+    std::fill(Buffer8, Buffer8 + 0x2000, std::uint8_t{0x00});
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) Buffer8[a] = static_cast<std::uint8_t>(a * 5 + 3);
+    Buffer8[0x0104] = 0x00;
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) {
+        const bool map = a <= 0x004F || a >= 0x0100;
+        ASSERT_EQ(chip[a], map ? Buffer8[a] : 0x00) << std::hex << a;
+    }
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    std::vector<std::uint8_t> kept(Buffer8, Buffer8 + 0x2000);
+    std::fill(Buffer8, Buffer8 + 0x2000, std::uint8_t{0x77});
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a : {0x0040u, 0x004Fu, 0x0100u, 0x0104u, 0x0110u}) EXPECT_EQ(Buffer8[a], kept[a]) << std::hex << a;
+    EXPECT_EQ(Buffer8[0x0050], 0x77) << "cells outside the ranges are not read";
+    EXPECT_NE(Run(kCmdBlankCheck), 1) << ui.LogText();
+
+    faults->chipNeverReady = true;
+    std::copy(kept.begin(), kept.end(), Buffer8);
+    Buffer8[0x0110] = 0xFF;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+    faults->chipNeverReady = false;
+
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x1FDF], 0x0A);
+    int mark = LogLineCount();
+    EXPECT_EQ(RunOp(mark, kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas(" Secured device!")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
 
 // Record 138 against its part: the address goes out at the range's start,
 // at each 256-byte boundary and where the vectors begin, the routine steps
