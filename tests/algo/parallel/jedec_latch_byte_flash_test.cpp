@@ -13,6 +13,7 @@
 #include "algo/parallel/latch_flash_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/packages.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -155,6 +156,27 @@ TEST_F(ByteFlash72, TheEraseStepsAndItsFailurePaths) {
               }),
               3);
     EXPECT_EQ(CountStep(steps, "r4=223"), 0);
+}
+
+// Three gang sockets on the eight-socket model: the erase waits for socket
+// 0, then 1, then 2, and each chip ends erased; a part that never finishes
+// fails after the 2,000 steps without the walk moving past the first socket.
+TEST_F(ByteFlash72, TheGangEraseWaitsForEachSocketInTurn) {
+    Use("Am29F040B", 72, 3);
+    for (int n = 1; n <= 2; ++n) board->InsertChip("Am29F040B", sim::MakeChipModel("Am29F040B"), "", n);
+    for (int n = 0; n <= 2; ++n) board->Sock(n).chip->Array()[0x1234] = 0x00;
+    GangIdx = 2;
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=16"}, {"r3=254", "r4=223"}, {"r3=253", "r4=223"}, {"r3=251", "r4=223"}}))
+        << Join(steps);
+    EXPECT_EQ(FindRun(steps, {"r3=247"}), steps.size()) << "a fourth socket was polled";
+    for (int n = 0; n <= 2; ++n) EXPECT_EQ(board->Sock(n).chip->Array()[0x1234], 0xFF) << "socket " << n;
+
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_EQ(CountStep(steps, "r4=223"), 2000);
+    EXPECT_EQ(CountStep(steps, "r3=253"), 0);
+    GangIdx = 0;
 }
 
 // A package without socket pins in the family's table, and a protection
