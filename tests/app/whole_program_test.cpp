@@ -1082,6 +1082,20 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 0, .device = "EPROM8051-24P-2K", .size = 0x800, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "FLASH51-MUX28", .size = 0x4000, .erasable = true, .autoOff = 0x0040},
     {.model = 8, .device = "AT89LP4052", .size = 0x1000, .erasable = true, .autoOff = 0x0040},
+    // One part of each further 8051 kind, Auto without its security step:
+    // the second 8748 set-up, reset-sequence entry, latched high byte, write
+    // commands, HSB areas, the Mx2 one-time part, signature-chosen voltage,
+    // strobe and ALE programming and the AT89C51xD2 page latch.
+    {.model = 4, .device = "EPROM48-4K", .size = 0x1000, .erasable = false, .autoOff = 0x0040},
+    {.model = 4, .device = "W78E-RST-8K", .size = 0x2000, .erasable = true, .autoOff = 0x0040},
+    {.model = 4, .device = "OTP51-LATCH-PLCC44", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
+    {.model = 4, .device = "FLASH51-CMD", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
+    {.model = 4, .device = "T89C51RD2", .size = 0x10000, .erasable = true, .autoOff = 0x0040},
+    {.model = 4, .device = "P87C51MB2", .size = 0x10000, .erasable = false, .autoOff = 0x0040},
+    {.model = 4, .device = "FLASH51-SIGV-HV", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
+    {.model = 4, .device = "FLASH51-STROBE", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
+    {.model = 4, .device = "FLASH51-ALE", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
+    {.model = 4, .device = "AT89C51RD2", .size = 0x10000, .erasable = true, .autoOff = 0x0040},
     // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
     // adapter, the PIC24FxxKA with its data EEPROM.
     {4, "dsPIC33FJ64GP206", 0x15800, true, 0, 0, false, 0, false, true},

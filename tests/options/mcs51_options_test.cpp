@@ -590,7 +590,10 @@ TEST_F(Mcs51Options, DialogsFitInEachLanguage) {
                           {189, 0, 0, "87c76x"},       {329, 8, 0, "p89lpc9xx"},  {464, 3, 0, "p89v52x"},
                           {331, 3, 56, "89csst"},      {131, 0, 0, "89csstrc"},   {108, 1, 0, "w78e5x"},
                           {517, 0, 0, "w78e052"},      {452, 0, 0, "sm59xx"},     {442, 4, 0, "mpc89x51"},
-                          {168, 0, 0, "99c52"}};
+                          {168, 0, 0, "99c52"},        {105, 1, 0, "at89c5x-serial"},
+                          {340, 1, 0, "p89c5xx2-clock"}, {417, 0, 0, "at89sx051"}, {118, 0, 56, "sst89-protect"},
+                          {415, 1, 56, "sst89c5x-sfst"},
+                          {331, 0, 52, "p89v51rd2"},   {122, 0, 0, "w78e-reset"}};
     QTemporaryDir dir;
     LibraryPath = dir.path().toStdString();
     ASSERT_EQ(AllocBuffers(), 1);
