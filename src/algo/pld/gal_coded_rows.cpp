@@ -165,8 +165,8 @@ SerialRowBus BusOf(const Session& s) {
 // SDIN := bit, SCLK high and low with a queued wait after each edge.
 void ClkBitGal_358(const Session& s, int bit) { BusOf(s).ShiftBit(bit); }
 
-// P/V high around a strobe pulse of us microseconds; the 24-pin record sends
-// a nearly full queue first.
+// PgmPulseGal_357 and PgmPulseGal_358: P/V high around a strobe pulse of us
+// microseconds; the 24-pin record sends a nearly full queue first.
 void PgmPulseGal_358(const Session& s, std::uint32_t us) {
     if (s.member->pulseFlushes && !LptDirect && UsbQueueLen >= kQueueFlushBytes) UsbFlush();
     BusOf(s).ProgramPulse(us);

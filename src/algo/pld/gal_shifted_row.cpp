@@ -220,8 +220,8 @@ void SetPins(std::span<const int> pins, int level) {
     }
 }
 
-// ShiftBitGal_224 and the other records' ShiftBitGal_nnn: data in = bit and
-// one clock. The 18V10 sets the data a wait ahead of the clock.
+// ShiftBitGal_224, ShiftBitGal_221, ShiftBitGal_222, ShiftBitGal_226, ShiftBitGal_227, ShiftBitGal_234:
+// data in = bit and one clock. The 18V10 sets the data a wait ahead of the clock.
 void ShiftBit(const Session& s, int bit) {
     const ShiftedPins& p = s.pins;
     HwFunc.SetPin(p.dataIn, bit & 1);
@@ -247,14 +247,16 @@ void LoadStrobe(const Session& s) {
         PinPulseUs(s.pins.strobe, kPulseLowHigh, s.loadStrobeUs);
 }
 
-// RowAddrGal_nnn(load, row): the six address bits behind the data, least
-// significant first; load loads the row for reading.
+// RowAddrGal_224, RowAddrGal_221, RowAddrGal_222, RowAddrGal_226, RowAddrGal_227, RowAddrGal_234
+// (load, row): the six address bits behind the data, least significant
+// first; load loads the row for reading.
 void RowAddress(const Session& s, bool load, int row) {
     for (int i = 0; i < kAddressBits; ++i) ShiftBit(s, (row >> i) & 1);
     if (load) LoadStrobe(s);
 }
 
-// PgmPulseGal_nnn: writes the register into the addressed row,
+// PgmPulseGal_224, PgmPulseGal_221, PgmPulseGal_222, PgmPulseGal_226, PgmPulseGal_227, PgmPulseGal_234:
+// writes the register into the addressed row,
 // program/verify high around the strobe held low for the programming pulse.
 void ProgramPulse(const Session& s, std::uint32_t ms) {
     const ShiftedPins& p = s.pins;
@@ -401,8 +403,9 @@ void PowerDownFull(const Session& s) {
     UsbFlush();
 }
 
-// PowerUpGal_nnn: 1, or -1 for a refused signature after its message (the
-// caller powers down).
+// PowerUpGal_224, PowerUpGal_221, PowerUpGal_222, PowerUpGal_226, PowerUpGal_227, PowerUpGal_234:
+// 1, or -1 for a refused signature after its message (the caller powers
+// down).
 int PowerUp(Session& s, Op op) {
     const ShiftedMember& m = *s.member;
     if (m.style == Style::LV22) return PowerUpFull(s, op);
@@ -463,7 +466,7 @@ int PowerUp(Session& s, Op op) {
     return kSuccess;
 }
 
-// PowerDownGal_nnn.
+// PowerDownGal_224, PowerDownGal_221, PowerDownGal_222, PowerDownGal_226, PowerDownGal_227, PowerDownGal_234.
 void PowerDown(const Session& s) {
     if (s.member->style == Style::LV22) return PowerDownFull(s);
     const ShiftedPins& p = s.pins;
