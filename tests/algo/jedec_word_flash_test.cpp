@@ -294,5 +294,18 @@ TEST_F(JedecWordFlash, AdapterPinsAndSchemes) {
     }
 }
 
+// A word that never finishes in the last stretch of the range fails the
+// program: the polling latch is read once more after the loop.
+TEST_F(JedecWordFlash, AWordThatNeverFinishesAtTheEndFailsTheProgram) {
+    Select("MX29LV160BTC");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    std::fill(Chip().begin(), Chip().end(), 0xFF);
+    Range(0x100, 0x13F);
+    faults->chipNeverReadyFrom = 2 * 0x13F;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -109,5 +109,24 @@ TEST_F(PageBufferNor, APageOfNoWordsTouchesNothing) {
     EXPECT_FALSE(AnySwitchOn());
 }
 
+// A word that never finishes in the last stretch of the range fails the
+// program by buffer and by words: the polling latch is read once more after
+// the loop, whose periodic checks end before it.
+TEST_F(PageBufferNor, AWordThatNeverFinishesAtTheEndFailsTheProgram) {
+    Select("S29GL128P");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    for (int subAlgo1 : {0, 1}) {
+        SCOPED_TRACE(subAlgo1);
+        SubAlgo1 = subAlgo1;
+        std::fill(Chip().begin(), Chip().end(), 0xFF);
+        Range(0x100, 0x13F);
+        faults->chipNeverReadyFrom = 2 * 0x13F;
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        faults->chipNeverReadyFrom = -1;
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test

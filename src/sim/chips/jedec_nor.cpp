@@ -810,9 +810,11 @@ private:
     void ProgramBuffer(SocketPins& s) {
         state_ = State::Read;
         const bool word = WordMode(s);
-        bool failed = false, writable = true;
+        bool failed = false, writable = true, stuck = false;
+        const std::int64_t stuckFrom = s.SocketFaults().chipNeverReadyFrom;
         for (const auto& [cell, d] : bufferCells_) {
             const std::uint32_t b = ByteAddress(s, cell);
+            if (stuckFrom >= 0 && b >= static_cast<std::uint64_t>(stuckFrom)) stuck = true;
             if (!Writable(s, b)) {
                 writable = false;
                 break;
@@ -826,6 +828,7 @@ private:
         }
         programData_ = bufferCells_.empty() ? 0xFF : bufferCells_.back().second;
         StartBusy(s, Work::Program, writable ? row_.bufferProgramUs : 1);
+        if (stuck) busyUntil_ = UINT64_MAX;  // the injected never-ready fault, as for a single word
         if (failed) failed_ = true;
         bufferCells_.clear();
     }
