@@ -213,6 +213,44 @@ TEST_F(OtpBus, Security191And570SecureThePart) {
     }
 }
 
+// A record 191 part that never takes the security pulse (D7's driver does
+// not reach the pin) is still open at the closing test: Security fails and
+// leaves the socket unpowered by itself, before the sequencer's own
+// power-down, and the part still reads back.
+TEST_F(OtpBus, Security191FailsWhenThePulseIsNotTaken) {
+    ASSERT_TRUE(On("OTP-191-8K", 0));
+    Range(0, 0xFF);
+    Fill(0, 0x100, 7);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    faults->deadDriverPin = 39;
+    InitOpState();
+    trace->Clear();
+    EXPECT_EQ(CurAlgoOps.Security(), -1) << ui.LogText();
+    EXPECT_EQ(SwitchOns(40), 1) << "the pulse was given";
+    EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+    EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+    faults->deadDriverPin = 0;
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+// Record 124's batched read keeps the last batch shorter than 256 bytes:
+// Read stores the tail and Verify compares it, so one differing byte there
+// fails.
+TEST_F(OtpBus, Read124KeepsTheShortLastBatch) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(On("OTP-124-8K", model));
+        for (std::size_t a = 0; a < Chip().size(); ++a) Chip()[a] = static_cast<std::uint8_t>(a * 13 + 5);
+        Range(0x40, 0x1A2);  // 0x163 bytes: one full batch and a short one
+        for (std::uint32_t i = 0; i <= 0x162; ++i) SetBufByte(i, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0x40; a <= 0x1A2; ++a) ASSERT_EQ(GetBufByte(a - 0x40), Chip()[a]) << std::hex << a;
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        SetBufByte(0x162, static_cast<std::uint8_t>(~Chip()[0x1A2]));
+        EXPECT_EQ(Run(kCmdVerify), -1) << "a differing last byte passes";
+    }
+}
+
 // Record 172: erased at 00h, a buffer byte 00h is not pulsed, and one
 // protection pulse (mode pin low) locks the part against reads.
 TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
