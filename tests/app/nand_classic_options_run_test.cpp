@@ -158,5 +158,25 @@ TEST_F(NandClassicOptionsRun, TheReservoirNandReadsInTheModeChosen) {
     EXPECT_EQ(got(kBlockWords + 256), 0x0000) << "its factory mark";
 }
 
+// The partitioned NAND's read in the mode chosen: the logical read puts
+// block 3 where bad block 1 is, the physical one block 1 with its factory
+// mark (spare byte 5 of its first page, 00h). Cancel after choosing
+// physical keeps the logical read.
+TEST_F(NandClassicOptionsRun, ThePartitionedNandReadsInTheModeChosen) {
+    constexpr std::uint32_t kPartBlock = 32 * 528, kMark = kPartBlock + 517;
+    Use("K9F1208U0C", 367, 0);
+    svNandReadMode367.Set(0);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 4 * kPartBlock - 1;
+    Dialog(nullptr, false, 367, true);
+    EXPECT_EQ(svNandReadMode367.Get(), 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(kMark), 0xFF) << "logical: block 3";
+    Dialog(nullptr, true, 367, true);
+    EXPECT_EQ(svNandReadMode367.Get(), 1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(kMark), 0x00) << "physical: bad block 1 with its mark";
+}
+
 }  // namespace
 }  // namespace fennick::test
