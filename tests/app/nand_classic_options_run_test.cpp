@@ -1,18 +1,22 @@
 // The classic NAND option dialog against the simulated chip: the program
 // block count typed into it decides how many good blocks the list-form
-// block-0 NAND numbers and fills, and Cancel keeps the count.
+// block-0 NAND numbers and fills and how far the skip NAND's range reaches,
+// the read mode chosen in it decides what a read gives back, and Cancel
+// keeps what was there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "algo/nand/nand_block0_info.h"
 #include "algo/nand/nand_latch_bench.h"
+#include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 #include "engine/operations.h"
 #include "engine/presets.h"
@@ -37,18 +41,23 @@ protected:
         OptActions().routines.clear();
         NandLatchBench::TearDown();
     }
-    // The Option command; the count typed over the old one, then OK or Cancel.
-    void Dialog(const char* count, bool ok) {
-        QTimer::singleShot(0, [count, ok] {
+    // The Option command of the device under `algo`; the count typed over
+    // the old one (nullptr: left as it is), the physical read mode chosen
+    // when asked, then OK or Cancel.
+    void Dialog(const char* count, bool ok, int algo = 83, bool physical = false) {
+        QTimer::singleShot(0, [count, ok, physical] {
             auto* d = qobject_cast<OptNandDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
-            d->ProgramBlockSize()->selectAll();
-            QTest::keyClicks(d->ProgramBlockSize(), count);
+            if (count) {
+                d->ProgramBlockSize()->selectAll();
+                QTest::keyClicks(d->ProgramBlockSize(), count);
+            }
+            if (physical) d->PhysicalButton()->click();
             auto* box = d->findChild<QDialogButtonBox*>();
             ASSERT_NE(box, nullptr);
             QTest::mouseClick(box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
         });
-        EXPECT_EQ(ShowDevOption(83), 1);
+        EXPECT_EQ(ShowDevOption(algo), 1);
     }
     // The range over the first `blocks` blocks, the first `used` of them the pattern.
     static std::vector<std::uint8_t> Image(int blocks, int used) {
@@ -89,6 +98,84 @@ TEST_F(NandClassicOptionsRun, CancelKeepsTheCount) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Block0ListEntry(ChipBlock(0, 0), 6), kFreeEntry) << "the list numbers three blocks, not seven";
+}
+
+// The skip NAND's range is the count typed: over blocks 0 to 3, of which 1
+// and 2 are bad, two blocks of image data go to blocks 0 and 3 and block 4
+// stays blank; a third block of data has no good block left and fails the
+// program. Cancel after typing 7 keeps the range at four blocks.
+TEST_F(NandClassicOptionsRun, TheSkipNandRangeIsTheCountTyped) {
+    Use("K9F5608U0D(SKIP)", 362, 0);
+    Dialog("4", true, 362);
+    ASSERT_EQ(svNandFamilyCfg[1].Get(), 4u);
+    Dialog("7", false, 362);
+    ASSERT_EQ(svNandFamilyCfg[1].Get(), 4u);
+    const auto image = Image(4, 2);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipBlock(0, 0), Slice(image, 0));
+    EXPECT_EQ(ChipBlock(0, 3), Slice(image, 1));
+    EXPECT_EQ(ChipBlock(0, 4), std::vector<std::uint8_t>(kBlock, 0xFF));
+
+    Image(4, 3);
+    EXPECT_EQ(Run(kCmdProgram), -1) << "the third block lies past the four-block range";
+}
+
+// The reservoir NAND (16-bit words, pages of 264) reads its factory-bad
+// block 1 as its replacement in the logical mode, and as it is (blank, its
+// mark word 0000h) in the physical mode; Cancel after choosing physical
+// keeps the logical read.
+TEST_F(NandClassicOptionsRun, TheReservoirNandReadsInTheModeChosen) {
+    constexpr std::uint32_t kBlockWords = 32 * 264;
+    Use("K9F5616U0C", 366, 0);
+    svNandReadMode366.Set(0);
+    SetDevRange();
+    ChipEnd = 3 * kBlockWords - 1;
+    BufEnd = 2 * (ChipEnd + 1) - 1;
+    const auto word = [](std::uint32_t i) { return static_cast<std::uint16_t>(i * 0x9E37 ^ (i >> 7)); };
+    const auto put = [](std::uint32_t i, std::uint16_t v) {
+        SetBufByte(2 * i, static_cast<std::uint8_t>(v));
+        SetBufByte(2 * i + 1, static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto got = [](std::uint32_t i) {
+        return static_cast<std::uint16_t>(GetBufByte(2 * i) | GetBufByte(2 * i + 1) << 8);
+    };
+    for (std::uint32_t i = 0; i <= ChipEnd; ++i) put(i, word(i));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+
+    Dialog(nullptr, false, 366, true);
+    EXPECT_EQ(svNandReadMode366.Get(), 0);
+    for (std::uint32_t i = 0; i <= ChipEnd; ++i) put(i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(got(kBlockWords + 5), word(kBlockWords + 5)) << "logical: the replacement's data";
+
+    Dialog(nullptr, true, 366, true);
+    EXPECT_EQ(svNandReadMode366.Get(), 1);
+    for (std::uint32_t i = 0; i <= ChipEnd; ++i) put(i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(got(5), word(5));
+    EXPECT_EQ(got(kBlockWords + 5), 0xFFFF) << "physical: bad block 1 as it is";
+    EXPECT_EQ(got(kBlockWords + 256), 0x0000) << "its factory mark";
+}
+
+// The partitioned NAND's read in the mode chosen: the logical read puts
+// block 3 where bad block 1 is, the physical one block 1 with its factory
+// mark (spare byte 5 of its first page, 00h). Cancel after choosing
+// physical keeps the logical read.
+TEST_F(NandClassicOptionsRun, ThePartitionedNandReadsInTheModeChosen) {
+    constexpr std::uint32_t kPartBlock = 32 * 528, kMark = kPartBlock + 517;
+    Use("K9F1208U0C", 367, 0);
+    svNandReadMode367.Set(0);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 4 * kPartBlock - 1;
+    Dialog(nullptr, false, 367, true);
+    EXPECT_EQ(svNandReadMode367.Get(), 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(kMark), 0xFF) << "logical: block 3";
+    Dialog(nullptr, true, 367, true);
+    EXPECT_EQ(svNandReadMode367.Get(), 1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(kMark), 0x00) << "physical: bad block 1 with its mark";
 }
 
 }  // namespace

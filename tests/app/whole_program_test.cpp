@@ -128,7 +128,7 @@ private:
 };
 
 std::string ReadText(const std::string& path) {
-    auto bytes = ReadWholeFile(path, 1u << 28);  // the largest image of a window run is 128 MB
+    auto bytes = ReadWholeFile(path, 1u << 30);  // the largest image of a window run is 528 MB
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
@@ -755,6 +755,19 @@ bool PartitionPushedOutCell(std::size_t a) {
     return block >= 4016 || (block >= 3453 && block <= 3455);
 }
 
+// The two-block scheme NAND of the USB models: only its first two blocks
+// take part, and block 1 is factory-bad, so block 0 holds the image; the
+// bad-block mark column of its first two pages stays blank.
+constexpr std::size_t kTwoBlockNandBlock = 2112 * 64;
+int TwoBlockNandMarkCell(std::size_t a) { return a < 2 * 2112 && a % 2112 == 2048 ? 0xFF : -1; }
+bool TwoBlockNandPushedOutCell(std::size_t a) { return a >= kTwoBlockNandBlock; }
+
+// The USB models' large-page NAND, its spare areas left out (the
+// selection's preset): blocks of 128 KB data, so its factory-bad blocks 3, 5
+// and 930 push the file's blocks from 1021 on out; the bytes past the 1024
+// blocks' data are not the chip's.
+bool Mx30PushedOutCell(std::size_t a) { return a >= 1021u * 0x20000u; }
+
 // The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
 int ReservoirTailCell(std::size_t a) { return a >= 2000u * 16896u ? 0x00 : -1; }
 
@@ -1032,6 +1045,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Parallel NAND through the bus engine, skipping its factory-bad blocks.
     {.model = 8, .device = "K9F1G08U0D", .size = 138412032, .erasable = true, .pagesOnly = true,
      .fixedCell = &EngineNandMarkCell, .pushedOut = &EngineNandPushedOutCell},
+    // Large-page parallel NAND of the USB models, skipping its factory-bad
+    // blocks.
+    {.model = 4, .device = "MX30LF1G08AA", .size = 138412032, .erasable = true, .pagesOnly = true,
+     .pushedOut = &Mx30PushedOutCell},
     // Block-0 information NAND, list and map forms.
     {.model = 0, .device = "K9F3208U0A-B0LIST", .size = 0x400000, .erasable = true, .pagesOnly = true,
      .pushedOut = &Block0ListPushedOutCell},
@@ -1043,6 +1060,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // NAND with a partition page (layout 0).
     {.model = 0, .device = "K9F1208U0C", .size = 69206016, .erasable = true, .pagesOnly = true,
      .fixedCell = &PartitionMarkCell, .pushedOut = &PartitionPushedOutCell},
+    // Large-page NAND on the socket scheme of the USB models, two-block family.
+    {.model = 4, .device = "K9F4G08U0D", .size = 553648128, .erasable = true, .pagesOnly = true,
+     .fixedCell = &TwoBlockNandMarkCell, .pushedOut = &TwoBlockNandPushedOutCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     {4, "K9F1G16U0B(RAW)", 0x8000000, true, 0, 0, true},  // the same on a 16-bit part (1024-word pages)
