@@ -42,11 +42,14 @@ public:
         program_ = fs::path(dir.path()) / "program";
         fs::create_directories(program_);
         // The program folder holds the executable and the data files beside it;
-        // settings that a run by hand left in the build folder stay behind.
+        // settings and swap files that a run by hand left in the build folder
+        // stay behind (a shared swap file fails the next run's start).
         // Hard links, where the file system allows them: a copy of each edition's
         // executable for every run fills a small disk when runs go side by side.
         for (const auto& entry : fs::directory_iterator(bin)) {
-            if (!entry.is_regular_file() || entry.path().extension() == ".cfg") continue;
+            if (!entry.is_regular_file() || entry.path().extension() == ".cfg" ||
+                entry.path().filename().string().starts_with("FQSWAP"))
+                continue;
             std::error_code ec;
             fs::create_hard_link(entry.path(), program_ / entry.path().filename(), ec);
             if (ec) fs::copy_file(entry.path(), program_ / entry.path().filename());
