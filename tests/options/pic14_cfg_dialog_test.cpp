@@ -19,6 +19,7 @@
 #include "core/program_state.h"
 #include "options/panels/masked_digit_edit.h"
 #include "support/temp_dir.h"
+#include "support_qt/caption_fit.h"
 
 namespace fennick {
 namespace {
@@ -117,24 +118,7 @@ TEST_F(Pic14Dialog, TextsFitInEachLanguage) {
             d.show();
             d.adjustSize();
             QApplication::processEvents();
-            for (auto* b : d.findChildren<QAbstractButton*>()) {
-                if (b->isVisible()) {
-                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
-                        << b->text().toStdString();
-                }
-            }
-            for (auto* l : d.findChildren<QLabel*>()) {
-                if (l->isVisible() && !l->wordWrap()) {
-                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove('&')))
-                        << l->text().toStdString();
-                }
-            }
-            for (auto* g : d.findChildren<QGroupBox*>()) {
-                if (g->isVisible()) {
-                    EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title().remove('&')))
-                        << g->title().toStdString();
-                }
-            }
+            test::ExpectCaptionsFit(d);
             if (const char* dir = std::getenv("FENNICK_SHOTS"))
                 d.grab().save(
                     QString("%1/pic14_cfg-%2-lang%3.png").arg(dir).arg(second193x ? "193x" : "one").arg(lang));

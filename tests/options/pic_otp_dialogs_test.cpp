@@ -28,6 +28,7 @@
 #include "options/panels/masked_digit_edit.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
+#include "support_qt/caption_fit.h"
 
 namespace fennick {
 namespace {
@@ -65,24 +66,7 @@ protected:
             SetLangId(lang);
             w.adjustSize();
             QApplication::processEvents();
-            for (auto* b : w.findChildren<QAbstractButton*>()) {
-                if (b->isVisible()) {
-                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
-                        << b->text().toStdString();
-                }
-            }
-            for (auto* l : w.findChildren<QLabel*>()) {
-                if (l->isVisible() && !l->wordWrap()) {
-                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove('&')))
-                        << l->text().toStdString();
-                }
-            }
-            for (auto* c : w.findChildren<QComboBox*>()) {
-                if (c->isVisible()) {
-                    EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->currentText()))
-                        << c->currentText().toStdString();
-                }
-            }
+            test::ExpectCaptionsFit(w);
             if (shots) w.grab().save(QString("%1/%2-lang%3.png").arg(shots).arg(name).arg(lang));
         }
         SetLangId(1);
