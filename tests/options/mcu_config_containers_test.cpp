@@ -147,6 +147,12 @@ TEST_F(McuContainers, Pic18f2xk20BytesGoToTheBuffer) {
         EXPECT_EQ(c.registers[0]->RowCount(), k22 ? 5 : 3);
         EXPECT_EQ(c.registers[0]->Title()->text().contains(k22 ? "Default:25h" : "Default:07h"), true);
         EXPECT_EQ(c.registers[1]->Row(0)->Combo()->itemText(0), k22 ? "00 = VBOR set to 2.85V" : "00 = VBOR set to 3.0V");
+        // The protection bytes name each field by its bit alone.
+        ASSERT_TRUE(c.registers[5]->Title()->text().contains("CONFIG5L, Address : 0x300008"));
+        EXPECT_EQ(c.registers[5]->Row(0)->NameLabel()->text().toStdString(), "CP3");
+        EXPECT_EQ(c.registers[6]->Row(1)->NameLabel()->text().toStdString(), "CPB");
+        EXPECT_EQ(c.registers[8]->Row(2)->NameLabel()->text().toStdString(), "WRTC");
+        EXPECT_EQ(c.registers[10]->Row(0)->NameLabel()->text().toStdString(), "EBTRB");
         auto* id = c.registers.back();
         ASSERT_EQ(id->RowCount(), 8);
         Shot(*dialog, std::string("y3-") + name);

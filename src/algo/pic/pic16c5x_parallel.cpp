@@ -253,7 +253,7 @@ void RdConfigPIC16C5x() {
     SetPicBufWord(kCfgAddr, static_cast<std::uint16_t>(words[0]));
     DbgPrintf("RdConfigPIC16C5x() PicConfigWord:%04x", words[0]);
     for (std::uint32_t i = 0; i < 4; ++i) {
-        DbgPrintf("RdConfigPIC16C5x() ID[%d]:%04x", i, words[i + 1]);
+        DbgPrintf("RdConfigPIC16C5x() ID[i]:%04x", words[i + 1]);
         PicIdNibbles[i] = words[i + 1] & 0xFu;
         SetPicBufWord(ChipEnd + 1 + i, static_cast<std::uint16_t>(words[i + 1] & 0xF));
     }

@@ -211,7 +211,7 @@ int Sec16F8x() {
         s.link.Cmd(kPicEndPgm23);
         for (std::uint32_t i = 0; i < 4; ++i) {
             const auto id = static_cast<std::uint16_t>(PicBufWord(kIdAddr + i) | kIdFill);
-            DbgPrintf("Sec16F8x() ID[%d]:%04x", i, id);
+            DbgPrintf("Sec16F8x() ID[i]:%04x", id);
             if (i) s.link.Cmd(kPicIncrement);
             s.link.Load(kPicLoadProgram, id);
         }

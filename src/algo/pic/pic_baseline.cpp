@@ -377,7 +377,7 @@ int Sec16F5x() {
         for (std::uint32_t i = 0; i < 4; ++i) {
             const auto id = static_cast<std::uint16_t>(PicBufWord(row->idAddr + i) | 0xFF80);
             s.link.Load(kPicLoadProgram, id);
-            DbgPrintf("Sec16F5x() ID[%d]:%04x", i, id);
+            DbgPrintf("Sec16F5x() ID[i]:%04x", id);
             Cycle16F5x(s.link);
             s.link.Cmd(kPicIncrement);
         }

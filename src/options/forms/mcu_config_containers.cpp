@@ -151,26 +151,20 @@ std::vector<BitFieldDesc> P18Fields(int i, bool k22) {
                     F(6, 6, "XINST Extended Instruction Set Enable bit", kXinst),
                     F(2, 2, "LVP Low-Voltage Programming Enable bit", k22 ? kLvpK22 : kLvpK20),
                     F(0, 0, "STVREN Stack Overflow/Underflow Reset Enable bit", kStvren)};
+        // The protection bytes: each field is named by its bit.
         case 8:
-            return {F(3, 3, "CP3 Code Protection bit (Block 3)", kCp), F(2, 2, "CP2 Code Protection bit (Block 2)", kCp),
-                    F(1, 1, "CP1 Code Protection bit (Block 1)", kCp), F(0, 0, "CP0 Code Protection bit (Block 0)", kCp)};
+            return {F(3, 3, "CP3", kCp), F(2, 2, "CP2", kCp), F(1, 1, "CP1", kCp), F(0, 0, "CP0", kCp)};
         case 9:
-            return {F(7, 7, "CPD Data EEPROM Code Protection bit", kCpd),
-                    F(6, 6, "CPB Boot Block Code Protection bit", kCpb)};
+            return {F(7, 7, "CPD", kCpd), F(6, 6, "CPB", kCpb)};
         case 10:
-            return {F(3, 3, "WRT3 Write Protection bit (Block 3)", kWrt), F(2, 2, "WRT2 Write Protection bit (Block 2)", kWrt),
-                    F(1, 1, "WRT1 Write Protection bit (Block 1)", kWrt), F(0, 0, "WRT0 Write Protection bit (Block 0)", kWrt)};
+            return {F(3, 3, "WRT3", kWrt), F(2, 2, "WRT2", kWrt), F(1, 1, "WRT1", kWrt), F(0, 0, "WRT0", kWrt)};
         case 11:
-            return {F(7, 7, "WRTD Data EEPROM Write Protection bit", kWrtd),
-                    F(6, 6, "WRTB Boot Block Write Protection bit", kWrtb),
-                    F(5, 5, "WRTC Configuration Register Write Protection bit", kWrtc)};
+            return {F(7, 7, "WRTD", kWrtd), F(6, 6, "WRTB", kWrtb), F(5, 5, "WRTC", kWrtc)};
         case 12:
-            return {F(3, 3, "EBTR3 Table Read Protection bit (Block 3)", kEbtr),
-                    F(2, 2, "EBTR2 Table Read Protection bit (Block 2)", kEbtr),
-                    F(1, 1, "EBTR1 Table Read Protection bit (Block 1)", kEbtr),
-                    F(0, 0, "EBTR0 Table Read Protection bit (Block 0)", kEbtr)};
+            return {F(3, 3, "EBTR3", kEbtr), F(2, 2, "EBTR2", kEbtr), F(1, 1, "EBTR1", kEbtr),
+                    F(0, 0, "EBTR0", kEbtr)};
         case 13:
-            return {F(6, 6, "EBTRB Boot Block Table Read Protection bit", kEbtrb)};
+            return {F(6, 6, "EBTRB", kEbtrb)};
         default:
             return {};  // CONFIG1L, CONFIG3L, CONFIG4H
     }

@@ -279,6 +279,8 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
         ASSERT_EQ(Run(c.op), 1) << ui.LogText();
         EXPECT_TRUE(Sends(Commands(c.clk, c.dat), c.want));
     }
+    // The two-word part's Security names each ID word in its own words.
+    EXPECT_NE(std::find(ui.trace.begin(), ui.trace.end(), "Sec16F8x() ID[i]:ff81"), ui.trace.end());
     // Two words a write: a blank pair is stepped over; a range ending inside
     // a pair writes 3FFFh beside its last word.
     Use("PIC16F77");

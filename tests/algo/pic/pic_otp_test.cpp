@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,9 @@ TEST_P(PicOtp, Pic16F5xBlankCheckAndSecurity) {
     SetBufPage(0);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    ui.trace.clear();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(std::count(ui.trace.begin(), ui.trace.end(), "Sec16F5x() ID[i]:ff8a"), 1);
     for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x200 + i, 0);
     SetPicBufWord(0xFFF, 0);
     SetBufPage(0);

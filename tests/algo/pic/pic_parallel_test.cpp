@@ -183,6 +183,8 @@ TEST_P(PicParallel, Pic16C54WordVerifiesWithinEightPulses) {
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(PicBufWord(0x3) & 0xFFF, needed <= 8 ? 0x5A5u : 0xFFFu);
         EXPECT_EQ(PicBufWord(0x2) & 0xFFF, 0xFFFu);
+        // The configuration read names each ID word in the routine's own words.
+        EXPECT_TRUE(TraceHas("RdConfigPIC16C5x() ID[i]:")) << TraceText();
     }
     Pic16C54StandIn::pulsesToProgram = 1000;
 }
