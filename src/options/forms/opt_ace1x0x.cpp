@@ -15,6 +15,7 @@ OptionFormDesc DescribeOptAce1x0x() {
                                                  "[IR1.4] BOREN", "[IR1.5] WDEN", "[IR1.6] CMODE1", "[IR1.7] CMODE0"};
     OptionFormDesc d;
     d.caption = "Option";
+    d.okText = "Ok";
     for (int bit = 0; bit < 8; ++bit) {
         FieldDesc f;
         f.label = bit == 3 ? bit3 : captions[static_cast<std::size_t>(bit)];

@@ -349,7 +349,8 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             if (StoreFields()) accept();
         });
     } else {
-        ok_ = buttons->addButton(QDialogButtonBox::Ok);
+        ok_ = desc_.okText.empty() ? buttons->addButton(QDialogButtonBox::Ok)
+                                   : buttons->addButton(Q(desc_.okText), QDialogButtonBox::AcceptRole);
         cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
         connect(ok_, &QPushButton::clicked, this, [this] {
             if (StoreFields()) accept();

@@ -81,6 +81,7 @@ struct OptionFormDesc {
     std::vector<ActionDesc> actions;
     bool closeOnly = false;    // action dialogs: one Close button, nothing stored by it
     bool closeStores = false;  // one Close button that checks and stores the fields
+    std::string okText;        // the OK button's own caption; empty: the standard one
     // Runs after the fields were stored (bits the dialog derives, trace lines).
     std::function<void(class OptionForm&)> afterStore;
     // Runs after loading and after every change of a choice (rows that grey
