@@ -42,6 +42,8 @@ TEST_F(OptAce1x0x, BoxesFollowTheByteAndOkWritesItBack) {
         EXPECT_EQ(Box(f, 0)->text(), "[IR1.0] RDIS");
         EXPECT_EQ(Box(f, 3)->text(), "LBDEN[IR1.3]");
         EXPECT_EQ(f.OkButton()->text(), "Ok");
+        EXPECT_EQ(f.objectName(), "TFormACE1x0x");
+        EXPECT_EQ(f.findChild<QCheckBox*>("CheckBoxCMODE0"), Box(f, 7));
         EXPECT_EQ(f.CancelButton()->text(), "Cancel");
         f.OkButton()->click();
     }

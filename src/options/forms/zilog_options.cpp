@@ -105,6 +105,7 @@ OptionFormDesc DescribeOptZilog() {
     const int algo = static_cast<int>(CurDev.Algo);
     const ZilogLayout layout = LayoutOf(algo, SubAlgo);
     OptionFormDesc d;
+    d.name = "TFormOptZilog";
     d.caption = "Option Bits";
     for (const Row& r : layout.rows) {
         FieldDesc f;
@@ -131,6 +132,7 @@ OptionFormDesc DescribeOptZilog() {
 // written as 1.
 OptionFormDesc DescribeOptZ8F02xx() {
     OptionFormDesc d;
+    d.name = "TFormOptZ8F02xx";
     d.caption = "Option";
     const char* const names[8] = {"[Bit0] FWP",      "[Bit1] Reserved", "[Bit2] FRP",      "[Bit3] VBO_AO",
                                   "[Bit4] Reserved", "[Bit5] Reserved", "[Bit6] WDT_AO",   "[Bit7] WDT_RES"};
