@@ -41,6 +41,10 @@ TEST_F(OptAce1x0x, BoxesFollowTheByteAndOkWritesItBack) {
         for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(Box(f, bit)->isChecked(), bit == 0 || bit == 7) << bit;
         EXPECT_EQ(Box(f, 0)->text(), "[IR1.0] RDIS");
         EXPECT_EQ(Box(f, 3)->text(), "LBDEN[IR1.3]");
+        EXPECT_EQ(f.OkButton()->text(), "Ok");
+        EXPECT_EQ(f.objectName(), "TFormACE1x0x");
+        EXPECT_EQ(f.findChild<QCheckBox*>("CheckBoxCMODE0"), Box(f, 7));
+        EXPECT_EQ(f.CancelButton()->text(), "Cancel");
         f.OkButton()->click();
     }
     EXPECT_EQ(GetBufByte(0xBB), 0x81);

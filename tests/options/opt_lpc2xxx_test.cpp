@@ -56,7 +56,7 @@ protected:
         // Runs inside the dialog's own event loop, so the locals outlive it.
         int tries = 0;
         std::function<void()> press = [&] {
-            auto* d = dynamic_cast<FormOptLpc2xxx*>(QApplication::activeModalWidget());
+            auto* d = dynamic_cast<TFormOptLpc2xxx*>(QApplication::activeModalWidget());
             if (!d && ++tries < 500) {
                 QTimer::singleShot(10, press);
                 return;
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(OptLpc2xxx, TickedOkSetsTheChecksumWord) {
     EXPECT_EQ(OptionShowName(512), "ShowOptLpc2xxx");
-    Open([](FormOptLpc2xxx& d) {
+    Open([](TFormOptLpc2xxx& d) {
         EXPECT_FALSE(d.Auto_Run->isChecked());
         d.Auto_Run->setChecked(true);
         d.lpcBtnOk->click();
@@ -82,17 +82,17 @@ TEST_F(OptLpc2xxx, TickedOkSetsTheChecksumWord) {
     EXPECT_THAT(ui.LogText(), HasSubstr("set 'Auto-Run After Reset'"));
     EXPECT_THAT(ui.trace, ::testing::Contains("OptLpc2xxx Checked"));
     // Opened again the box is unticked, whatever was chosen before.
-    Open([](FormOptLpc2xxx& d) {
+    Open([](TFormOptLpc2xxx& d) {
         EXPECT_FALSE(d.Auto_Run->isChecked());
         d.lpcBtnCancel->click();
     });
 }
 
 TEST_F(OptLpc2xxx, UntickedOkAndCancelLeaveTheBuffer) {
-    Open([](FormOptLpc2xxx& d) { d.lpcBtnOk->click(); });
+    Open([](TFormOptLpc2xxx& d) { d.lpcBtnOk->click(); });
     EXPECT_EQ(Buffer32[5], 0xEA000000u);
     EXPECT_THAT(ui.trace, ::testing::Contains("OptLpc2xxx Unchecked"));
-    Open([](FormOptLpc2xxx& d) {
+    Open([](TFormOptLpc2xxx& d) {
         d.Auto_Run->setChecked(true);
         d.lpcBtnCancel->click();
     });
@@ -104,7 +104,7 @@ TEST_F(OptLpc2xxx, CaptionsFitInEachLanguage) {
     for (int lang : {1, 2, 3}) {
         SCOPED_TRACE(lang);
         SetLangId(lang);
-        FormOptLpc2xxx d;
+        TFormOptLpc2xxx d;
         d.show();
         QApplication::processEvents();
         EXPECT_GE(d.Auto_Run->width(), d.Auto_Run->fontMetrics().horizontalAdvance(d.Auto_Run->text()));

@@ -21,6 +21,7 @@
 #include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/sv_fields.h"
 #include "core/sv_fields_zilog.h"
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
@@ -106,6 +107,22 @@ TEST_F(ZilogOptions, OkStoresTheRowsBitsAlone) {
     });
     EXPECT_EQ(svZ86E08Opt.Get(), 0x0B);
     Open(kAlgoZ86E21, [](OptionForm& f) { EXPECT_EQ(Preview(f), ""); });
+}
+
+// In the engineering mode record 161 shows bits 3 to 0 in every layout:
+// with SubAlgo 1 ("Low Noise" alone) bits 3 to 1 are the stored byte's.
+TEST_F(ZilogOptions, Z86E08ValueLineShowsFourBits) {
+    svWindowFlags.Set(static_cast<std::uint32_t>(kEngMarker) << 8);
+    SubAlgo = 1;
+    svZ86E08Opt.Set(0x0A);
+    Open(kAlgoZ86E08, [](OptionForm& f) {
+        EXPECT_EQ(Preview(f), "Option value : 1010");
+        List(f, "Low Noise")->setCurrentIndex(1);
+        EXPECT_EQ(Preview(f), "Option value : 1011");
+    });
+    SubAlgo = 0;
+    Open(kAlgoZ86E08, [](OptionForm& f) { EXPECT_EQ(Preview(f), "Option value : 1010"); });
+    svWindowFlags.Set(0);
 }
 
 // Cancel after changing every row stores nothing, in each layout.

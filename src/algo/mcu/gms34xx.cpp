@@ -137,7 +137,13 @@ int DataLoad(std::uint8_t b) {
     return Burst(t->afterRelease);
 }
 
+// The program bursts go out in one piece: on the USB models a queue that is
+// nearly full is sent first, so that no automatic send falls inside them
+// while the programming voltage is on.
+constexpr int kQueueRoomForProgram = 30767;
+
 int ProgramBursts() {
+    if (usb && UsbQueueLen > kQueueRoomForProgram) UsbFlush();
     Mode(kGms34xxModeProgram);
     for (int round = 0; round < t->pgmRounds; ++round)
         for (int k = 0; k < t->pgmBursts; ++k) {

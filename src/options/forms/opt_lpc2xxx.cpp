@@ -13,8 +13,8 @@
 
 namespace fennick {
 
-FormOptLpc2xxx::FormOptLpc2xxx(QWidget* parent) : QDialog(parent) {
-    setObjectName("FormOptLpc2xxx");
+TFormOptLpc2xxx::TFormOptLpc2xxx(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOptLpc2xxx");
     SetLangText(this, "Option");
     Auto_Run = new QCheckBox(this);
     Auto_Run->setObjectName("Auto_Run");
@@ -44,7 +44,7 @@ FormOptLpc2xxx::FormOptLpc2xxx(QWidget* parent) : QDialog(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void FormOptLpc2xxx::lpcBtnOKClick() {
+void TFormOptLpc2xxx::lpcBtnOKClick() {
     DbgPrintf("OptLpc2xxx OK click");
     if (!Auto_Run->isChecked()) {
         DbgPrintf("OptLpc2xxx Unchecked");
@@ -55,7 +55,7 @@ void FormOptLpc2xxx::lpcBtnOKClick() {
 }
 
 void RegisterLpc2xxxOptions() {
-    RegisterOptionDialog("ShowOptLpc2xxx", [] { return std::make_unique<FormOptLpc2xxx>(); });
+    RegisterOptionDialog("ShowOptLpc2xxx", [] { return std::make_unique<TFormOptLpc2xxx>(); });
 }
 
 }  // namespace fennick

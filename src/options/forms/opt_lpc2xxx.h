@@ -11,10 +11,10 @@ class QPushButton;
 
 namespace fennick {
 
-class FormOptLpc2xxx : public QDialog {
+class TFormOptLpc2xxx : public QDialog {
     Q_OBJECT
 public:
-    explicit FormOptLpc2xxx(QWidget* parent = nullptr);
+    explicit TFormOptLpc2xxx(QWidget* parent = nullptr);
 
     void lpcBtnOKClick();
 

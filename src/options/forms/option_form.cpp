@@ -203,6 +203,7 @@ int ShowPlaced(QDialog& dialog, Placement placement) {
 
 OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), desc_(std::move(desc)) {
     setWindowTitle(Q(desc_.caption));
+    if (!desc_.name.empty()) setObjectName(Q(desc_.name));
     setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
@@ -297,7 +298,7 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
                 break;
             }
         }
-        w->setObjectName(QString("Field%1").arg(widgets_.size()));
+        w->setObjectName(f.name.empty() ? QString("Field%1").arg(widgets_.size()) : Q(f.name));
         if (f.enabled && !f.enabled()) {
             if (f.widget == FieldWidget::Choice) {
                 auto* c = static_cast<QComboBox*>(w);
@@ -349,7 +350,8 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             if (StoreFields()) accept();
         });
     } else {
-        ok_ = buttons->addButton(QDialogButtonBox::Ok);
+        ok_ = desc_.okText.empty() ? buttons->addButton(QDialogButtonBox::Ok)
+                                   : buttons->addButton(Q(desc_.okText), QDialogButtonBox::AcceptRole);
         cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
         connect(ok_, &QPushButton::clicked, this, [this] {
             if (StoreFields()) accept();

@@ -43,6 +43,7 @@ enum class FieldWidget {
 
 struct FieldDesc {
     std::string label;
+    std::string name;  // the widget's object name; empty: "Field<index>"
     Store store;
     std::uint32_t mask = 0;  // bits of the store the field edits; 0: all of them
     FieldWidget widget = FieldWidget::Choice;
@@ -81,6 +82,8 @@ struct OptionFormDesc {
     std::vector<ActionDesc> actions;
     bool closeOnly = false;    // action dialogs: one Close button, nothing stored by it
     bool closeStores = false;  // one Close button that checks and stores the fields
+    std::string okText;        // the OK button's own caption; empty: the standard one
+    std::string name;          // the dialog's object name
     // Runs after the fields were stored (bits the dialog derives, trace lines).
     std::function<void(class OptionForm&)> afterStore;
     // Runs after loading and after every change of a choice (rows that grey

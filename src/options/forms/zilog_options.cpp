@@ -70,15 +70,19 @@ ZilogLayout LayoutOf(int algo, int subAlgo) {
     }
 }
 
-// The value line under the rows, from the pending choices.
-std::string ValueText(int algo, const std::vector<std::uint32_t>& v) {
+// The value line under the rows, from the pending choices. Record 161 works
+// on bits 0 to 3 whatever its layout lists: bits without a row show the
+// stored byte's.
+std::string ValueText(int algo, const std::vector<std::uint32_t>& v, std::uint8_t stored) {
     auto bit = [&](std::size_t i) { return static_cast<int>(v[i] & 1); };
     switch (algo) {
         case kAlgoZ86E02:
             return IsEngMode() ? fmt::sprintf("Option value : %d%d%d", bit(2), bit(1), bit(0)) : "";
-        case kAlgoZ86E08:
-            if (!IsEngMode() || v.size() < 4) return "";
-            return fmt::sprintf("Option value : %d%d%d%d", bit(3), bit(2), bit(1), bit(0));
+        case kAlgoZ86E08: {
+            if (!IsEngMode() || v.empty()) return "";
+            auto b = [&](std::size_t i) { return i < v.size() ? bit(i) : (stored >> i) & 1; };
+            return fmt::sprintf("Option value : %d%d%d%d", b(3), b(2), b(1), b(0));
+        }
         case kAlgoZ86E30: return IsEngMode() ? fmt::sprintf("Option value : %d%d", bit(1), bit(0)) : "";
         case kAlgoZ86E63:
             return IsEngMode() ? fmt::sprintf("Option value : %d%d%d", (v[1] >> 1) & 1, v[1] & 1, bit(0)) : "";
@@ -101,6 +105,7 @@ OptionFormDesc DescribeOptZilog() {
     const int algo = static_cast<int>(CurDev.Algo);
     const ZilogLayout layout = LayoutOf(algo, SubAlgo);
     OptionFormDesc d;
+    d.name = "TFormOptZilog";
     d.caption = "Option Bits";
     for (const Row& r : layout.rows) {
         FieldDesc f;
@@ -117,7 +122,9 @@ OptionFormDesc DescribeOptZilog() {
     const SvField<std::uint8_t> field = layout.field;
     const std::uint8_t kept = layout.kept;
     d.afterStore = [field, kept](OptionForm&) { field.Set(static_cast<std::uint8_t>(field.Get() & kept)); };
-    d.preview = [algo](const OptionForm&, const std::vector<std::uint32_t>& v) { return ValueText(algo, v); };
+    d.preview = [algo, field](const OptionForm&, const std::vector<std::uint32_t>& v) {
+        return ValueText(algo, v, field.Get());
+    };
     return d;
 }
 
@@ -125,6 +132,7 @@ OptionFormDesc DescribeOptZilog() {
 // written as 1.
 OptionFormDesc DescribeOptZ8F02xx() {
     OptionFormDesc d;
+    d.name = "TFormOptZ8F02xx";
     d.caption = "Option";
     const char* const names[8] = {"[Bit0] FWP",      "[Bit1] Reserved", "[Bit2] FRP",      "[Bit3] VBO_AO",
                                   "[Bit4] Reserved", "[Bit5] Reserved", "[Bit6] WDT_AO",   "[Bit7] WDT_RES"};

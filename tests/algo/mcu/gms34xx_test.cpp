@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "buffer/device_buffer.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
 #include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
 
 namespace fennick::test {
 namespace {
@@ -146,6 +149,32 @@ TEST_P(Gms34xx, UsbRecordPinSteps) {
     EXPECT_GE(toggles, clocks * 4);
     EXPECT_LE(toggles, clocks * 4 + 4);
     EXPECT_TRUE(resetLowBeforeOff);
+}
+
+// A page of non-blank bytes on the USB record: each byte's program bursts
+// start on a queue with room for them (a nearly full queue is sent first),
+// so no automatic send splits a burst train.
+TEST_P(Gms34xx, UsbProgramBurstsStartOnAQueueWithRoom) {
+    Use("GMS34112");
+    Range(0, 0x3F);
+    SetBufPage(0);
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) Buffer8[a] = static_cast<std::uint8_t>(a * 5 + 2);
+    const auto setGroup = HwFunc.SetGroup;
+    int fullest = 0, programSteps = 0;
+    HwFunc.SetGroup = [&](int group, int first, int last, std::uint64_t value) {
+        if (group == 0 && value == kGms34xxModeProgram) {
+            fullest = std::max(fullest, UsbQueueLen);
+            ++programSteps;
+        }
+        setGroup(group, first, last, value);
+    };
+    InitOpState();
+    const int r = CurDev.Algo == kAlgoGms34xx174 ? PgmGMS34xxUsb_174() : PgmGMS34xxUsb_171();
+    HwFunc.SetGroup = setGroup;
+    ASSERT_EQ(r, 1) << ui.LogText();
+    EXPECT_EQ(board->Sock().chip->Array()[0x3F], static_cast<std::uint8_t>(0x3F * 5 + 2));
+    EXPECT_GE(programSteps, 64);
+    EXPECT_LE(fullest, 30767);
 }
 
 TEST_P(Gms34xx, UsbPackagesWithoutAPinMapAreRefusedUnpowered) {
