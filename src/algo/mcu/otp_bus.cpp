@@ -857,9 +857,12 @@ int Pgm_158() {
     return PgmLoop8Pulse(ChipStart, ChipEnd, BusSteps(bus158, [] { return Pulse(bus158, lay158.pgm); }));
 }
 
+// The check after security reads the part in the protection mode it was
+// locked in (mode pin low, programming voltage on); every other read in the
+// read mode.
 int Rd_172(int type) {
     PowerScope power(Exit_172);
-    Init_172(kRead);
+    Init_172(type == kSecurity ? kSecurity : kRead);
     return BusReadLoop(bus172, type);
 }
 

@@ -69,7 +69,9 @@ TEST_P(OtpBusDigests, EveryOperationKeepsItsSteps) {
 // Recorded from the rows of the table-driven 8051 model that the parallel
 // memory kinds replace; OTP-191 and OTP-570 again once their Security
 // secured the part (the steps before it kept their digests): the Security
-// now succeeds, and the Verify and Read after it no longer see the code.
+// now succeeds, and the Verify and Read after it no longer see the code;
+// OTP-172 again once its check after security ran in the protection mode
+// (every result the same, the trace of the Security step changed).
 const OtpBusRun kRuns[] = {
     {"OTP-198-256K", 0, 0x1FF80, 0x100, 14424950375689342980u},
     {"OTP-198-256K", 0, 0x0, 0x100, 1590070814620445828u},
@@ -85,10 +87,10 @@ const OtpBusRun kRuns[] = {
     {"OTP-158-32K", 4, 0x0, 0x200, 6612687138216916466u},
     {"OTP-158-32K", 0, 0x7F00, 0x100, 4404333883920498680u},
     {"OTP-158-32K/P32", 8, 0x0, 0x200, 2849424066711805780u},
-    {"OTP-172-4K", 4, 0xF000, 0x200, 16070275708028519119u},
-    {"OTP-172-4K", 0, 0xF080, 0x100, 1198937524259320024u},
-    {"OTP-172-32K", 0, 0x8000, 0x200, 7374024409634328137u},
-    {"OTP-172-16K", 8, 0xC000, 0x100, 12201567168025705766u},
+    {"OTP-172-4K", 4, 0xF000, 0x200, 1578928629537850920u},
+    {"OTP-172-4K", 0, 0xF080, 0x100, 17512341626091535164u},
+    {"OTP-172-32K", 0, 0x8000, 0x200, 16989788830088855849u},
+    {"OTP-172-16K", 8, 0xC000, 0x100, 9399572274297887686u},
     {"OTP-109-2K", 0, 0x0, 0x200, 12295937443426674153u},
     {"OTP-109-2K", 4, 0x700, 0x100, 12645276659853302546u},
     {"OTP-124-8K", 8, 0x900, 0x200, 814607433328165579u},

@@ -266,9 +266,41 @@ TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
     Fill(0xF000, 0x100, 5);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     trace->Clear();
-    Run(kCmdSecurity);
+    EXPECT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Falls(36), 1);
     EXPECT_EQ(Run(kCmdVerify), -1);
+}
+
+// Record 172's check after security reads the part as the protection
+// step left it: mode pin low and the programming voltage on; the other
+// reads run with the mode pin high and no programming voltage.
+TEST_F(OtpBus, Latched172ChecksSecurityInTheProtectionMode) {
+    ASSERT_TRUE(On("OTP-172-4K", 0));
+    Range(0xF000, 0xF0FF, 0xF000);
+    const int vppMv = pg.Vpp * 10;
+    struct Case {
+        int type;
+        int mode;  // pin 22 as the first read strobe falls
+        bool vpp;
+    };
+    for (const Case& c : {Case{kRdVerify, 1, false}, Case{kRdSecured, 0, true}}) {
+        SCOPED_TRACE(c.type);
+        InitOpState();
+        trace->Clear();
+        CurAlgoOps.Read(c.type);
+        int mode = -1, modeAtRead = -1;
+        bool vpp = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Supply && e.b == vppMv) vpp = true;
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == 22 && e.b != 2) mode = e.b;
+            if (e.a == 35 && e.b == 0 && modeAtRead < 0) modeAtRead = mode;
+        }
+        EXPECT_EQ(modeAtRead, c.mode);
+        EXPECT_EQ(vpp, c.vpp);
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+    }
 }
 
 // Record 172 programs only with the programming voltage on the package's
