@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -176,6 +183,46 @@ TEST_F(SectorProtection, ThePpbFlashTakesTheRoutinesOfItsProgrammer) {
     SecProtDialog d(false);
     d.show();
     if (const char* dir = std::getenv("FENNICK_SHOTS")) d.grab().save(QString(dir) + "/sector_protection_396.png");
+}
+
+// The dialog shows its own English texts in every language; only the caption
+// font changes. In each language's font every button caption, group title
+// and list cell fits, with and without the override choice (algorithm 55,
+// and 78 with its one-time lockout); with FENNICK_SHOTS set the pictures
+// are kept.
+TEST_F(SectorProtection, ItsTextsFitInEachLanguagesFont) {
+    std::vector<std::tuple<int, int, int>> cases;
+    for (const auto& [algo, sub1] : {std::pair{72, 0}, std::pair{55, 0}, std::pair{78, 1}})
+        for (int lang : {1, 2, 3}) cases.emplace_back(algo, sub1, lang);
+    for (const auto& [algo, sub1, lang] : cases) {
+        SCOPED_TRACE(std::to_string(algo) + " " + std::to_string(lang));
+        CurDevEntry.Algo = static_cast<std::uint16_t>(algo);
+        CurDev.Algo = static_cast<std::uint32_t>(algo);
+        SubAlgo1 = static_cast<std::uint8_t>(sub1);
+        SetLangId(lang);
+        SecProtDialog d(false);
+        d.show();
+        QApplication::processEvents();
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
+                << b->objectName().toStdString();
+        }
+        for (QGroupBox* g : d.findChildren<QGroupBox*>()) {
+            if (!g->isVisible()) continue;
+            EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title().remove('&')))
+                << g->title().toStdString();
+        }
+        QTreeWidget* list = d.List();
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            for (int c = 0; c < list->columnCount(); ++c)
+                EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(c)))
+                    << i << "/" << c;
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString("%1/sector-protection-%2-%3.png").arg(dir).arg(algo).arg(lang));
+    }
+    SetLangId(1);
 }
 
 TEST_F(SectorProtection, OneTimeLockoutAsksFirst) {

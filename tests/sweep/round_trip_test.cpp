@@ -191,6 +191,8 @@ constexpr TripRow kRows[] = {
     {"28F640W30T", 8, 0x10000, 0, 0x3F0000},
     {"28F640P30B", 8, 0x20000},
     {"28F128P30T", 8, 0x20000, 0, 0x7E0000},
+    {"28F256P30B", 8, 0x20000},
+    {"28F256P30T", 8, 0x20000, 0, 0xFE0000},
     {"28F128K3", 8, 0x20000},
     // Firmware-hub flash in its parallel mode, both command sets and packages.
     {"SST49LF008A", 8, 0x8000},

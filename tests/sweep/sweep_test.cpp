@@ -63,10 +63,11 @@ constexpr std::uint32_t kSweepSpan = 0x4000;
 class Sweep : public FamilyBench {
 protected:
     // The first catalogue entry of the algorithm that the model supports.
-    // The USB table's sweep takes first a row that the model's catalogue
-    // shows: a number the main table gives to another record (the latch-bus
-    // passes against the RAM test of 304) would otherwise run the USB record
-    // on a row meant for the other one.
+    // The sweeps of the main, gang and USB tables take first a row that the
+    // model's catalogue shows: a number that another table gives to a
+    // record of its own (the bus engine's 72 beside the parallel port's, the
+    // latch-bus passes against the RAM test of 304) would otherwise run the
+    // record on a row meant for the other one, with its logic configuration.
     static const DeviceEntry* DeviceFor(int algo, int model, bool shownFirst = false) {
         if (shownFirst)
             for (const auto& e : DeviceList)
@@ -108,7 +109,7 @@ protected:
     // the chip out first.
     void RunRecord(AlgoTableId table, int algo, int model, bool empty) {
         const bool usb = table == AlgoTableId::Usb;
-        const DeviceEntry* dev = model == 1 ? Model1Row(algo) : DeviceFor(algo, model, usb);
+        const DeviceEntry* dev = model == 1 ? Model1Row(algo) : DeviceFor(algo, model, table != AlgoTableId::Bus);
         // A USB record whose every device needs the serial-bus engine runs on
         // the bus-engine model.
         if (!dev && usb && DeviceFor(algo, 8)) {

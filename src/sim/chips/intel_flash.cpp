@@ -1739,6 +1739,8 @@ const IntelFlashRow k28F320W30B = FactoryRow("28F320W30B", 0x8853, {{8, 0x1000},
 const IntelFlashRow k28F640W30T = FactoryRow("28F640W30T", 0x8854, {{127, 0x8000}, {8, 0x1000}}, FactoryMode::Words);
 const IntelFlashRow k28F640P30B = FactoryRow("28F640P30B", 0x881A, {{4, 0x4000}, {63, 0x10000}}, FactoryMode::Buffered);
 const IntelFlashRow k28F128P30T = FactoryRow("28F128P30T", 0x8818, {{127, 0x10000}, {4, 0x4000}}, FactoryMode::Buffered);
+const IntelFlashRow k28F256P30B = FactoryRow("28F256P30B", 0x891C, {{4, 0x4000}, {255, 0x10000}}, FactoryMode::Buffered);
+const IntelFlashRow k28F256P30T = FactoryRow("28F256P30T", 0x8919, {{255, 0x10000}, {4, 0x4000}}, FactoryMode::Buffered);
 const IntelFlashRow k28F128K3 = FactoryRow("28F128K3", 0x8802, {{128, 0x10000}}, FactoryMode::Buffered);
 
 template <const IntelFlashRow& Row>
@@ -1861,6 +1863,8 @@ const ChipModelRegistrar k320W30B("28F320W30B", Factory<k28F320W30B>());
 const ChipModelRegistrar k640W30T("28F640W30T", Factory<k28F640W30T>());
 const ChipModelRegistrar k640P30B("28F640P30B", Factory<k28F640P30B>());
 const ChipModelRegistrar k128P30T("28F128P30T", Factory<k28F128P30T>());
+const ChipModelRegistrar k256P30B("28F256P30B", Factory<k28F256P30B>());
+const ChipModelRegistrar k256P30T("28F256P30T", Factory<k28F256P30T>());
 const ChipModelRegistrar k128K3("28F128K3", Factory<k28F128K3>());
 
 }  // namespace

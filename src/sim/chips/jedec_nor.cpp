@@ -257,6 +257,9 @@ struct JedecNorRow {
     bool endBlockProtect = false;   // 70h after the erase set-up at 5555h/2AAAh protects an end; 95h reads the state
     int accPin = 0;                 // the accelerated mode's pin (0: none)
     int accMinMv = 0;               // its raised level
+    // Bits that the group-state read (identifier address 2) gives above DQ0,
+    // group by group (ours, for a stand-in: empty, none).
+    std::vector<std::uint8_t> groupStateBits = {};
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -903,7 +906,11 @@ private:
             case 2:
                 // A part with one lockable boot block gives its state at every such address.
                 if (row_.hvBootLockout) return protected_[static_cast<std::size_t>(row_.bootGroup)] ? 1 : 0;
-                return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
+                {
+                    const auto g = static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)));
+                    const std::uint16_t more = g < row_.groupStateBits.size() ? row_.groupStateBits[g] : 0;
+                    return static_cast<std::uint16_t>((protected_[g] ? 1 : 0) | more);
+                }
             default:
                 return 0;
         }
@@ -1065,6 +1072,16 @@ JedecNorRow Mx29f040() {
     return r;
 }
 const JedecNorRow kMx29f040 = Mx29f040();
+// Our stand-in for a part whose group-state read carries DQ1 as well: the
+// Am29F040B with DQ1 set in that read of every odd group, so that its
+// groups read 00h, 02h, 01h or 03h.
+JedecNorRow GroupState040() {
+    JedecNorRow r = kAm29f040b;
+    r.prefix = "FLASH8-GS040";
+    r.groupStateBits = {0, 2, 0, 2, 0, 2, 0, 2};
+    return r;
+}
+const JedecNorRow kGroupState040 = GroupState040();
 
 // Byte-wide write-buffer parts (uniform 64 KB sectors in 256 KB protection
 // groups, a 32-byte buffer page) and a word-wide part with sector lockdown
@@ -1303,6 +1320,7 @@ const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());
 // The first Am29F040 and the B revision answer alike here.
 const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
+const ChipModelRegistrar kRegState040("FLASH8-GS040", Factory<kGroupState040>());
 const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
 const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());

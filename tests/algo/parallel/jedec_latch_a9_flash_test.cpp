@@ -4,6 +4,7 @@
 // and the page-mode flows by their steps.
 #include <gmock/gmock.h>
 
+#include <utility>
 #include <vector>
 
 #include "algo/parallel/jedec_latch_a9_flash.h"
@@ -213,6 +214,25 @@ TEST_F(A9Flash, ThePageModeSteps) {
     EXPECT_TRUE(HasRun(steps, {"r4=221", "r6=65", "r0=0"})) << Join(steps);
     Traced([] { return EraFlash8_24(); });
     EXPECT_TRUE(HasRun(steps, {"r3=0", "r4=221", "r6=167", "r6=208"})) << Join(steps);
+}
+
+// A split buffer: each page takes every second buffer byte of its lane
+// (odd bytes here), not the bytes that follow the page's start.
+TEST_F(A9Flash, PagesTakeTheBytesOfTheSplitLane) {
+    for (const auto& [name, algo] : {std::pair{"FLASH8-PAGE41-A9", 23}, std::pair{"FLASH8-PAGE41-ADT", 24}}) {
+        SCOPED_TRACE(algo);
+        Use(name, algo);
+        constexpr std::uint32_t n = 0x200;
+        ChipStart = BufStart = 0;
+        ChipEnd = n - 1;
+        BufEnd = 2 * n - 1;
+        for (std::uint32_t a = 0; a < 2 * n; ++a) SetBufByte(a, Pattern(a));
+        SplitMode = 2;
+        const int r = Traced([] { return CurAlgoOps.Program(); });
+        SplitMode = 0;
+        ASSERT_EQ(r, 1) << ui.LogText();
+        for (std::uint32_t a = 0; a < n; ++a) ASSERT_EQ(Chip()[a], Pattern(2 * a + 1)) << std::hex << a;
+    }
 }
 
 // A range that starts inside a page leaves the part a short first page: it

@@ -233,6 +233,23 @@ TEST_F(ByteFlash72, TheProceduresProtectTheFlaggedSectors) {
     EXPECT_EQ(Chip()[0x10001], 0xFF);
 }
 
+// The status read takes a group as protected only when it reads exactly 01h:
+// on a part whose odd groups also set DQ1 in that read, a protected odd
+// group (03h) and an unprotected one (02h) both count as unprotected.
+TEST_F(ByteFlash72, OnlyAStatusOfExactlyOneCountsAsProtected) {
+    Use("Am29F040B", 72);
+    board->InsertChip("Am29F040B", sim::MakeChipModel("FLASH8-GS040"), "");
+    SubAlgo1 = 5;
+    const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+    std::vector<std::uint8_t> flags(8, 0);
+    flags[1] = flags[2] = 1;
+    // The write's own verify looks at DQ0 alone, so both sectors pass it.
+    ASSERT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, sectors); }), 1) << ui.LogText();
+    std::vector<std::uint8_t> read(8, 9);
+    ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, sectors); }), 1);
+    EXPECT_EQ(read, (std::vector<std::uint8_t>{0, 0, 1, 0, 0, 0, 0, 0}));
+}
+
 // The command form and the 24h mode on a part that takes neither: the
 // protect phase runs out of tries, -1, and no sector ends protected.
 TEST_F(ByteFlash72, ProceduresThePartDoesNotTakeFail) {

@@ -56,6 +56,20 @@ TEST_F(LockdownFlash, TheRoundTripAndTheProgramModeEntry) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// A range that starts inside a 64 K-word bank: register 2 goes out with the
+// first word, so the words land in their own bank and read back from it.
+TEST_F(LockdownFlash, ARangeInsideABankSetsItsHighLinesAtTheFirstWord) {
+    Use("AT49BV160", 78);
+    FillWords(0x18005, 0x18008, Pattern);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r1=128", "r2=1"}, {"r0=5"}})) << Join(steps);
+    for (std::uint32_t a = 0x18005; a <= 0x18008; ++a) EXPECT_EQ(ChipWord(a), Pattern(a)) << std::hex << a;
+    EXPECT_EQ(ChipWord(0x8005), 0xFFFF) << "the words went to the first bank";
+    for (std::uint32_t i = 0; i < 4; ++i) SetWord(i, 0);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Read(2); }), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(i), Pattern(0x18005 + i)) << i;
+}
+
 // SubAlgo1 0: each word as AA, 55, A0 and the word in the command-cycle
 // mode; the completion methods by the device flags; methods 3 up are refused.
 TEST_F(LockdownFlash, TheWordCyclesAndTheCompletionMethods) {
