@@ -43,9 +43,14 @@ struct ProbePins {
     std::vector<int> supply;
 };
 
+class TimedOutputChip;
+
 class ChipModel {
 public:
     virtual ~ChipModel() = default;
+    // The chip as one whose outputs change by themselves as time passes
+    // (asked at every read of a pin), or null.
+    virtual const TimedOutputChip* TimedOutputs() const { return nullptr; }
     // Called after every change of the programmer's pins, switches or supplies.
     virtual void PinsChanged(SocketPins& socket) = 0;
     // The main array, as the socket stores it.
