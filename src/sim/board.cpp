@@ -34,7 +34,7 @@ const char* SwitchName(SwitchKind kind) {
     return "?";
 }
 
-PinState Board::Effective(int pin) const {
+PinState Board::EffectiveWithFaults(int pin) const {
     PinState s = Pin(pin);
     if (faults_.deadDriverPin == pin) s.driven = false;
     if (faults_.deadSwitchPin == pin) {
@@ -152,11 +152,6 @@ int Board::Millivolts(int pin) const {
     return PinMillivolts(pin);
 }
 
-int Board::SelectLineLevel(int pin) const {
-    if (Cur().selectPin == 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
-    return ((selected_ >> cur_) & 1u) ? 0 : 1;
-}
-
 int Board::PinMillivolts(int pin) const {
     if (faults_.openPin == pin) return -1;
     const PinState s = Effective(pin);
@@ -171,19 +166,6 @@ int Board::PinMillivolts(int pin) const {
     if (s.vcc) return supply_[pin % 2 ? 3 : 4];
     if (s.driven) return s.level ? supply_[0] : 0;
     return -1;
-}
-
-int Board::DrivenLevel(int pin) const {
-    if (!ChipSees(pin)) return -1;
-    if (const int line = SelectLineLevel(pin); line >= 0) return line;
-    const PinState s = Effective(pin);
-    return s.driven ? s.level : -1;
-}
-
-bool Board::GroundSwitched(int pin) const {
-    if (!ChipSees(pin)) return false;
-    const PinState s = Effective(pin);
-    return s.gnd || s.gndRelay;
 }
 
 void Board::Drive(int pin, int level) {
@@ -210,7 +192,7 @@ int Board::ReadLevel(int pin) const {
             const bool live = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u) && !gated;
             int d = live ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)] : -1;
             if (live)
-                if (const auto* t = dynamic_cast<const TimedOutputChip*>(sockets_[n].chip.get()))
+                if (const TimedOutputChip* t = sockets_[n].chip->TimedOutputs())
                     if (const int timed = t->LevelAt(pin, NowUs()); timed >= 0) d = timed;
             if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);
         }

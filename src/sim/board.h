@@ -159,8 +159,17 @@ public:
 
     // SocketPins, for the chip.
     int Millivolts(int pin) const override;
-    int DrivenLevel(int pin) const override;
-    bool GroundSwitched(int pin) const override;
+    int DrivenLevel(int pin) const override {
+        if (!ChipSees(pin)) return -1;
+        if (const int line = SelectLineLevel(pin); line >= 0) return line;
+        const PinState s = Effective(pin);
+        return s.driven ? s.level : -1;
+    }
+    bool GroundSwitched(int pin) const override {
+        if (!ChipSees(pin)) return false;
+        const PinState s = Effective(pin);
+        return s.gnd || s.gndRelay;
+    }
     void Drive(int pin, int level) override;
     std::uint64_t NowUs() const override { return clock_.NowUs(); }
     void Damage(const std::string& what) override;
@@ -176,7 +185,11 @@ private:
     PinState& P(int pin) { return pins_[static_cast<std::size_t>(pin - 1)]; }
     // What reaches the pin: the commanded state less the dead driver and
     // switches of the faults.
-    PinState Effective(int pin) const;
+    PinState Effective(int pin) const {
+        if (faults_.deadDriverPin != pin && faults_.deadSwitchPin != pin) return Pin(pin);
+        return EffectiveWithFaults(pin);
+    }
+    PinState EffectiveWithFaults(int pin) const;
     void CheckShort(int pin);
     void Changed();
     bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
@@ -186,7 +199,10 @@ private:
         return ((selected_ >> socket) & 1u) || s.selectPin != 0 || s.gatedPins != 0;
     }
     // The select line's level on the current socket's select pin, -1 when the pin is not one.
-    int SelectLineLevel(int pin) const;
+    int SelectLineLevel(int pin) const {
+        if (Cur().selectPin == 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
+        return ((selected_ >> cur_) & 1u) ? 0 : 1;
+    }
     Socket& Cur() { return sockets_[static_cast<std::size_t>(cur_)]; }
     const Socket& Cur() const { return sockets_[static_cast<std::size_t>(cur_)]; }
     bool ConductsLowIn(const Socket& socket, int pin) const;

@@ -43,9 +43,17 @@ struct ProbePins {
     std::vector<int> supply;
 };
 
+class TimedOutputChip;
+class NandBusChip;
+
 class ChipModel {
 public:
     virtual ~ChipModel() = default;
+    // The chip as one whose outputs change by themselves as time passes
+    // (asked at every read of a pin), or null.
+    virtual const TimedOutputChip* TimedOutputs() const { return nullptr; }
+    // The chip as a NAND part on a command/address/data bus, or null.
+    virtual NandBusChip* NandBus() { return nullptr; }
     // Called after every change of the programmer's pins, switches or supplies.
     virtual void PinsChanged(SocketPins& socket) = 0;
     // The main array, as the socket stores it.

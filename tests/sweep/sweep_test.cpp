@@ -207,16 +207,18 @@ TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
     for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
 }
 
-// The main and the USB tables are the longest: eight and four tests, and
+// The main and the USB tables are the longest: ten and four tests, and
 // two more for the main table on model 1.
-TEST_F(Sweep, MainTablePart0) { SweepTable(AlgoTableId::Main, 0, 8); }
-TEST_F(Sweep, MainTablePart1) { SweepTable(AlgoTableId::Main, 1, 8); }
-TEST_F(Sweep, MainTablePart2) { SweepTable(AlgoTableId::Main, 2, 8); }
-TEST_F(Sweep, MainTablePart3) { SweepTable(AlgoTableId::Main, 3, 8); }
-TEST_F(Sweep, MainTablePart4) { SweepTable(AlgoTableId::Main, 4, 8); }
-TEST_F(Sweep, MainTablePart5) { SweepTable(AlgoTableId::Main, 5, 8); }
-TEST_F(Sweep, MainTablePart6) { SweepTable(AlgoTableId::Main, 6, 8); }
-TEST_F(Sweep, MainTablePart7) { SweepTable(AlgoTableId::Main, 7, 8); }
+TEST_F(Sweep, MainTablePart0) { SweepTable(AlgoTableId::Main, 0, 10); }
+TEST_F(Sweep, MainTablePart1) { SweepTable(AlgoTableId::Main, 1, 10); }
+TEST_F(Sweep, MainTablePart2) { SweepTable(AlgoTableId::Main, 2, 10); }
+TEST_F(Sweep, MainTablePart3) { SweepTable(AlgoTableId::Main, 3, 10); }
+TEST_F(Sweep, MainTablePart4) { SweepTable(AlgoTableId::Main, 4, 10); }
+TEST_F(Sweep, MainTablePart5) { SweepTable(AlgoTableId::Main, 5, 10); }
+TEST_F(Sweep, MainTablePart6) { SweepTable(AlgoTableId::Main, 6, 10); }
+TEST_F(Sweep, MainTablePart7) { SweepTable(AlgoTableId::Main, 7, 10); }
+TEST_F(Sweep, MainTablePart8) { SweepTable(AlgoTableId::Main, 8, 10); }
+TEST_F(Sweep, MainTablePart9) { SweepTable(AlgoTableId::Main, 9, 10); }
 TEST_F(Sweep, MainTableModel1Part0) { SweepTable(AlgoTableId::Main, 0, 2, 1); }
 TEST_F(Sweep, MainTableModel1Part1) { SweepTable(AlgoTableId::Main, 1, 2, 1); }
 

@@ -272,6 +272,7 @@ public:
         return decoder_->RecvByte(s, *target_, routed);
     }
     int LevelAt(int pin, std::uint64_t nowUs) const override { return decoder_->LevelAt(pin, nowUs); }
+    const TimedOutputChip* TimedOutputs() const override { return this; }
 
     DebugPortTarget& Target() { return *target_; }
     DebugBitDecoder& Decoder() { return *decoder_; }

@@ -88,6 +88,7 @@ constexpr char kTag[8] = {'F', 'N', 'K', 'C', 'O', 'M', 'B', '1'};
 
 class NorNandCombo : public ChipModel, public NandBusChip {
 public:
+    NandBusChip* NandBus() override { return this; }
     NorNandCombo(std::vector<std::unique_ptr<ChipModel>> nor, std::unique_ptr<ChipModel> nand, bool wideNand)
         : nor_(std::move(nor)), nandModel_(std::move(nand)), own_(wideNand ? kLatchNandTsop48x16 : kLatchNandTsop48) {
         nand_ = dynamic_cast<NandBusChip*>(nandModel_.get());

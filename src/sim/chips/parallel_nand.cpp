@@ -85,6 +85,7 @@ enum class Mode { Idle, ReadAddr, ReadData, ProgAddr, ProgData, EraseAddr, Id, S
 
 class ParallelNand : public ChipModel, public NandBusChip {
 public:
+    NandBusChip* NandBus() override { return this; }
     explicit ParallelNand(NandChipRow row) : row_(std::move(row)) {
         if (row_.wide) pinouts_ = kPinouts16;
         if (row_.ballGrid) pinouts_ = std::span<const Pinout>(kPinouts).subspan(1);

@@ -91,6 +91,7 @@ public:
         lastLine_ = line;
     }
 
+    const TimedOutputChip* TimedOutputs() const override { return this; }
     int LevelAt(int pin, std::uint64_t now) const override {
         if (pin != kPinData) return -1;
         for (const Answer& a : answers_) {

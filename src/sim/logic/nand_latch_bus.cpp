@@ -143,7 +143,7 @@ private:
         if (board.SocketFaults().emptySocket) return;
         for (int n = 0; n < board.SocketCount(); ++n) {
             if (!((selected_ >> n) & 1u)) continue;
-            auto* chip = dynamic_cast<NandBusChip*>(board.Sock(n).chip.get());
+            auto* chip = board.Sock(n).chip ? board.Sock(n).chip->NandBus() : nullptr;
             if (!chip) continue;
             board.ForSocket(n, [&] {
                 if (chip->Reached(board, wide_ ? kTsop48x16 : kTsop48)) f(*chip);

@@ -225,7 +225,7 @@ private:
     NandBusChip* Chip(Board& b) const {
         if (engine_ && !on_) return nullptr;
         if (b.SocketFaults().emptySocket || !b.Sock().chip) return nullptr;
-        auto* chip = dynamic_cast<NandBusChip*>(b.Sock().chip.get());
+        auto* chip = b.Sock().chip->NandBus();
         if (!chip || !chip->Reached(b, Wiring())) return nullptr;
         return chip;
     }

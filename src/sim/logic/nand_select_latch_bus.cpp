@@ -142,7 +142,7 @@ private:
 
     NandBusChip* Chip(Board& b) const {
         if (b.SocketFaults().emptySocket || !b.Sock().chip) return nullptr;
-        auto* chip = dynamic_cast<NandBusChip*>(b.Sock().chip.get());
+        auto* chip = b.Sock().chip->NandBus();
         return chip && chip->Reached(b, c_.nand) ? chip : nullptr;
     }
 
