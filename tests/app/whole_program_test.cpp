@@ -970,6 +970,14 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The eight-socket programmer, one socket in use.
     {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
     {3, "99C52", 0x2000, true},   // program passes until a verify pass at 5.5 V holds
+    {3, "AT89S51", 0x1000, true},     // 12 V flash, a read enable per socket
+    {3, "87LPC764", 0x1000, false},   // two-wire OTP part in each socket
+    {3, "SM8954A", 0x4000, true},     // watchdog flash 8051
+    // EPROM and 89C51Rx2 kinds whose lock bits, Auto's security step, stop
+    // the read: the user leaves the step out.
+    {.model = 3, .device = "P87C52", .size = 0x2000, .erasable = false, .autoOff = 0x0040},
+    {.model = 3, .device = "P89C51RB2", .size = 0x4000, .erasable = true, .autoOff = 0x0040},
+    {6, "99C58", 0x8000, true},  // 99C5x program passes on the model that offers its rows
     // Gang-model PLDs: a JEDEC file to the eight-socket programmer and back,
     // Auto without its security step.
     {.model = 3, .device = "ATF22V10B", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
