@@ -1147,6 +1147,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The RC kind's two blocks: 32 KB from 0 and 2 KB at F800h.
     {.model = 4, .device = "SST89E58RC", .size = 0x10000, .erasable = true, .autoOff = 0x0040,
      .fixedCell = &SstRcGapCell, .chipCell = &SstRcGapChipCell},
+    // The FCB/HSB serial-mode part: 128 KB in two banks, every clock a queued
+    // pin command (about 25 s).
     {.model = 4, .device = "AT89C51RE2", .size = 0x20000, .erasable = true, .autoOff = 0x0040},
     // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
     // adapter, the PIC24FxxKA with its data EEPROM.
