@@ -31,6 +31,8 @@ struct Faults {
     int badBlock = -1;
     // A parallel NAND block that has worn out: a program or an erase in it
     // changes nothing and reports failure in the status (bit 0); -1 none.
+    // On a status-register NOR flash the block of that index keeps its cells
+    // on an erase and reports the erase error (bit 5).
     int failStatusBlock = -1;
 
     // Programmer side, below the drivers. A pin whose driver never reaches

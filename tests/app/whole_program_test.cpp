@@ -307,6 +307,10 @@ struct FamilyRun {
     // Program passes them, and not given back by Read, so the saved file
     // keeps the 00h of the blank file read into.
     bool (*pushedOut)(std::size_t) = nullptr;
+    // A 16-bit family setting that the row stores as the user's choice in
+    // the device's option dialog would (0: none), with its value.
+    std::uint32_t settingAt = 0;
+    std::uint16_t settingValue = 0;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -446,9 +450,9 @@ std::string PicHexFile(const std::string& image, std::uint16_t cfg) {
     return out + HexRecord(0, 0x400E, w + w) + HexRecord(1, 0, {});
 }
 
-// Selects the device in a run of its own and clears the auto steps in the
-// model's stored auto-step word; the next run starts with the device
-// restored and keeps the word.
+// Selects the device in a run of its own, clears the auto steps in the
+// model's stored auto-step word and stores the row's family setting; the
+// next run starts with the device restored and keeps them.
 bool StoreAutoSteps(ProgramRun& run, const FamilyRun& f, bool parallelPort) {
     bool ok = false;
     run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
@@ -466,6 +470,11 @@ bool StoreAutoSteps(ProgramRun& run, const FamilyRun& f, bool parallelPort) {
     file.seekp(at);
     file.put(static_cast<char>(word & 0xFF));
     file.put(static_cast<char>(word >> 8));
+    if (f.settingAt) {
+        file.seekp(f.settingAt);
+        file.put(static_cast<char>(f.settingValue & 0xFF));
+        file.put(static_cast<char>(f.settingValue >> 8));
+    }
     return static_cast<bool>(file);
 }
 
@@ -645,6 +654,10 @@ int Mcs96KcCell(std::size_t a) {
 int Mcs96KcChipCell(std::size_t a) { return a < 0x2000 ? 0xFF : -1; }
 // The COP8SAC7's ECON after the code reads under 5Fh.
 int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -1; }
+// The SST89 RC kind has no cells between its 32 KB block and its 2 KB
+// block at F800h: the file keeps 00h there, the chip its erased FFh.
+int SstRcGapCell(std::size_t a) { return a >= 0x8000 && a < 0xF800 ? 0x00 : -1; }
+int SstRcGapChipCell(std::size_t a) { return a >= 0x8000 && a < 0xF800 ? 0xFF : -1; }
 // The single-wire flash test part holds nothing below its flash at 3800h.
 int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
 // The configuration EPROM's last byte holds its option bits in the low
@@ -957,6 +970,14 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The eight-socket programmer, one socket in use.
     {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
     {3, "99C52", 0x2000, true},   // program passes until a verify pass at 5.5 V holds
+    {3, "AT89S51", 0x1000, true},     // 12 V flash, a read enable per socket
+    {3, "87LPC764", 0x1000, false},   // two-wire OTP part in each socket
+    {3, "SM8954A", 0x4000, true},     // watchdog flash 8051
+    // EPROM and 89C51Rx2 kinds whose lock bits, Auto's security step, stop
+    // the read: the user leaves the step out.
+    {.model = 3, .device = "P87C52", .size = 0x2000, .erasable = false, .autoOff = 0x0040},
+    {.model = 3, .device = "P89C51RB2", .size = 0x4000, .erasable = true, .autoOff = 0x0040},
+    {6, "99C58", 0x8000, true},  // 99C5x program passes on the model that offers its rows
     // Gang-model PLDs: a JEDEC file to the eight-socket programmer and back,
     // Auto without its security step.
     {.model = 3, .device = "ATF22V10B", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
@@ -1119,6 +1140,16 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "FLASH51-STROBE", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "FLASH51-ALE", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "AT89C51RD2", .size = 0x10000, .erasable = true, .autoOff = 0x0040},
+    // The boot-block part with its boot block (8 KB after the 64 KB block,
+    // which the chip keeps beside its array) chosen in the option dialog.
+    {.model = 4, .device = "P89V51RD2BN", .size = 0x12000, .erasable = true, .autoOff = 0x0040,
+     .chipBytes = 0x10000, .settingAt = svP89V51BootBlock.offset, .settingValue = 1},
+    // The RC kind's two blocks: 32 KB from 0 and 2 KB at F800h.
+    {.model = 4, .device = "SST89E58RC", .size = 0x10000, .erasable = true, .autoOff = 0x0040,
+     .fixedCell = &SstRcGapCell, .chipCell = &SstRcGapChipCell},
+    // The FCB/HSB serial-mode part: 128 KB in two banks, every clock a queued
+    // pin command (about 25 s).
+    {.model = 4, .device = "AT89C51RE2", .size = 0x20000, .erasable = true, .autoOff = 0x0040},
     // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
     // adapter, the PIC24FxxKA with its data EEPROM.
     {4, "dsPIC33FJ64GP206", 0x15800, true, 0, 0, false, 0, false, true},
@@ -1394,7 +1425,9 @@ TEST(PartitionTemplateWindowRun, ReadPutsTheTemplateIntoTheBufferAndFails) {
 
 // A part whose code never reads back: from the main window, Auto programs it
 // and its verify passes by the chip's signatures; a file that differs from
-// the chip in one byte then fails the verify.
+// the chip in one byte then fails the verify, and Read with the file
+// loaded again shows equal signatures. (These parts have no row in the
+// family table: their Read gives no bytes to save.)
 class SignatureWindowRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SignatureWindowRun, AutoPassesAndAChangedByteFailsTheVerify) {
@@ -1415,12 +1448,17 @@ TEST_P(SignatureWindowRun, AutoPassesAndAChangedByteFailsTheVerify) {
     bool ok = false;
     const std::string output =
         run.Run("SmSelectProduct 4\nSmSelect " + device + "\nSmLoad " + in + "\nSmAuto\nSmLoad " + other +
-                    "\nSmVerify\nSmAllMessageSave " + log + "\nSmExit\n",
+                    "\nSmVerify\nSmLoad " + in + "\nSmRead\nSmAllMessageSave " + log + "\nSmExit\n",
                 &ok, display.Name());
     ASSERT_TRUE(ok) << output;
     const auto lines = Lines(ReadText(log));
-    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok."})
+    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    // Read fills no buffer bytes: it shows the chip's signature of the whole
+    // flash beside the buffer's, and with the file loaded again they agree.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("   Global CRC: ") && l.ends_with(" =");
+    })) << ReadText(log);
     const auto ok_at = std::find(lines.begin(), lines.end(), "Verification ok.");
     const auto error_at = std::find(lines.begin(), lines.end(), "Verification error.");
     EXPECT_TRUE(error_at != lines.end() && ok_at < error_at) << ReadText(log);

@@ -654,6 +654,8 @@ constexpr TripRow kRows[] = {
     {"FLASH51-CMD-PLCC44", 4, 0x2000},
     // AT89LP command parts: serial on the USB models, byte-wide on both kinds.
     {"AT89LP52", 4, 0},
+    // The FCB/HSB serial part in its second bank.
+    {"AT89C51RE2", 4, 0x200, 0, 0x10000},
     {"AT89LP51", 5, 0x800},
     {"AT89LP51RD2", 0, 0x2000, 21},
     {"AT89LP51RD2", 4, 0x2000, 21},

@@ -10,6 +10,13 @@
 // accept several makers' signatures and fall back to per-maker tables, and
 // the 3.3 V records (232, 233), which accept only a full signature of their
 // own device codes.
+//
+// The four records run one set of routines with their member row: the pin
+// helpers RowAddrGal_219, ShiftBitGal_219 and PgmPulseGal_219, the walk
+// RowWalkGal_219, the power-up and power-down of the 5 V flow
+// (PowerUpGal_219, PowerDownGal_219) and of the 3.3 V flow (PowerUpGal_232,
+// PowerDownGal_232). Each record has its own entries (RdGal_219 ...
+// SecGal_233).
 #include "algo/pld/gal_16v8.h"
 
 #include <algorithm>
@@ -167,9 +174,12 @@ SerialRowBus BusOf(const Session& s) {
     return SerialRowBus(p, FullFlow(s) ? RowEdges::Framed : RowEdges::Plain);
 }
 
+// One bit into the shift register: data in, a clock pulse, data in low.
+void ShiftBitGal_219(const SerialRowBus& bus, int bit) { bus.ShiftBit(bit); }
+
 // The row address on the pins; row 33 of the 16V8 walk (the architecture
 // row) is sent as its own address by the caller.
-void RowAddress(const Session& s, int row) {
+void RowAddrGal_219(const Session& s, int row) {
     BusOf(s).RowAddress(row);
     // The 20V8 records load the addressed row after every address.
     if (s.member->wideRows && !FullFlow(s)) BusOf(s).LoadStrobe(s.readStrobeUs);
@@ -185,7 +195,7 @@ void ReadStrobe(const Session& s) {
     BusOf(s).LoadStrobe(s.readStrobeUs);
 }
 
-void ProgramPulse(const Session& s, std::uint32_t us) {
+void PgmPulseGal_219(const Session& s, std::uint32_t us) {
     if (s.member->wideRows && !LptDirect && UsbQueueLen > kQueueFlushBytes) UsbFlush();
     BusOf(s).ProgramPulse(us);
 }
@@ -220,7 +230,7 @@ int ReadSignature(const Session& s) {
     for (int i = 0; i < kGalSignatureBits; ++i) {
         if (!FullFlow(s) && !s.member->wideRows) HwFunc.Delay(kBitDelay);
         samples.Sample(s.pins.dataOut);
-        bus.ShiftBit(0);
+        ShiftBitGal_219(bus, 0);
     }
     if (samples.Collect() != 1) return kFailure;
     for (int i = 0; i < kGalSignatureBits; ++i) SetBufBit(kSigFuseBase + static_cast<std::uint32_t>(i), samples.Next());
@@ -268,7 +278,7 @@ void OutputsToVerify(const GalPins& p) {
 }
 
 // The 5 V records: 1, or -1 for a refused signature (the caller powers down).
-int PowerUpTables(Session& s, Op op) {
+int PowerUpGal_219(Session& s, Op op) {
     const GalPins& p = s.pins;
     const bool program = op != Op::Read;
     if (program) pg.Vccp = kVcc5 * 10;
@@ -332,7 +342,7 @@ int PowerUpTables(Session& s, Op op) {
     return kSuccess;
 }
 
-void PowerDownTables(const Session& s) {
+void PowerDownGal_219(const Session& s) {
     const GalPins& p = s.pins;
     HwFunc.FloatGroup(kGroupOutputs, 0, 4);
     HwFunc.SetPin(p.row[0], 2);
@@ -351,7 +361,7 @@ void PowerDownTables(const Session& s) {
 }
 
 // The 3.3 V records: 1, or -1 for a refused signature after its message.
-int PowerUpFull(Session& s, Op op) {
+int PowerUpGal_232(Session& s, Op op) {
     const GalPins& p = s.pins;
     const bool program = op != Op::Read;
     s.vccp = kVcc33;
@@ -404,7 +414,7 @@ int PowerUpFull(Session& s, Op op) {
     return kSuccess;
 }
 
-void PowerDownFull(const Session& s) {
+void PowerDownGal_232(const Session& s) {
     const GalPins& p = s.pins;
     if (p.heldLow) HwFunc.SetPin(p.heldLow, 2);
     HwFunc.SetPin(p.row[0], 2);
@@ -448,16 +458,16 @@ std::optional<Session> Begin(int algo) {
 PowerScope Hold(const Session& s) {
     return PowerScope([&s] {
         if (FullFlow(s))
-            PowerDownFull(s);
+            PowerDownGal_232(s);
         else
-            PowerDownTables(s);
+            PowerDownGal_219(s);
         PowerDownSocket();
     });
 }
 
 int PowerUp(Session& s, Op op) {
     DefineGroups(s.pins);
-    return FullFlow(s) ? PowerUpFull(s, op) : PowerUpTables(s, op);
+    return FullFlow(s) ? PowerUpGal_232(s, op) : PowerUpGal_219(s, op);
 }
 
 // Reads every row, bit by bit, into the step: on the direct models each bit
@@ -472,13 +482,13 @@ int ReadWalk(const Session& s, int type) {
         return PldFuseBitPhys(kPhysFuseBase + p, 0, static_cast<std::uint32_t>(bit), type);
     };
     for (int row = 0; row < GalRowCount(c); ++row) {
-        RowAddress(s, GalRowSent(c, row));
+        RowAddrGal_219(s, GalRowSent(c, row));
         ReadStrobe(s);
         const int bits = GalRowBits(c, row);
         for (int j = 0; j < bits; ++j) {
             if (!FullFlow(s) && !s.member->wideRows) HwFunc.Delay(kBitDelay);
             samples.Sample(s.pins.dataOut);
-            if (j + 1 < bits) bus.ShiftBit(0);
+            if (j + 1 < bits) ShiftBitGal_219(bus, 0);
             if (LptDirect) {
                 OpState.read_d = static_cast<std::uint32_t>(samples.Next());
                 if (const int r = step(row, j, static_cast<int>(OpState.read_d)); r != kSuccess) return r;
@@ -501,14 +511,14 @@ int ProgramWalk(const Session& s) {
     const GalClass& c = *s.member->cls;
     const SerialRowBus bus = BusOf(s);
     for (int row = 0; row < GalRowCount(c); ++row) {
-        RowAddress(s, GalRowSent(c, row));
+        RowAddrGal_219(s, GalRowSent(c, row));
         for (int j = 0; j < GalRowBits(c, row); ++j) {
             const std::uint32_t p = GalRowFuse(c, s.order, row, j);
             if (UpdateProgress(p) != kSuccess) return kUserBreak;
             OpState.pgm_d = static_cast<std::uint32_t>(GetBufBit(kPhysFuseBase + p));
-            bus.ShiftBit(static_cast<int>(OpState.pgm_d));
+            ShiftBitGal_219(bus, static_cast<int>(OpState.pgm_d));
         }
-        ProgramPulse(s, s.pulseUs);
+        PgmPulseGal_219(s, s.pulseUs);
         UsbFlush();
     }
     if (FullFlow(s) && Contains(s.member->termRowCodes, s.sig.deviceCode)) {
@@ -516,26 +526,30 @@ int ProgramWalk(const Session& s) {
         bus.RowAddress(kGalTermRow);
         for (int t = 0; t < kGalRowBits; ++t) {
             if (UpdateProgress(static_cast<std::uint32_t>(t)) != kSuccess) return kUserBreak;
-            bus.ShiftBit(GalTermUsed(kPhysFuseBase, c, t));
+            ShiftBitGal_219(bus, GalTermUsed(kPhysFuseBase, c, t));
         }
-        ProgramPulse(s, s.pulseUs);
+        PgmPulseGal_219(s, s.pulseUs);
         UsbFlush();
     }
     return kSuccess;
 }
+
+// The walk over every row: type 1 programs, any other reads into the step.
+int RowWalkGal_219(const Session& s, int type) { return type == 1 ? ProgramWalk(s) : ReadWalk(s, type); }
 
 int ReadEntry(int algo, int type) {
     auto s = Begin(algo);
     if (!s) return kFailure;
     return ReadGalMap(
         *s, type, Hold, [](Session& c) { return PowerUp(c, Op::Read); },
-        [type](const Session& c) { return ReadWalk(c, type); });
+        [type](const Session& c) { return RowWalkGal_219(c, type); });
 }
 
 int ProgramEntry(int algo) {
     auto s = Begin(algo);
     if (!s) return kFailure;
-    return ProgramGalMap(*s, Hold, [](Session& c) { return PowerUp(c, Op::Program); }, ProgramWalk);
+    return ProgramGalMap(*s, Hold, [](Session& c) { return PowerUp(c, Op::Program); },
+                         [](const Session& c) { return RowWalkGal_219(c, 1); });
 }
 
 // Security and erase: the data input high, the row of the command, one pulse.
@@ -546,8 +560,8 @@ int CommandEntry(int algo, Op op) {
     if (PowerUp(*s, op) != kSuccess) return kFailure;
     if (FullFlow(*s)) UsbFlush();
     HwFunc.SetPin(s->pins.dataIn, kHigh);
-    RowAddress(*s, op == Op::Erase ? kBulkEraseRow : kSecurityRow);
-    ProgramPulse(*s, op == Op::Erase ? s->eraseUs : s->pulseUs);
+    RowAddrGal_219(*s, op == Op::Erase ? kBulkEraseRow : kSecurityRow);
+    PgmPulseGal_219(*s, op == Op::Erase ? s->eraseUs : s->pulseUs);
     return kSuccess;
 }
 
@@ -558,16 +572,45 @@ int PgmGal(int algo) { return ProgramEntry(algo); }
 int EraGal(int algo) { return CommandEntry(algo, Op::Erase); }
 int SecGal(int algo) { return CommandEntry(algo, Op::Security); }
 
+int RdGal_219(int type) { return RdGal(219, type); }
+int PgmGal_219() { return PgmGal(219); }
+int EraGal_219() { return EraGal(219); }
+int SecGal_219() { return SecGal(219); }
+int RdGal_220(int type) { return RdGal(220, type); }
+int PgmGal_220() { return PgmGal(220); }
+int EraGal_220() { return EraGal(220); }
+int SecGal_220() { return SecGal(220); }
+int RdGal_232(int type) { return RdGal(232, type); }
+int PgmGal_232() { return PgmGal(232); }
+int EraGal_232() { return EraGal(232); }
+int SecGal_232() { return SecGal(232); }
+int RdGal_233(int type) { return RdGal(233, type); }
+int PgmGal_233() { return PgmGal(233); }
+int EraGal_233() { return EraGal(233); }
+int SecGal_233() { return SecGal(233); }
+
 void RegisterGal16V8() {
-    for (const GalMember& m : kMembers) {
-        const int algo = m.algo;
+    struct Entries {
+        int algo;
+        int (*read)(int);
+        int (*program)();
+        int (*erase)();
+        int (*security)();
+    };
+    constexpr Entries kEntries[] = {
+        {219, RdGal_219, PgmGal_219, EraGal_219, SecGal_219},
+        {220, RdGal_220, PgmGal_220, EraGal_220, SecGal_220},
+        {232, RdGal_232, PgmGal_232, EraGal_232, SecGal_232},
+        {233, RdGal_233, PgmGal_233, EraGal_233, SecGal_233},
+    };
+    for (const Entries& e : kEntries) {
         AlgoRecord r;
         r.Group = 99;
-        r.Read = [algo](int type) { return RdGal(algo, type); };
-        r.Program = [algo] { return PgmGal(algo); };
-        r.Erase = [algo] { return EraGal(algo); };
-        r.Security = [algo] { return SecGal(algo); };
-        AddAlgoRecord(AlgoTableId::Main, algo, r);
+        r.Read = e.read;
+        r.Program = e.program;
+        r.Erase = e.erase;
+        r.Security = e.security;
+        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
     }
 }
 

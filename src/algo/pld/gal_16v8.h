@@ -9,6 +9,24 @@ int PgmGal(int algo);
 int EraGal(int algo);
 int SecGal(int algo);
 
+// Each record's own entries.
+int RdGal_219(int type);
+int PgmGal_219();
+int EraGal_219();
+int SecGal_219();
+int RdGal_220(int type);
+int PgmGal_220();
+int EraGal_220();
+int SecGal_220();
+int RdGal_232(int type);
+int PgmGal_232();
+int EraGal_232();
+int SecGal_232();
+int RdGal_233(int type);
+int PgmGal_233();
+int EraGal_233();
+int SecGal_233();
+
 void RegisterGal16V8();
 
 }  // namespace fennick

@@ -263,6 +263,10 @@ int SecGal_231() {
 
 }  // namespace
 
+int RowCountGal_231() { return kRows; }
+int RowBitsGal_231(int row) { return RowBits(row); }
+std::int64_t RowFuseGal_231(int row, int j) { return RowFuse(row, j); }
+
 void RegisterGal20RA10() {
     constexpr FuseMapRecord kRecord[] = {{231, RdGal_231, PgmGal_231, EraGal_231, SecGal_231}};
     AddFuseMapRecords(kRecord);

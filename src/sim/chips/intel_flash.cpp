@@ -829,6 +829,13 @@ private:
             st_.status |= kLocked | kEraseError;
             return;
         }
+        // A worn-out block takes the erase time, keeps its cells and ends
+        // with the erase error.
+        if (s.SocketFaults().failStatusBlock == static_cast<int>(b)) {
+            st_.status |= kEraseError;
+            Busy(s, row_.eraseUs);
+            return;
+        }
         Blank(b);
         Busy(s, row_.eraseUs);
     }

@@ -3,7 +3,8 @@
 // (a start bit low on a rising clock edge, eight bits least significant
 // first, a stop bit high; the control line low at the start bit marks a
 // command). A small responder in the socket answers the acknowledge and
-// pulls the data line low for the part's read frames.
+// pulls the data line low for the part's read frames; the last checks run
+// against the simulator's part.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -216,6 +217,27 @@ TEST_F(Re2Serial, EraseSetsBothBytesAndSecurityWritesTheSettings) {
     f = Frames(*trace);
     EXPECT_TRUE(HasRun(f, {C(0x18), D(0), D(0xFB)}));
     EXPECT_TRUE(HasRun(f, {C(0x18), D(1), D(0xF9)}));
+}
+
+// Against the simulator's part: Security's two bytes come back with a
+// read into the settings, and an erase returns both to FFh.
+TEST_F(Re2Serial, ThePartKeepsWhatSecurityWritesUntilAnErase) {
+    board->InsertChip("AT89C51RE2", sim::MakeChipModel("AT89C51RE2"), "");
+    ChipStart = BufStart = 0;
+    ChipEnd = 0xFF;
+    svRe2Fcb.Set(0xFB);
+    svRe2Hsb.Set(0xF9);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    svRe2Fcb.Set(0x00);
+    svRe2Hsb.Set(0x00);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svRe2Fcb.Get(), 0xFB);
+    EXPECT_EQ(svRe2Hsb.Get(), 0xF9);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svRe2Fcb.Get(), 0xFF);
+    EXPECT_EQ(svRe2Hsb.Get(), 0xFF);
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 TEST_F(Re2Serial, OtherPackagesAndASilentPartAreRefused) {

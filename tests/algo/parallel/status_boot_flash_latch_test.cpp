@@ -85,6 +85,34 @@ TEST_F(StatusBootFlash, StuckBitAndTimeOuts) {
     }
 }
 
+// An erase whose block ends with the erase error (bit 5) stops there with
+// -1 and the socket unpowered, in word mode and in page mode alike: the
+// blocks before it are erased, the failing one and those after it keep
+// their cells.
+TEST_F(StatusBootFlash, AnEraseErrorEndsTheErase) {
+    struct Case {
+        const char* name;
+        std::uint32_t failing, next;  // word addresses of block 9 and block 10
+    };
+    for (const Case& c : {Case{"28F640C3B", 0x10000, 0x18000}, Case{"LH28F640BF", 0x48000, 0x50000}}) {
+        SCOPED_TRACE(c.name);
+        Use(c.name, kAlgo);
+        std::fill(Chip().begin(), Chip().end(), 0x3C);
+        faults->failStatusBlock = 9;
+        ui.log.clear();
+        EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+        EXPECT_THAT(ui.log, ::testing::Contains(std::string(" Erase Error")));
+        EXPECT_EQ(OpState.CurAddr, c.failing);
+        EXPECT_EQ(Count("r6=32"), 10);
+        EXPECT_EQ(ChipWord(c.failing - 1), 0xFFFF);
+        EXPECT_EQ(ChipWord(c.failing), 0x3C3C);
+        EXPECT_EQ(ChipWord(c.next), 0x3C3C);
+        faults->failStatusBlock = -1;
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(ChipWord(c.next), 0xFFFF);
+    }
+}
+
 // The decoding of the status after ready, in word and page mode; the erase
 // error counts in both.
 TEST_F(StatusBootFlash, StatusDecoding) {
