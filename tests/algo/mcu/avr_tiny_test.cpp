@@ -171,6 +171,61 @@ TEST_F(AvrTiny, TheAt90sRecordsRoundTripByteWise) {
     }
 }
 
+// The AT90S blank check covers the EEPROM: a part with blank flash and data
+// in its EEPROM is not blank until the chip erase clears both.
+TEST_F(AvrTiny, TheAt90sBlankCheckSeesTheEeprom) {
+    for (const char* name : {"AT90S2313", "AT90S4433"}) {
+        for (int model : {4, 0}) {
+            SCOPED_TRACE(std::string(name) + " model " + std::to_string(model));
+            Attach(name, model);
+            Range(0, CurDev.Size - 1);
+            std::fill(Buffer8, Buffer8 + CurDev.Size, 0xFF);
+            Buffer8[CurDev.Size + 5] = 0x3C;
+            svAt90sFuse.Set(0xFF);
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            EXPECT_EQ(Run(kCmdBlankCheck), -1) << "the EEPROM holds 3Ch";
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        }
+    }
+}
+
+// A range over part of the flash: the EEPROM still comes from, and goes to,
+// its own buffer cells behind the whole flash, and no flash cell outside the
+// range is written by Read.
+TEST_F(AvrTiny, TheAt90sEepromKeepsItsBufferCellsWhateverTheRange) {
+    const struct {
+        const char* name;
+        std::uint32_t eeprom;
+        std::uint16_t fuse;
+    } cases[] = {{"AT90S2313", 128, 0xDE}, {"AT90S4433", 256, 0xD5}};
+    constexpr std::uint32_t kLast = 0x3FF;
+    for (const auto& c : cases) {
+        for (int model : {4, 0}) {
+            SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
+            Attach(c.name, model);
+            Range(0, CurDev.Size - 1);
+            Fill(c.eeprom);
+            svAt90sFuse.Set(c.fuse);
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            Range(0, kLast);
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            Range(0, CurDev.Size - 1);
+            std::fill(Buffer8, Buffer8 + CurDev.Size + c.eeprom, 0);
+            ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+            for (std::uint32_t a = 0; a < c.eeprom; ++a)
+                ASSERT_EQ(Buffer8[CurDev.Size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << "EEPROM " << a;
+            Range(0, kLast);
+            std::fill(Buffer8 + kLast + 1, Buffer8 + CurDev.Size + c.eeprom, 0x11);
+            ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+            for (std::uint32_t a = kLast + 1; a < CurDev.Size; ++a) ASSERT_EQ(Buffer8[a], 0x11) << a;
+            for (std::uint32_t a = 0; a < c.eeprom; ++a)
+                ASSERT_EQ(Buffer8[CurDev.Size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << "EEPROM " << a;
+        }
+    }
+}
+
 // Locked, each part reads back FFh and no longer verifies; the erase frees
 // it.
 TEST_F(AvrTiny, ALockedPartReadsFFhUntilErased) {
