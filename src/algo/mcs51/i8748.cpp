@@ -83,12 +83,13 @@ void Common8748(const Row8748& row, int op) {
 
 int HighMode() { return SubAlgo == 1 ? kHighMode1 : kHighMode; }
 
-void ClockOff(bool both) {
+// The clock off on both crystal pins (algorithm 103 clocks only XTAL2).
+void ClockOff() {
     if (LptDirect) {
         HwFunc.WrReg(kLptClockReg, 0);
         return;
     }
-    if (both) SetClkPin(kXtal1, 0);
+    SetClkPin(kXtal1, 0);
     SetClkPin(kXtal2, 0);
 }
 
@@ -99,7 +100,7 @@ void Off8748_102() {
     HwFunc.VppPin(kVdd, 0);
     HwFunc.VccPin(kEa, 0);
     HwFunc.VccOnOff(0, OpState.VCCP);
-    ClockOff(true);
+    ClockOff();
     HwFunc.Delay(100);
     PowerDownSocket();
 }
@@ -176,7 +177,7 @@ void Off8748_103() {
     HwFunc.VppPin(kVdd, 0);
     SupplyPinSwitch(kEaChannel, kEa, 0, kRestLevel);
     HwFunc.VccOnOff(0, OpState.VCCP);
-    ClockOff(false);
+    ClockOff();
     PowerDownSocket();
 }
 

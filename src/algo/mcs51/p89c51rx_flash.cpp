@@ -73,7 +73,7 @@ constexpr std::size_t kIdLock = 3, kIdStatus = 4, kIdBoot = 5, kIdClock = 6;
 constexpr std::string_view kIdFact = "89C51Rx identification";
 constexpr std::uint8_t kLockMask = 0x0E;
 constexpr std::array<std::uint8_t, 3> kLockBytes{2, 6, 14};  // lock bits 1; 1, 2; 1, 2, 3
-constexpr std::array<const char*, 3> kLockNames{"(Lock Bit 1)", "(Lock Bits 1,2)", "(Lock Bits 1,2,3)"};
+constexpr std::array<const char*, 3> kLockLines{"-%s (Lock Bit 1)", "-%s (Lock Bits 1,2)", "-%s (Lock Bits 1,2,3)"};
 constexpr int kSecNone = 3;
 
 constexpr std::uint32_t kExtraFlag = 0x100, kCloseFlag = 0x200;
@@ -246,7 +246,7 @@ int Id89C51Rx_192() {
     const int op = CurOp;
     if (op != kCmdErase && op != kCmdSecurity && op != kCmdAuto) {
         for (std::size_t i = 0; i < kLockBytes.size(); ++i)
-            if ((id[kIdLock] & kLockMask) == kLockBytes[i]) LogPrintf("-%s %s", MsgText(193), kLockNames[i]);
+            if ((id[kIdLock] & kLockMask) == kLockBytes[i]) LogPrintf(kLockLines[i], MsgText(193).c_str());
     }
     return 1;
 }

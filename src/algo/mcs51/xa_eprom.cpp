@@ -158,8 +158,10 @@ int Init87C51XA_193(int kind) {
     pulseLevel = type == kDevTypeLowVpp ? kLowVppLevel : pg.Vpp / 10;
     Mode(kModeSignature);
     if (kind == kSetSecurity || (sec & kLock1Bit)) return 1;
-    const char* bits = (sec & kAllLockBits) == 0 ? "(Lock Bits 1,2,3)" : sec <= 63 ? "(Lock Bits 1,2)" : "(Lock Bit 1)";
-    LogPrintf("-%s %s", MsgText(193).c_str(), bits);
+    const char* line = (sec & kAllLockBits) == 0 ? "-%s (Lock Bits 1,2,3)"
+                       : sec <= 63                 ? "-%s (Lock Bits 1,2)"
+                                                   : "-%s (Lock Bit 1)";
+    LogPrintf(line, MsgText(193).c_str());
     return 1;  // only a warning: the operation goes on
 }
 

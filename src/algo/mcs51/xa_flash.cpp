@@ -46,7 +46,7 @@ constexpr std::size_t kIdBytes = 16, kIdBpsw = 0, kIdBpc = 2, kIdStatus = 4, kId
 constexpr std::string_view kIdFact = "89C51XA identification";
 constexpr std::uint8_t kLockMask = 0x0E;
 constexpr std::array<std::uint8_t, 3> kLockBytes{2, 6, 14};
-constexpr std::array<const char*, 3> kLevelNames{"(Level 2)", "(Level 3)", "(Level 4)"};
+constexpr std::array<const char*, 3> kLevelLines{"-%s (Level 2)", "-%s (Level 3)", "-%s (Level 4)"};
 constexpr std::uint32_t kLockBase = 10;  // lock bit i at 10 + 2i
 constexpr int kSecNone = 3;
 constexpr int kOptionBytes = 5;
@@ -199,7 +199,7 @@ int Id89C51XA() {
     const int op = CurOp;
     if (op != kCmdErase && op != kCmdSecurity && op != kCmdAuto) {
         for (std::size_t i = 0; i < kLockBytes.size(); ++i)
-            if ((id[kIdLock] & kLockMask) == kLockBytes[i]) LogPrintf("-%s %s", MsgText(193), kLevelNames[i]);
+            if ((id[kIdLock] & kLockMask) == kLockBytes[i]) LogPrintf(kLevelLines[i], MsgText(193).c_str());
     }
     return 1;
 }

@@ -80,6 +80,13 @@ std::uint8_t fuseTp = 0xFF, lockBits = 0xFF, calByte = 0xFF;
 
 SvField<std::uint16_t> LockSelection(int algo) { return algo == kAlgoAt90s117 ? svAt90sLock117 : svAt90sLock125; }
 
+// The EEPROM bytes lie in the buffer from the device's size on, whatever
+// part of the flash the range covers.
+void CursorToEeprom() {
+    SetBufPage(0);
+    OpState.Cur = static_cast<int>(CurDev.Size) * std::max(OpState.BuffInc, 1) + OpState.BuffOfs;
+}
+
 // ---- Primitives ----
 
 // 117: XTAL1 high-low with a DelayQ(3) after each edge; 125: one unit after
@@ -324,7 +331,9 @@ int Read(int algo, int type) {
         Load(algo, kXaCommand, kAvrReadFlash);
         r = WalkRead(DeviceRange(), WordPairReader(hv, ChipStart, [algo](std::uint32_t w) { LoadAddr16(algo, w); }, 0),
                      type);
-        if (r == 1 && eepromBytes > 0 && type != 0) {
+        // The EEPROM follows the flash in every pass, the blank check too:
+        // a chip erase clears it on these parts.
+        if (r == 1 && eepromBytes > 0) {
             Load(algo, kXaCommand, kAvrReadEeprom);
             CellReader eeprom;
             eeprom.Issue = [algo](std::uint32_t addr) {
@@ -332,6 +341,7 @@ int Read(int algo, int type) {
                 hv.IssueRead();
                 return 1;
             };
+            CursorToEeprom();
             r = WalkRead({0, eepromBytes - 1}, eeprom, type);
         }
         r = FinishWithWaits(r);
@@ -358,6 +368,7 @@ int ProgramArrays(int algo) {
         LoadAddr16(algo, addr);
         return WrByte(algo, 0);
     };
+    CursorToEeprom();
     return WalkProgram({0, eepromBytes - 1}, eeprom);
 }
 

@@ -59,6 +59,13 @@ std::uint8_t FUSEtp = 0xFF;
 PinSampler samples;
 AvrHvsp hv;
 
+// The EEPROM bytes lie in the buffer from the device's size on, whatever
+// part of the flash the range covers.
+void CursorToEeprom() {
+    SetBufPage(0);
+    OpState.Cur = static_cast<int>(CurDev.Size) * std::max(OpState.BuffInc, 1) + OpState.BuffOfs;
+}
+
 void SckStrobe() {
     HwFunc.SetPin(kSck, kHigh);
     HwFunc.Delay(1);
@@ -290,6 +297,7 @@ int Rd_119(int type) {
                 SpiXfer_119(kReadEeprom, 0, static_cast<std::uint8_t>(addr));
                 return 1;
             };
+            CursorToEeprom();
             r = WalkRead({0, kAt90sEepromBytes - 1}, eeprom, type);
         }
         r = FinishWithWaits(r);
@@ -307,7 +315,10 @@ int Pgm_119() {
         if (SpiInit_119(kModeProgram, power) != 1) return -1;
         SpiSend4_119(kProgEnable1, kProgEnable2, 0, 0);
         r = PgmLoop8(ChipStart, ChipEnd, [] { return SpiWrite_119(OpState.CurAddr & 1 ? kFlashHigh : kFlashLow); });
-        if (r == 1) r = PgmLoop8(0, kAt90sEepromBytes - 1, [] { return SpiWrite_119(kEeprom); });
+        if (r == 1) {
+            CursorToEeprom();
+            r = PgmLoop8(0, kAt90sEepromBytes - 1, [] { return SpiWrite_119(kEeprom); });
+        }
         r = FinishWithWaits(r);
     }
     return r == 1 ? PgmFuse_119() : r;

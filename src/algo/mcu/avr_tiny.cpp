@@ -127,6 +127,16 @@ void StoreFuseLock(const AvrFuseLock& got) {
     svTiny2xCalByte.Set(got.calibration);
 }
 
+// The EEPROM bytes lie in the buffer from the device's size on. Taking them
+// from where a shorter flash range ends would write flash cells of the file
+// into the EEPROM, and a read would overwrite those cells.
+void CursorToEeprom() {
+    const auto cell = static_cast<std::uint32_t>(CurDev.Size) * static_cast<std::uint32_t>(std::max(OpState.BuffInc, 1)) +
+                      static_cast<std::uint32_t>(OpState.BuffOfs);
+    SetBufPage(cell);
+    OpState.Cur = static_cast<int>(cell % 65536);
+}
+
 // ---- Power ----
 
 void PowerOff380() {
@@ -388,6 +398,7 @@ int ReadBody(int type) {
         hv.IssueRead();
         return 1;
     };
+    CursorToEeprom();
     r = WalkRead({0, eepromEnd}, eeprom, type);
     if (r != 1) return r;
 
@@ -606,6 +617,7 @@ int ProgramBody() {
             return hv.WriteEepromPage(addr, bytes, true);
         };
     }
+    CursorToEeprom();
     r = WalkProgram({0, eepromEnd}, eeprom);
     if (r != 1) return r;
     return ProgramAndCheckFuses();

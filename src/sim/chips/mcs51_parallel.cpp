@@ -82,6 +82,7 @@ public:
         return cell >= 0 && static_cast<std::size_t>(cell) < options_.size() ? options_[cell] : 0xFF;
     }
     int ErasePulses() const override { return erasePulses_; }
+    void SetExtraErasePulses(int n) override { extraErasePulses_ = n > 0 ? n : 0; }
     std::span<const std::uint8_t> Side() const override { return side_; }
     std::uint8_t SectorSecurity() const override { return secBits_; }
 
@@ -347,7 +348,7 @@ private:
                     options_[c] = Programmed(options_[c], pulseData_);
                 break;
             case Mcs51Act::ChipErase:
-                if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
+                if (++erasePulses_ >= part_.erasePulsesToBlank + extraErasePulses_) EraseAll();
                 break;
             case Mcs51Act::BlockErase:
                 EraseBlockOf(code);
@@ -548,6 +549,7 @@ private:
     std::uint8_t pulseData_ = 0xFF;
     bool pulseVpp_ = false;
     int erasePulses_ = 0;
+    int extraErasePulses_ = 0;  // a worn part: chip-erase pulses beyond the row's
     bool vccDamage_ = false, vppDamage_ = false;
     // The mode code taken as the mode-latch pin rose (modeLatchPin).
     bool modeHeld_ = false;

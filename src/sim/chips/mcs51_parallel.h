@@ -299,6 +299,9 @@ public:
     virtual std::span<const std::uint8_t> EncTable() const = 0;
     virtual std::uint8_t Option(int cell) const = 0;
     virtual int ErasePulses() const = 0;                       // since the array was last blank
+    // A worn part: its array needs n chip-erase pulses more than its row
+    // gives before it reads blank (0: as the row says).
+    virtual void SetExtraErasePulses(int n) = 0;
     virtual std::span<const std::uint8_t> Side() const = 0;    // the side block
     virtual std::uint8_t SectorSecurity() const { return 0; }  // the sector security bits set
 };

@@ -44,11 +44,18 @@ protected:
     // connection (on the USB models the port, closed after every command, is
     // opened again), loads the device's logic, then the dialog calls the routine.
     int Direct(const std::function<int()>& routine) {
+        bool powered = false;
+        return Direct(routine, powered);
+    }
+    // The same, telling whether the routine itself left a supply on (the
+    // sequencer's own power-down after a command would hide that).
+    int Direct(const std::function<int()>& routine, bool& powered) {
         if (ConnectProgrammer(kConnectCheck) != 1) return -2;
         const int logic = static_cast<int>(CurDev.DownNo);
         if (CurLogic != logic && HwFunc.DownLogic(logic) != 1) return -2;
         InitOpState();
         const int r = routine();
+        powered = board->AnySupplyOn();
         HwFunc.Reset();
         if (USB_Func.Close) USB_Func.Close();
         return r;
@@ -132,6 +139,19 @@ TEST_P(EpromParts, CommandPortConfigAddressAndRefusals) {
     EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
 }
 
+// Program goes on to the range's last byte, not to the end of the first
+// 256 bytes: a 1 KB image lands whole and verifies, the byte after it stays
+// blank.
+TEST_P(EpromParts, CommandPortProgramEndsAtTheRangesEnd) {
+    Use("TS87C51RB2");
+    Range(0, 0x3FF);
+    Pattern();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a : {0x0FFu, 0x100u, 0x2A7u, 0x3FFu}) EXPECT_EQ(Chip()[a], GetBufByte(a)) << a;
+    EXPECT_EQ(Chip()[0x400], 0xFF);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
 // 128 table bytes whatever the dialog's size, blank ones left; reads decoded
 // by address mod the dialog's size (41h with key 1 for 32 bytes).
 TEST_P(EpromParts, CommandPortTableDecodesReads) {
@@ -158,7 +178,8 @@ TEST_P(EpromParts, CommandPortTableDecodesReads) {
 }
 
 // A locked part of sub-algorithm 0 is refused by Program and Read with its
-// line, the socket switched off again; ReadId still reads it.
+// line, the socket switched off again by the refusing routine itself;
+// ReadId still reads it.
 TEST_P(EpromParts, ALockedLockCheckPartIsRefusedUnpowered) {
     Use("P87C52");
     Range(0, 0x3FF);
@@ -167,6 +188,11 @@ TEST_P(EpromParts, ALockedLockCheckPartIsRefusedUnpowered) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas(" Device secured!(Lock Bit 1)")) << ui.LogText();
+    for (const auto& routine : {CurAlgoOps.Program, std::function<int()>([] { return CurAlgoOps.Read(kRdStore); })}) {
+        bool powered = true;
+        EXPECT_EQ(Direct(routine, powered), -1);
+        EXPECT_FALSE(powered) << "the refusal left the socket powered";
+    }
     if (LptDirect) {
         EXPECT_EQ(Direct(CurAlgoOps.ReadId), 1);
         EXPECT_EQ(IdRd, 0x15);

@@ -217,6 +217,55 @@ TEST_F(Mcs51Flash, AStopInsideTheEraseCheckEndsItWithoutMorePulses) {
     EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
 }
 
+// A worn chip needs more erase pulses than the range it is checked over has
+// blocks (on the eight-socket board: cells). The erase reads the block or
+// cell that failed again after each extra pulse, so it ends with 1 only once
+// every chip reads blank, and with -1 when the part's pulse budget is spent;
+// moving on to the next block instead would leave the chip charged.
+TEST_F(Mcs51Flash, TheEraseReadsAFailingBlockAgainAfterItsExtraPulse) {
+    struct Case {
+        const char* name;
+        int model;
+        int sockets;
+        std::uint32_t size;
+        int extra;  // pulses the worn chip needs beyond its row's
+    };
+    for (const Case& c : {Case{"W78E378", 0, 1, 0x200, 4}, Case{"W78E378", 4, 1, 0x200, 4},
+                          Case{"P89C51RB2", 3, 2, 4, 10}, Case{"IS89C51", 4, 1, 0x200, 4}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
+        const DeviceEntry* dev = FindDeviceOn(c.name, c.model);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, c.model)) << ui.LogText();
+        GangIdx = c.sockets - 1;
+        svRxSecMode.Set(3);
+        svProtect126.Set(3);
+        RegisterMcs51Families();
+        CurDev.Size = c.size;
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = c.size - 1;
+        auto charge = [&](int extra) {
+            for (int s = 0; s < c.sockets; ++s) {
+                dynamic_cast<sim::Mcs51State&>(*board->Sock(s).chip).SetExtraErasePulses(extra);
+                std::fill_n(board->Sock(s).chip->Array().begin(), c.size, std::uint8_t{0x00});
+            }
+        };
+        auto blank = [&] {
+            for (int s = 0; s < c.sockets; ++s) {
+                const auto& a = board->Sock(s).chip->Array();
+                if (!std::all_of(a.begin(), a.begin() + c.size, [](std::uint8_t b) { return b == 0xFF; }))
+                    return false;
+            }
+            return true;
+        };
+        charge(c.extra);
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_TRUE(blank());
+        charge(1000);
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_FALSE(blank());
+    }
+}
+
 // The IS89C5x block check reads a failing block again after its pulse: a
 // chip whose erase pulses do nothing (no programming voltage reaches it)
 // fails once the budget of 50 pulses is spent, instead of being passed over

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,19 @@ protected:
                 last = e.b;
             }
         return n;
+    }
+    // The record's entry called on its own, with no power-down of the
+    // sequencer after it: true when it left a supply on.
+    bool LeavesPowered(const std::function<int()>& routine, int& result) {
+        result = -2;
+        if (ConnectProgrammer(kConnectCheck) != 1) return true;
+        const int logic = static_cast<int>(CurDev.DownNo);
+        if (CurLogic != logic && HwFunc.DownLogic(logic) != 1) return true;
+        InitOpState();
+        result = routine();
+        const bool powered = board->AnySupplyOn();
+        HwFunc.Reset();
+        return powered;
     }
 };
 
@@ -251,8 +265,9 @@ TEST_F(Mcs51Gang, SinglePulseKindAndItsSecurityCheck) {
 }
 
 // Algorithm 195: a secured chip in socket 0 ends Program and Read after the
-// lock message, unpowered; its ReadId and Security still run.
-TEST_F(Mcs51Gang, LockStatusRefusesASecuredChip) {
+// lock message, the sockets switched off by the refusing routine itself; its
+// ReadId and Security still run.
+TEST_F(Mcs51Gang, LockStatusRefusesASecuredChipUnpowered) {
     Use("P87C51X2", 2);
     Pattern(11);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -263,6 +278,11 @@ TEST_F(Mcs51Gang, LockStatusRefusesASecuredChip) {
     EXPECT_TRUE(ui.LogHas(" Device secured!(Lock Bits 1,2)")) << ui.LogText();
     EXPECT_EQ(Pulses(kAle), 0);
     EXPECT_EQ(Run(kCmdRead), -1);
+    for (const auto& routine : {CurAlgoOps.Program, std::function<int()>([] { return CurAlgoOps.Read(kRdStore); })}) {
+        int r = 0;
+        EXPECT_FALSE(LeavesPowered(routine, r)) << "the refusal left the sockets powered" << PoweredPins();
+        EXPECT_EQ(r, -1);
+    }
 }
 
 // The option-register buttons: the value goes into every socket's chip at

@@ -202,6 +202,32 @@ TEST_F(AvrTinyHvsp, TheAt90sRecordWritesBytesThroughTheSerialInstructions) {
     }
 }
 
+// A range over part of the flash: the EEPROM still comes from, and goes to,
+// its own buffer cells behind the whole flash.
+TEST_F(AvrTinyHvsp, TheAt90sEepromKeepsItsBufferCellsWhateverTheRange) {
+    for (int model : {4, 0}) {
+        SCOPED_TRACE(model);
+        Attach("AT90S2343", model);
+        const std::uint32_t size = CurDev.Size;
+        Range(0, size);
+        Fill(size, 128);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        Range(0, 0x100);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        Range(0, size);
+        std::fill(Buffer8, Buffer8 + size + 128, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a < 128; ++a)
+            ASSERT_EQ(Buffer8[size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << "EEPROM " << a;
+        Range(0, 0x100);
+        std::fill(Buffer8 + 0x100, Buffer8 + size + 128, 0x11);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0x100; a < size; ++a) ASSERT_EQ(Buffer8[a], 0x11) << a;
+        for (std::uint32_t a = 0; a < 128; ++a)
+            ASSERT_EQ(Buffer8[size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << "EEPROM " << a;
+    }
+}
+
 // The SCI clock of the second ATtiny1x pin map is sixteen pulses on pin 23:
 // a part clocked there answers and takes a byte; one clocked on pin 22 does
 // not answer.

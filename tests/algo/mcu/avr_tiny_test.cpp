@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,69 @@ TEST_F(AvrTiny, TheAt90sRecordsRoundTripByteWise) {
             for (std::uint32_t a = 0; a < c.eeprom; ++a) ASSERT_EQ(Buffer8[CurDev.Size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << a;
             EXPECT_EQ(svAt90sFuse.Get() & 0x3F, c.fuseRead & 0x3F);
             EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+        }
+    }
+}
+
+// The AT90S blank check covers the EEPROM: a part with blank flash and data
+// in its EEPROM is not blank until the chip erase clears both.
+TEST_F(AvrTiny, TheAt90sBlankCheckSeesTheEeprom) {
+    for (const char* name : {"AT90S2313", "AT90S4433"}) {
+        for (int model : {4, 0}) {
+            SCOPED_TRACE(std::string(name) + " model " + std::to_string(model));
+            Attach(name, model);
+            Range(0, CurDev.Size - 1);
+            std::fill(Buffer8, Buffer8 + CurDev.Size, 0xFF);
+            Buffer8[CurDev.Size + 5] = 0x3C;
+            svAt90sFuse.Set(0xFF);
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            EXPECT_EQ(Run(kCmdBlankCheck), -1) << "the EEPROM holds 3Ch";
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        }
+    }
+}
+
+// A range over part of the flash: the EEPROM still comes from, and goes to,
+// its own buffer cells behind the whole flash, and no flash cell outside the
+// range is written by Read.
+TEST_F(AvrTiny, TheEepromKeepsItsBufferCellsWhateverTheRange) {
+    const struct {
+        const char* name;
+        std::uint32_t eeprom;
+        std::function<void()> fuses;
+    } cases[] = {
+        {"ATTINY2313", 128, [] { svAvrFuse28728.Set(0xFFDFE4); }},
+        {"ATTINY461", 256, [] { svArTiny2xFuse.Set(0xFFDFE2); }},
+        {"AT90PWM3B", 512, [] { svArTiny2xFuse.Set(0xF9DFE2); }},
+        {"AT90S2313", 128, [] { svAt90sFuse.Set(0xDE); }},
+        {"AT90S4433", 256, [] { svAt90sFuse.Set(0xD5); }},
+    };
+    constexpr std::uint32_t kLast = 0x3FF;
+    for (const auto& c : cases) {
+        for (int model : {4, 0}) {
+            SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
+            Attach(c.name, model);
+            Range(0, CurDev.Size - 1);
+            Fill(c.eeprom);
+            svAvrLockBits.Set(0xFF);
+            svTiny2xLockBits.Set(0xFF);
+            c.fuses();
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            Range(0, kLast);
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            Range(0, CurDev.Size - 1);
+            std::fill(Buffer8, Buffer8 + CurDev.Size + c.eeprom, 0);
+            ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+            for (std::uint32_t a = 0; a < c.eeprom; ++a)
+                ASSERT_EQ(Buffer8[CurDev.Size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << "EEPROM " << a;
+            Range(0, kLast);
+            std::fill(Buffer8 + kLast + 1, Buffer8 + CurDev.Size + c.eeprom, 0x11);
+            ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+            for (std::uint32_t a = kLast + 1; a < CurDev.Size; ++a) ASSERT_EQ(Buffer8[a], 0x11) << a;
+            for (std::uint32_t a = 0; a < c.eeprom; ++a)
+                ASSERT_EQ(Buffer8[CurDev.Size + a], static_cast<std::uint8_t>(0xA0 ^ a)) << "EEPROM " << a;
         }
     }
 }
@@ -385,6 +449,7 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
     Range(0, 0x1F);
     Fill(128);
     trace->Clear();
+    OpState.Cur = BufStartCell();  // as the sequencer starts a step
     ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
     // One page of flash, 32 EEPROM groups, three fuse bytes, and the
     // programmer's release of the pins at the power-down.
@@ -397,11 +462,14 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
     Buffer8[3] = 0x34;
     Buffer8[CurDev.Size + 5] = 0x56;
     trace->Clear();
+    OpState.Cur = BufStartCell();  // as the sequencer starts a step
     svAt90sFuse.Set(0xFF);
     ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
-    // Three bytes, then the fuse write in its own power cycle (and the
-    // release at each of the two power-downs).
-    EXPECT_EQ(Edges(21, 0, FirstVpp()), 3 + 1 + 2);
+    // Three bytes (two of flash, the EEPROM byte behind the whole flash),
+    // then the fuse write in its own power cycle and the ReadId that checks
+    // it; the pins' release gives one more at each of the three power-downs
+    // and at the two later power-ups.
+    EXPECT_EQ(Edges(21, 0, FirstVpp()), 3 + 1 + 3 + 2);
     // 380's groups 2-5 give PAGEL (socket pin 18, shared with BS1) one more
     // strobe a flash word, after its low byte: 16 words, 16 more rises than
     // the ATtiny26's group 6. 455's group 1 writes no fuse byte: after the
@@ -413,6 +481,7 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
         Fill(0);
         svAvrFuse28728.Set(0xF7E1);
         trace->Clear();
+        OpState.Cur = BufStartCell();  // as the sequencer starts a step
         ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
         pagel[i] = Edges(18, 1, FirstVpp());
     }
@@ -421,6 +490,7 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
     Range(0, 0x1F);
     Fill(128);
     trace->Clear();
+    OpState.Cur = BufStartCell();  // as the sequencer starts a step
     ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
     EXPECT_EQ(Edges(15, 0, FirstVpp()), 1 + 32 + 1);
 }
