@@ -265,9 +265,12 @@ TEST_F(Sweep, UsbTablePart2) { SweepTable(AlgoTableId::Usb, 2, 4); }
 TEST_F(Sweep, UsbTablePart3) { SweepTable(AlgoTableId::Usb, 3, 4); }
 // The other USB models and the second bus-engine model, on the records they
 // show (in the release pass only).
-TEST_F(Sweep, UsbTableModel5) { SweepTable(AlgoTableId::Usb, 0, 1, 5); }
-TEST_F(Sweep, UsbTableModel6) { SweepTable(AlgoTableId::Usb, 0, 1, 6); }
-TEST_F(Sweep, UsbTableModel7) { SweepTable(AlgoTableId::Usb, 0, 1, 7); }
+TEST_F(Sweep, UsbTableModel5Part0) { SweepTable(AlgoTableId::Usb, 0, 2, 5); }
+TEST_F(Sweep, UsbTableModel5Part1) { SweepTable(AlgoTableId::Usb, 1, 2, 5); }
+TEST_F(Sweep, UsbTableModel6Part0) { SweepTable(AlgoTableId::Usb, 0, 2, 6); }
+TEST_F(Sweep, UsbTableModel6Part1) { SweepTable(AlgoTableId::Usb, 1, 2, 6); }
+TEST_F(Sweep, UsbTableModel7Part0) { SweepTable(AlgoTableId::Usb, 0, 2, 7); }
+TEST_F(Sweep, UsbTableModel7Part1) { SweepTable(AlgoTableId::Usb, 1, 2, 7); }
 TEST_F(Sweep, BusEngineTableModel9) { SweepTable(AlgoTableId::Bus, 0, 1, 9); }
 
 }  // namespace
