@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -86,20 +87,26 @@ private:
 
 std::mutex portMutex;
 std::unique_ptr<PortIo> current;
+// The port in use, read without the lock on every access once there is one.
+std::atomic<PortIo*> currentPort{nullptr};
 
 }  // namespace
 
 std::unique_ptr<PortIo> MakePpdevPort() { return std::make_unique<PpdevPort>(); }
 
 PortIo& ThePortIo() {
+    if (PortIo* port = currentPort.load(std::memory_order_acquire)) return *port;
     std::lock_guard lock(portMutex);
     if (!current) current = MakePpdevPort();
+    currentPort.store(current.get(), std::memory_order_release);
     return *current;
 }
 
 void InstallPortIo(std::unique_ptr<PortIo> port) {
     std::lock_guard lock(portMutex);
+    std::unique_ptr<PortIo> before = std::move(current);
     current = std::move(port);
+    currentPort.store(current.get(), std::memory_order_release);
 }
 
 }  // namespace fennick

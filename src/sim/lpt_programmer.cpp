@@ -98,6 +98,31 @@ void LptProgrammer::DefaultEeprom() {
 
 bool LptProgrammer::Gate() {
     std::lock_guard hold(board_.Lock());
+    return GateHeld();
+}
+
+bool LptProgrammer::GatedWriteData(std::uint8_t v) {
+    std::lock_guard hold(board_.Lock());
+    if (!GateHeld()) return false;
+    WriteDataHeld(v);
+    return true;
+}
+
+bool LptProgrammer::GatedWriteControl(std::uint8_t v) {
+    std::lock_guard hold(board_.Lock());
+    if (!GateHeld()) return false;
+    WriteControlHeld(v);
+    return true;
+}
+
+bool LptProgrammer::GatedReadStatus(std::uint8_t& value) {
+    std::lock_guard hold(board_.Lock());
+    if (!GateHeld()) return false;
+    value = ReadStatusHeld();
+    return true;
+}
+
+bool LptProgrammer::GateHeld() {
     // A run over a 128 MB part makes billions of port accesses: the count
     // wraps (well defined through unsigned), and a wrapped count that comes
     // round to 0 is still no fault.
@@ -109,6 +134,10 @@ bool LptProgrammer::Gate() {
 
 void LptProgrammer::WriteData(std::uint8_t v) {
     std::lock_guard hold(board_.Lock());
+    WriteDataHeld(v);
+}
+
+void LptProgrammer::WriteDataHeld(std::uint8_t v) {
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = data_;
     data_ = v;
@@ -151,6 +180,10 @@ void LptProgrammer::WriteData(std::uint8_t v) {
 
 void LptProgrammer::WriteControl(std::uint8_t v) {
     std::lock_guard hold(board_.Lock());
+    WriteControlHeld(v);
+}
+
+void LptProgrammer::WriteControlHeld(std::uint8_t v) {
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = control_;
     control_ = v;
@@ -171,6 +204,10 @@ void LptProgrammer::WriteControl(std::uint8_t v) {
 
 std::uint8_t LptProgrammer::ReadStatus() {
     std::lock_guard hold(board_.Lock());
+    return ReadStatusHeld();
+}
+
+std::uint8_t LptProgrammer::ReadStatusHeld() {
     clock_->Advance(kPortAccessUs);
     if (!powered_) return 0x00;
     bool done = !faults_.neverReady;

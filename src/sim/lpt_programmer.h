@@ -44,6 +44,11 @@ public:
     // access never reaches the programmer and the host's port reports an
     // I/O error).
     bool Gate();
+    // Gate and access under one hold of the board: false, and nothing
+    // reaches the programmer, when the transfer fault takes the access.
+    bool GatedWriteData(std::uint8_t value);
+    bool GatedWriteControl(std::uint8_t value);
+    bool GatedReadStatus(std::uint8_t& value);
     int Transfers() const { return transfers_; }
 
     // Test side.
@@ -61,6 +66,10 @@ public:
     void Unplug() { powered_ = false; }
 
 private:
+    bool GateHeld();
+    void WriteDataHeld(std::uint8_t value);
+    void WriteControlHeld(std::uint8_t value);
+    std::uint8_t ReadStatusHeld();
     enum class Phase { Idle, Address, High, ReadHigh, ReadLow };
 
     void RegisterWrite(int reg, int value);

@@ -38,21 +38,16 @@ public:
     // An access to a closed port, or one that the transfer fault takes,
     // does not reach the programmer.
     bool WriteData(std::uint8_t v) override {
-        if (!open_ || !programmer_->Gate()) return false;
-        programmer_->WriteData(v);
-        return true;
+        return open_ && programmer_->GatedWriteData(v);
     }
     bool WriteControl(std::uint8_t v) override {
-        if (!open_ || !programmer_->Gate()) return false;
-        programmer_->WriteControl(v);
-        return true;
+        return open_ && programmer_->GatedWriteControl(v);
     }
     bool ReadStatus(std::uint8_t& value) override {
-        if (!open_ || !programmer_->Gate()) {
+        if (!open_ || !programmer_->GatedReadStatus(value)) {
             clock_->Advance(1);  // time passes for a failed poll too
             return false;
         }
-        value = programmer_->ReadStatus();
         return true;
     }
     bool IsReal() const override { return false; }

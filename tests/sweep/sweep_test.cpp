@@ -88,6 +88,14 @@ protected:
             if (static_cast<int>(e.Algo) == algo && IsDevShownOn(e, 1) && IsDevSupportedOn(e, 1)) return &e;
         return nullptr;
     }
+    // Whether the model's catalogue shows and supports a row of the record.
+    static bool ShownRow(int algo, int model) {
+        for (const auto& e : DeviceList)
+            if ((static_cast<int>(e.Algo) == algo || (model >= 4 && AlgoOn(e, model) == algo)) &&
+                IsDevShownOn(e, model) && IsDevSupportedOn(e, model))
+                return true;
+        return false;
+    }
     static int AlgoOn(const DeviceEntry& e, int model) {
         const PinInfoRow& row = PinInfo(e.PinStyle);
         UsbLogicInput in;
@@ -190,6 +198,8 @@ protected:
         for (const auto& [t, algo] : RegisteredAlgos()) {
             if (t != table || !Chosen(algo)) continue;
             if (onModel == 1 && !Model1Row(algo)) continue;
+            // The other models sweep the records whose rows they show.
+            if (onModel > 1 && !ShownRow(algo, onModel)) continue;
             if (index++ % shards != shard) continue;
             for (int model : models) {
                 RunRecord(table, algo, model, false);
@@ -253,6 +263,15 @@ TEST_F(Sweep, UsbTablePart0) { SweepTable(AlgoTableId::Usb, 0, 4); }
 TEST_F(Sweep, UsbTablePart1) { SweepTable(AlgoTableId::Usb, 1, 4); }
 TEST_F(Sweep, UsbTablePart2) { SweepTable(AlgoTableId::Usb, 2, 4); }
 TEST_F(Sweep, UsbTablePart3) { SweepTable(AlgoTableId::Usb, 3, 4); }
+// The other USB models and the second bus-engine model, on the records they
+// show (in the release pass only).
+TEST_F(Sweep, UsbTableModel5Part0) { SweepTable(AlgoTableId::Usb, 0, 2, 5); }
+TEST_F(Sweep, UsbTableModel5Part1) { SweepTable(AlgoTableId::Usb, 1, 2, 5); }
+TEST_F(Sweep, UsbTableModel6Part0) { SweepTable(AlgoTableId::Usb, 0, 2, 6); }
+TEST_F(Sweep, UsbTableModel6Part1) { SweepTable(AlgoTableId::Usb, 1, 2, 6); }
+TEST_F(Sweep, UsbTableModel7Part0) { SweepTable(AlgoTableId::Usb, 0, 2, 7); }
+TEST_F(Sweep, UsbTableModel7Part1) { SweepTable(AlgoTableId::Usb, 1, 2, 7); }
+TEST_F(Sweep, BusEngineTableModel9) { SweepTable(AlgoTableId::Bus, 0, 1, 9); }
 
 }  // namespace
 }  // namespace fennick::test
