@@ -234,5 +234,25 @@ TEST_F(BootBlockDialogTest, CaptionsFitInEachLanguage) {
     SetLangId(1);
 }
 
+// The lockout routines answer under the names the dialog's readers use too,
+// each running the family routine of its scheme with its flag.
+TEST_F(BootBlockDialogTest, RoutineNamesReachTheFamilyRoutines) {
+    std::vector<std::string> ran;
+    for (const char* target : {"ShowBlockProt_40", "PgmBootBlockLock2_40_1", "RdBootBlockY3_40", "PgmBootBlockY3_40_0",
+                               "PgmBootBlockY3_41"})
+        OptActions().routines[target] = [&ran, t = std::string(target)] {
+            ran.push_back(t);
+            return 1;
+        };
+    OptActions().routines["ShowBootLock_41"] = [] { return 7; };  // a routine of that name stays
+    RegisterBootBlockRoutineNames();
+    for (const char* name : {"ShowBlockLockSst", "ActBootLock39L0x0_1", "ShowBlockLockSstY3", "Opt39L0x0ReadBootBlockY3",
+                             "ActBootProt49FY3_0", "ActBootLockY3_41"})
+        EXPECT_EQ(RunOptRoutine(name), 1) << name;
+    EXPECT_EQ(ran, (std::vector<std::string>{"ShowBlockProt_40", "PgmBootBlockLock2_40_1", "RdBootBlockY3_40",
+                                             "RdBootBlockY3_40", "PgmBootBlockY3_40_0", "PgmBootBlockY3_41"}));
+    EXPECT_EQ(RunOptRoutine("ShowBootLock_41"), 7);
+}
+
 }  // namespace
 }  // namespace fennick

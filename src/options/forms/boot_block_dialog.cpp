@@ -225,7 +225,50 @@ HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
 
 QPushButton* HubLockoutDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
 
+// The lockout routines under the names the dialog's readers know them by;
+// each runs the family routine that serves that maker's scheme (on the bus
+// engine one routine serves every scheme). Flag forms carry "_0" / "_1".
+void RegisterBootBlockRoutineNames() {
+    struct Alias {
+        const char *name, *target;
+        bool flagged;
+    };
+    static const Alias kAliases[] = {
+        {"ShowBlockLockSst", "ShowBlockProt_40", false},
+        {"ActBlockLockSst", "PgmBlockProt_40", true},
+        {"ShowBootProt49F", "ShowBootBlockProt_40", false},
+        {"ActBootProt49F", "PgmBootBlockProt_40", true},
+        {"Opt49F0x0ReadBootBlock", "ShowBootBlockLock_40", false},
+        {"ActBootLock49F0x0", "PgmBootBlockLock_40", true},
+        {"Opt39L0x0ReadBootBlock", "ShowBootBlockLock2_40", false},
+        {"ActBootLock39L0x0", "PgmBootBlockLock2_40", true},
+        {"ShowBootLock_41", "ShowBootBlockLock_41", false},
+        {"ActBootLock_41", "PgmBootBlockLock_41", true},
+        {"ShowBlockLockSstY3", "RdBootBlockY3_40", false},
+        {"ActBlockLockSstY3", "PgmBootBlockY3_40", true},
+        {"ShowBootProt49FY3", "RdBootBlockY3_40", false},
+        {"ActBootProt49FY3", "PgmBootBlockY3_40", true},
+        {"Opt49F0x0ReadBootBlockY3", "RdBootBlockY3_40", false},
+        {"ActBootLock49F0x0Y3", "PgmBootBlockY3_40", true},
+        {"Opt39L0x0ReadBootBlockY3", "RdBootBlockY3_40", false},
+        {"ActBootLock39L0x0Y3", "PgmBootBlockY3_40", true},
+        {"ShowBootLockY3_41", "RdBootBlockY3_41", false},
+        {"ActBootLockY3_41", "PgmBootBlockY3_41", false},
+    };
+    auto& routines = OptActions().routines;
+    for (const Alias& a : kAliases) {
+        if (!a.flagged) {
+            routines.try_emplace(a.name, [t = std::string(a.target)] { return RunOptRoutine(t); });
+            continue;
+        }
+        for (const char* flag : {"_0", "_1"})
+            routines.try_emplace(std::string(a.name) + flag,
+                                 [t = std::string(a.target) + flag] { return RunOptRoutine(t); });
+    }
+}
+
 void RegisterBootBlockDialog() {
+    RegisterBootBlockRoutineNames();
     RegisterOptionDialog("ShowOpt49F010",
                          [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
     RegisterOptionDialog("ShowOpt49LF00x",

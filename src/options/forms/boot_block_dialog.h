@@ -52,5 +52,7 @@ public:
 
 // Registers both dialogs.
 void RegisterBootBlockDialog();
+// The lockout routines also under their dialog names (thin entries).
+void RegisterBootBlockRoutineNames();
 
 }  // namespace fennick
