@@ -6,6 +6,7 @@
 // map that is one-to-one but shifted or mirrored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -508,7 +509,13 @@ std::vector<FuseMap> Maps() {
     // is the block's first fuse + inputs x w + r while w is below the
     // block's rows (first fuses 5368, 4884, ... 0 and rows 10, 11, ... 10;
     // the 52-input kind 7280, 6812, ... 0 and rows 10, 9, ... 10). The
-    // user-signature fuses are no row's.
+    // sixteen-output kind: word m behind output b is term T[b][C[b] - 1 - m]
+    // x 58 + r (T[0] = 8, 0-7 and C 9, 8, 12, ... in geometry 0; T[0] = 9,
+    // 8, 10, 0-7, T[8] = 186, 185, 187, 177-184, T[15] = 11-18, 21, 20, 19
+    // in geometry 1), architecture row 61 + t A[b] + t, row 69 R[b]
+    // (10324, 10340, 10356, ...; R[2] 10364, R[3] 10382). The ten-output
+    // kind: word k behind output l is (8l + k) x 40 + r, row 63 3200 + l.
+    // The user-signature fuses are no row's.
     struct BlockCase {
         int algo, sub;
         std::uint32_t fuses;
@@ -518,6 +525,13 @@ std::vector<FuseMap> Maps() {
         {209, 0, 5828, {{{5, 1, 1}, 4884 + 44 + 5}, {{43, 9, 9}, 9 * 44 + 43}, {{0, 10, 1}, 4884 + 440}, {{0, 10, 0}, -1}}},
         {240, 0, 7848, {{{51, 9, 11}, 9 * 52 + 51}, {{0, 8, 1}, 6812 + 8 * 52}, {{2, 9, 1}, -1}}},
         {240, 1, 7848, {{{1, 0, 0}, 7280 + 1}, {{2, 3, 5}, 3900 + 3 * 52 + 2}}},
+        {393, 0, 10460,
+         {{{5, 0, 0}, 7 * 58 + 5}, {{3, 8, 0}, 8 * 58 + 3}, {{0, 9, 0}, -1}, {{61, 0, 2}, 10356},
+          {{68, 0, 8}, 10452 + 7}, {{69, 0, 3}, 10382}, {{69, 0, 0}, -1}}},
+        {393, 1, 11040,
+         {{{57, 0, 15}, 19 * 58 + 57}, {{0, 2, 15}, 21 * 58}, {{1, 10, 8}, 186 * 58 + 1}, {{69, 0, 10}, 11007},
+          {{64, 0, 15}, 10912 + 3}}},
+        {210, 0, 3210, {{{7, 3, 2}, (8 * 2 + 3) * 40 + 7}, {{39, 7, 9}, 79 * 40 + 39}, {{63, 0, 4}, 3204}}},
     };
     for (const BlockCase& c : blocks)
         maps.push_back({"output rows " + std::to_string(c.algo) + " SubAlgo " + std::to_string(c.sub), c.fuses,
@@ -528,6 +542,92 @@ std::vector<FuseMap> Maps() {
                                         v({row, w, m}, OutputRowReadFuse(c.algo, c.sub, row, w, m));
                         },
                         c.literals});
+
+    // The same rows shifted for programming: position k of input row r is
+    // term (length - 1 - k) x inputs + r; for the sixteen-output kind the
+    // positions run through the outputs, C[b] of them each, output b's k-th
+    // carrying T[b][k] x 58 + r, and each architecture row shifts an
+    // output's one fuse C[b] times. The architecture rows of the others
+    // shift runs: the 44-input kind 5826 - 2j (row 60) or 5827 - 2j (row
+    // 61) from run start j (6, 14, 22, 46, 54, 70, 86, 102, 110, 126),
+    // repeating before the first start the fuse the previous row shifted
+    // last (43, 5808); the 52-input kind 7811 + 12t - n in row 60 + t, n the
+    // run ends below k (6, 14, 22, 30, 54, 70, 78, 94, 110, 126, 134, 142 or
+    // 10, 22, 35, 48, 61, 74, 87, 100, 113, 126, 138, 149), so that with
+    // the first list positions 143-149 carry the fuse below the row's run
+    // (7799, an array fuse, in row 60); the ten-output kind's row 63 3209 -
+    // k / 8 at every eighth position, the others none.
+    const auto runTimes = [](std::map<std::uint32_t, int>& times, std::uint32_t top, std::vector<int> bounds,
+                             int length, bool starts) {
+        // Each fuse named once per position of its run.
+        for (int k = 0; k < length; ++k) {
+            const auto n = std::count_if(bounds.begin(), bounds.end(), [&](int e) { return starts ? e <= k : e < k; });
+            ++times[top - static_cast<std::uint32_t>(starts ? 2 * (n - 1) : n)];
+        }
+    };
+    std::map<std::uint32_t, int> times209;
+    const std::vector<int> starts209 = {6, 14, 22, 46, 54, 70, 86, 102, 110, 126};
+    runTimes(times209, 5826, starts209, 132, true);
+    runTimes(times209, 5827, starts209, 132, true);
+    // Before the first start: row 60 repeats fuse 43, row 61 fuse 5808.
+    times209.erase(5826 + 2);
+    times209.erase(5827 + 2);
+    times209[43] = 1 + 6;
+    times209[5808] += 6;
+    std::map<std::uint32_t, int> times240[2];
+    const std::vector<int> ends240[2] = {{6, 14, 22, 30, 54, 70, 78, 94, 110, 126, 134, 142},
+                                         {10, 22, 35, 48, 61, 74, 87, 100, 113, 126, 138, 149}};
+    for (int sub = 0; sub < 2; ++sub) {
+        for (std::uint32_t t = 0; t < 4; ++t) runTimes(times240[sub], 7811 + 12 * t, ends240[sub], 150, false);
+        if (times240[sub].count(7799)) ++times240[sub][7799];  // also its array position
+    }
+    struct Geometry {
+        std::vector<int> c, a, r;
+    };
+    const Geometry geometry[2] = {
+        {{9, 8, 12, 16, 16, 12, 8, 9, 8, 8, 12, 16, 16, 12, 8, 8},
+         {10324, 10340, 10356, 10374, 10392, 10410, 10428, 10444, 10452, 10436, 10419, 10401, 10383, 10365, 10348,
+          10332},
+         {0, 0, 10364, 10382, 10400, 10418, 0, 0, 0, 0, 10427, 10409, 10391, 10373, 0, 0}},
+        {{11, 8, 12, 16, 16, 12, 8, 11, 11, 8, 12, 16, 16, 12, 8, 11},
+         {10904, 10920, 10936, 10954, 10972, 10990, 11008, 11024, 11032, 11016, 10999, 10981, 10963, 10945, 10928,
+          10912},
+         {0, 0, 10944, 10962, 10980, 10998, 0, 0, 0, 0, 11007, 10989, 10971, 10953, 0, 0}},
+    };
+    std::map<std::uint32_t, int> times393[2];
+    for (int g = 0; g < 2; ++g)
+        for (std::size_t b = 0; b < 16; ++b) {
+            for (int t = 0; t < 8; ++t) times393[g][static_cast<std::uint32_t>(geometry[g].a[b] + t)] = geometry[g].c[b];
+            if (geometry[g].r[b]) times393[g][static_cast<std::uint32_t>(geometry[g].r[b])] = geometry[g].c[b];
+        }
+    struct ShiftCase {
+        int algo, sub;
+        std::uint32_t fuses;
+        std::map<std::uint32_t, int> times;
+        std::vector<Literal> literals;
+    };
+    const ShiftCase shifts[] = {
+        {209, 0, 5828, times209,
+         {{{0, 0}, 131 * 44}, {{43, 131}, 43}, {{60, 3}, 43}, {{60, 6}, 5826}, {{60, 126}, 5808}, {{61, 0}, 5808},
+          {{61, 131}, 5809}}},
+        {240, 0, 7848, times240[0],
+         {{{0, 0}, 149 * 52}, {{60, 0}, 7811}, {{60, 7}, 7810}, {{60, 143}, 7799}, {{63, 149}, 7835}}},
+        {240, 1, 7848, times240[1], {{{61, 11}, 7822}, {{62, 149}, 7824}}},
+        {393, 0, 10460, times393[0],
+         {{{2, 0}, 8 * 58 + 2}, {{2, 8}, 7 * 58 + 2}, {{4, 9}, 17 * 58 + 4}, {{4, 177}, 16 * 58 + 4},
+          {{61, 0}, 10324}, {{68, 177}, 10339}, {{69, 20}, 10364}, {{69, 0}, -1}}},
+        {393, 1, 11040, times393[1], {{{0, 8}, 5 * 58}, {{57, 184}, 18 * 58 + 57}, {{1, 96}, 187 * 58 + 1}}},
+        {210, 0, 3210, {}, {{{0, 0}, 79 * 40}, {{39, 79}, 39}, {{63, 0}, 3209}, {{63, 72}, 3200}, {{63, 1}, -1}}},
+    };
+    for (const ShiftCase& c : shifts)
+        maps.push_back({"output rows shifted " + std::to_string(c.algo) + " SubAlgo " + std::to_string(c.sub),
+                        c.fuses,
+                        [c](const Visit& v) {
+                            for (const int row : OutputRowRows(c.algo, c.sub))
+                                for (int k = 0; k < OutputRowLength(c.algo, c.sub); ++k)
+                                    v({row, k}, OutputRowShiftFuse(c.algo, c.sub, row, k));
+                        },
+                        c.literals, c.times});
 
     // One-hot JTAG rows: row r position i is r + 80i, rows 66-79 sparse (the
     // 202-bit kind: positions 0 and 5 in rows 69, 73, 75, 77 only, then
