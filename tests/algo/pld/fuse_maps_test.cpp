@@ -29,7 +29,10 @@
 #include "algo/pld/gal_coded_rows.h"
 #include "algo/pld/gal_coded_shifted.h"
 #include "algo/pld/gal_shifted_row.h"
+#include "algo/pld/gang_cycle_counter.h"
 #include "algo/pld/gang_gal_pes.h"
+#include "algo/pld/gang_jtag_pld.h"
+#include "algo/pld/row_tap_port.h"
 #include "algo/pld/isp_four_wire.h"
 #include "algo/pld/isp_row_select.h"
 #include "algo/pld/ee20_pld.h"
@@ -277,6 +280,46 @@ std::vector<FuseMap> Maps() {
                         for (int k = 0; k < 20; ++k) v({-1, k}, GangPesArchFuse22(k));
                     },
                     {{{3, 2}, 3 + 44 * 2}, {{44, 63}, 5828 + 63}, {{44, 64}, -1}, {{-1, 0}, 5809}}});
+
+    // 22V10 addressed cell word by cell word (kind, product-term address a,
+    // column b, output i): array a < terms of i (8, 10, 12, 14, 16, 16, ...)
+    // first fuse of i (88, 484, 968, 1540, 2200, ...) + 44a + b; the
+    // output-enable row (a 16) 44, 440, ... 5368 + b; the reset row (a 18)
+    // on output 0 b; the preset row (a 17) on output 9 5764 + b; column 44
+    // the architecture bits 5808 + 2i and 5809 + 2i.
+    maps.push_back({"gang 22V10 cell words", 5828,
+                    [](const Visit& v) {
+                        const auto cell = [&](int kind, int a, int b) {
+                            for (int i = 0; i < 10; ++i) v({kind, a, b, i}, CellFuseGangCyc_237(a, b, kind, i));
+                        };
+                        for (int a = 0; a < 16; ++a)
+                            for (int b = 0; b < 44; ++b) cell(0, a, b);
+                        for (int b = 0; b < 44; ++b) {
+                            cell(1, 16, b);
+                            cell(2, 18, b);
+                            cell(3, 17, b);
+                        }
+                        cell(4, 0, 44);
+                        cell(5, 1, 44);
+                    },
+                    {{{0, 3, 5, 2}, 968 + 3 * 44 + 5}, {{0, 14, 0, 0}, -1}, {{0, 14, 0, 4}, 2200 + 14 * 44},
+                     {{1, 16, 43, 9}, 5368 + 43}, {{2, 18, 7, 0}, 7}, {{2, 18, 7, 1}, -1}, {{3, 17, 2, 9}, 5766},
+                     {{4, 0, 44, 3}, 5814}, {{5, 1, 44, 9}, 5827}}});
+
+    // JTAG PLD on the gang model: 80 fuses a row, fuse 80 x row + bit; the
+    // 40-bit variant moves a row as two chunks (chunk c bits 40c up).
+    for (int sub = 0; sub < 3; ++sub)
+        maps.push_back({"gang JTAG SubAlgo " + std::to_string(sub), 102 * 80,
+                        [sub](const Visit& v) {
+                            const RowPortVariant& part = *VariantGangJtag_293(sub);
+                            RowPortUse({}, part);
+                            for (int row = 0; row < part.rows; ++row)
+                                for (int c = 0; c < part.segments; ++c)
+                                    for (int j = 0; j < part.length; ++j) v({row, c, j}, RowPortFuse(row, c, j));
+                        },
+                        sub == 0 ? std::vector<Literal>{{{3, 1, 5}, 80 * 3 + 45}, {{101, 1, 39}, 8159}, {{0, 0, 39}, 39}}
+                                 : std::vector<Literal>{{{2, 0, 79}, 80 * 2 + 79}, {{101, 0, 0}, 8080}}});
+    EXPECT_EQ(VariantGangJtag_293(3), nullptr);
 
     // Four-wire ISP: the 22V10 type (rows 0-43 row + 44 x bit, row 44 the
     // user fuses from 5828, row 45 the architecture register 5808 + (bit XOR
