@@ -46,6 +46,7 @@
 #include "catalogue/current_device.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
+#include "algo/pld/otp_pal_vihh.h"
 
 namespace fennick::test {
 namespace {
@@ -389,6 +390,37 @@ std::vector<FuseMap> Maps() {
                                     for (int k = 0; k < s.lanes; ++k)
                                         v({r, col, k}, c.outputs ? OtpPalOutputFuse(c.algo, r, col, k)
                                                                  : OtpPalGroupFuse(c.algo, r, col, k));
+                        },
+                        c.literals});
+
+    // One-time PALs selected by VIHH: the cells of the shape's term and line
+    // masks numbered in order, term outer (shape 0: terms 0, 1, 8, 9, ...
+    // 72, 73 and lines 0-5, 8, 9, 12, 13, ... 32, 33, 36-39; shape 1: terms
+    // 8-11, 16, 17, ... 56, 57, 64-67, lines 0-9, 12, 13, ... 28, 29, 32-39;
+    // shape 2: terms 16-19, 24-27, 32, 33, 40, 41, 48-51, 56-59, lines 0-13,
+    // 16, 17, 20, 21, 24, 25, 28-39; shape 3 terms 32-47; shape 4 terms 0-3,
+    // 8-11, ...; shape 5 terms 8-71; shape 6 all, 40 x + y).
+    struct VihhCase {
+        int type;
+        std::uint32_t fuses;
+        std::vector<Literal> literals;
+    };
+    const VihhCase vihh[] = {
+        {0, 480, {{{0, 8}, 6}, {{1, 0}, 24}, {{8, 39}, 2 * 24 + 23}, {{73, 39}, 479}}},
+        {1, 560, {{{8, 0}, 0}, {{11, 12}, 3 * 28 + 10}, {{64, 0}, 16 * 28}}},
+        {2, 640, {{{16, 0}, 0}, {{24, 16}, 4 * 32 + 14}, {{59, 39}, 639}}},
+        {3, 640, {{{32, 0}, 0}, {{40, 1}, 8 * 40 + 1}, {{47, 39}, 639}}},
+        {4, 1600, {{{9, 2}, 5 * 40 + 2}, {{75, 39}, 1599}}},
+        {5, 2560, {{{8, 0}, 0}, {{20, 3}, 12 * 40 + 3}, {{71, 39}, 2559}}},
+        {6, 3200, {{{5, 7}, 207}, {{79, 39}, 3199}}},
+    };
+    for (const VihhCase& c : vihh)
+        maps.push_back({"VIHH PAL shape " + std::to_string(c.type), c.fuses,
+                        [type = c.type](const Visit& v) {
+                            ForCells273(type, [&](int x, int y, std::uint32_t n) {
+                                v({x, y}, n);
+                                return 1;
+                            });
                         },
                         c.literals});
 
