@@ -36,6 +36,7 @@
 #include "algo/pld/isp_four_wire.h"
 #include "algo/pld/isp_row_select.h"
 #include "algo/pld/ee20_pld.h"
+#include "buffer/device_buffer.h"
 #include "algo/pld/ee_cell_bus.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
@@ -360,6 +361,10 @@ std::vector<FuseMap> Maps() {
         maps.push_back(m);
     }
 
+    // The PALs read and blown one fuse at a time with switched VCC number
+    // each fuse by the walk's own counter, so their maps are one-to-one by
+    // construction and have no row here.
+    //
     // One-time PALs by row, column and lane: the row- and column-group
     // records (c + 32r + 256k; c + 40r + 320k; c + 40r + 160k over ten
     // lanes; the word-written record takes the first one's map) and the records
@@ -511,6 +516,56 @@ std::vector<FuseMap> Maps() {
                                     }
                         },
                         c.literals});
+
+    // The 20-pin part programmed from a 16V8-layout map, in each mode with
+    // the AC1 and XOR fuses clear; a position is the cell's section, row
+    // code, column code and bit. Row codes 8, 7, ... 1 for rows 0-7, 9 for
+    // row 8; array bit 7 - i 32(8r + i) + c (the complex mode 32(8r + i + 1)
+    // + c, its row 8 256i + c) at column ColMap16[mode][c] (5, 7, 1, 3, 9,
+    // 11, 33, ... / 5, 7, 1, 3, ...); the mode cell (9, 37) bits 6 and 4
+    // M0 2192 and M1 2193; a macrocell's configuration cell at column 37
+    // bit 0 XOR 2048 + r, bit 1 AC1 2120 + r; term-disable cells from column
+    // 21 / 33 / 1 bit 7 - i 2128 + 8r + i (complex: + 1, row 8 2128 + 8i),
+    // programmed at four columns, the simple mode's row 8 the AC1 fuses; the
+    // signature at row code 10, column UesCol[mode][c] (1-20, 25-36 / 1-32),
+    // bit 1 2056 + 2c and bit 0 2057 + 2c; the registered mode's AC1 copy at
+    // (9, 4).
+    struct P16Case {
+        int mode;
+        bool program;
+        std::vector<Literal> literals;
+    };
+    const P16Case p16[] = {
+        {0, false,
+         {{{0, 6, 33, 4}, 32 * (16 + 3) + 6}, {{4, 10, 25, 1}, 2096}, {{1, 9, 37, 6}, 2192}, {{1, 9, 37, 4}, 2193},
+          {{2, 5, 37, 1}, 2123}, {{3, 7, 21, 5}, 2138}}},
+        {1, false, {{{0, 9, 3, 2}, 256 * 5 + 3}, {{0, 8, 5, 7}, 32}, {{0, 8, 5, 0}, -1}, {{4, 10, 32, 0}, 2119},
+                    {{3, 9, 33, 3}, 2160}}},
+        {2, false, {{{0, 8, 35, 7}, 2}, {{0, 9, 5, 7}, -1}}},
+        {0, true, {{{3, 9, 23, 1}, 2126}, {{3, 8, 24, 0}, 2128 + 7}}},
+        {1, true, {{{3, 1, 36, 7}, 2128 + 57}}},
+        {2, true, {{{5, 9, 4, 7}, 2120}, {{3, 8, 4, 7}, 2128}}},
+    };
+    for (const P16Case& c : p16) {
+        std::map<std::uint32_t, int> times;
+        if (c.program) {
+            for (std::uint32_t n = 2128; n < 2192; ++n) times[n] = 4;
+            for (std::uint32_t n = 2120; n < 2128; ++n) times[n] = c.mode == 0 ? 5 : c.mode == 2 ? 2 : 1;
+        }
+        maps.push_back({std::string("16V8 layout ") + (c.program ? "programmed" : "read") + " in mode " +
+                            std::to_string(c.mode),
+                        2194,
+                        [c](const Visit& v) {
+                            for (std::uint32_t r = 0; r < 8; ++r) {
+                                SetBufBit(2048 + r, 0);
+                                SetBufBit(2120 + r, 0);
+                            }
+                            for (const P16Cell& p : P16CV8Cells(c.mode, c.program))
+                                for (int b = 0; b < 8; ++b)
+                                    v({p.section, p.cell.rowCode, p.cell.colCode, b}, p.cell.fuse[static_cast<std::size_t>(b)]);
+                        },
+                        c.literals, times});
+    }
 
     // 64-bit rows in physical order. Read: word m, bit b of array row r is
     // (7 - b) x 256 + 32m + r (the 20V8 kind: x 320 + 40m); the user row
