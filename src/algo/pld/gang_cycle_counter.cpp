@@ -235,39 +235,57 @@ int CellStep(std::uint32_t fuse, int shift, int type, std::uint32_t& wr) {
     return kSuccess;
 }
 
+}  // namespace
+
+int CellFuseGangCyc_237(int a, int b, int kind, int bit) {
+    if (bit < 0 || bit >= kWordBits) return -1;
+    std::uint32_t covered = 0;
+    switch (kind) {
+        case kArray:
+            covered = WordMask(a);
+            break;
+        case kOeRow:
+        case kArch0:
+        case kArch1:
+            covered = kWordMask;
+            break;
+        case kResetRow:
+            covered = 1u;
+            break;
+        case kPresetRow:
+            covered = 1u << 9;
+            break;
+        default:
+            return -1;
+    }
+    if (!((covered >> bit) & 1u)) return -1;
+    const auto i = static_cast<std::size_t>(bit);
+    const auto ub = static_cast<std::uint32_t>(b), ua = static_cast<std::uint32_t>(a), ui = static_cast<std::uint32_t>(bit);
+    switch (kind) {
+        case kArray:
+            return static_cast<int>(kFirstFuse[i] + 44 * ua + ub);
+        case kOeRow:
+            return static_cast<int>(kOeFuse[i] + ub);
+        case kResetRow:
+            return static_cast<int>(ub);
+        case kPresetRow:
+            return static_cast<int>(kPresetFuse + ub);
+        case kArch0:
+            return static_cast<int>(kArchFuse + 2 * ui);
+        default:
+            return static_cast<int>(kArchFuse + 1 + 2 * ui);
+    }
+}
+
+namespace {
+
 // The fuses of a cell word into WrData (programming) or judged from RdData.
 // 1, or 3 after a confirmed abort.
 int CellBitsGangCyc_237(int a, int b, int kind, int type) {
     ses.mask = WordMask(a);
     std::uint32_t wr = 0;
-    auto each = [&](auto fuseOf, std::uint32_t covered) {
-        for (int i = 0; i < kWordBits; ++i) {
-            if (!((covered >> i) & 1u)) continue;
-            if (const int r = CellStep(fuseOf(static_cast<std::size_t>(i)), i, type, wr); r != kSuccess) return r;
-        }
-        return kSuccess;
-    };
-    const auto ub = static_cast<std::uint32_t>(b), ua = static_cast<std::uint32_t>(a);
     int r = kSuccess;
     switch (kind) {
-        case kArray:
-            r = each([&](std::size_t i) { return kFirstFuse[i] + 44 * ua + ub; }, ses.mask);
-            break;
-        case kOeRow:
-            r = each([&](std::size_t i) { return kOeFuse[i] + ub; }, kWordMask);
-            break;
-        case kResetRow:
-            r = each([&](std::size_t) { return ub; }, 1u);
-            break;
-        case kPresetRow:
-            r = each([&](std::size_t) { return kPresetFuse + ub; }, 1u << 9);
-            break;
-        case kArch0:
-            r = each([](std::size_t i) { return kArchFuse + 2 * static_cast<std::uint32_t>(i); }, kWordMask);
-            break;
-        case kArch1:
-            r = each([](std::size_t i) { return kArchFuse + 1 + 2 * static_cast<std::uint32_t>(i); }, kWordMask);
-            break;
         case kSecurity:
             wr = kWordMask;
             break;
@@ -278,6 +296,9 @@ int CellBitsGangCyc_237(int a, int b, int kind, int type) {
             wr = ses.words[static_cast<std::size_t>(kBlockWords + a)];
             break;
         default:
+            for (int i = 0; i < kWordBits && r == kSuccess; ++i)
+                if (const int fuse = CellFuseGangCyc_237(a, b, kind, i); fuse >= 0)
+                    r = CellStep(static_cast<std::uint32_t>(fuse), i, type, wr);
             break;
     }
     OpState.pgm_d = wr;

@@ -122,6 +122,11 @@ void PldJtagReset(const PldJtagPins& pins) {
 }
 
 int RdGangJtag_293(int type) { return RowPortWalk(kRecord, type); }
+const RowPortVariant* VariantGangJtag_293(int subAlgo) {
+    return subAlgo >= 0 && subAlgo < static_cast<int>(kVariants.size()) ? &kVariants[static_cast<std::size_t>(subAlgo)]
+                                                                        : nullptr;
+}
+
 int PgmGangJtag_293() { return RowPortWalk(kRecord, kFuseProgram); }
 int EraGangJtag_293() { return RowPortCommand(kRecord, RowPortEraseKeepingRow); }
 int SecGangJtag_293() { return RowPortCommand(kRecord, RowPortSecure); }

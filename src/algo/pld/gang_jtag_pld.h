@@ -27,6 +27,10 @@ void WaitGangJtag_293(std::uint32_t us);
 void ExitGangJtag_293();
 int RowBitsGangJtag_293(int row, int type);
 int RowGangJtag_293(int row, int type);
+// The part a variant names (rows, data-register length, chunks a row), the
+// one the row port's fuse positions follow; none outside the table.
+struct RowPortVariant;
+const RowPortVariant* VariantGangJtag_293(int subAlgo);
 
 int RdGangJtag_293(int type);
 int PgmGangJtag_293();

@@ -199,17 +199,18 @@ void PulsePal_273(int x) {
     HwFunc.Delay(10);
 }
 
-template <typename F>
-int ForCells(F f) {
+int ForCells(const CellVisit273& f) { return ForCells273(Type_273, f); }
+
+}  // namespace
+
+int ForCells273(int type, const CellVisit273& f) {
     std::uint32_t n = 0;
     for (int x = 0; x < kTerms; ++x)
         for (int y = 0; y < kLines; ++y)
-            if (CellExists273(Type_273, x, y))
+            if (CellExists273(type, x, y))
                 if (const int e = f(x, y, n++); e != kSuccess) return e;
     return kSuccess;
 }
-
-}  // namespace
 
 Variant273 DecodeSubAlgo1_273(int s) {
     Variant273 v;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace fennick {
 
@@ -21,6 +22,10 @@ Variant273 DecodeSubAlgo1_273(int subAlgo1);
 // The cells of a shape as (term, line) in fuse order.
 int CellCount273(int type);
 bool CellExists273(int type, int term, int line);
+// Every cell of a shape with its fuse number, in fuse order, stopping at
+// the first visit that does not return 1; the last result.
+using CellVisit273 = std::function<int(int term, int line, std::uint32_t fuse)>;
+int ForCells273(int type, const CellVisit273& f);
 
 void RegisterOtpPalVihh();
 

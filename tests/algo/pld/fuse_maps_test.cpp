@@ -6,6 +6,7 @@
 // map that is one-to-one but shifted or mirrored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,10 +29,14 @@
 #include "algo/pld/gal_coded_rows.h"
 #include "algo/pld/gal_coded_shifted.h"
 #include "algo/pld/gal_shifted_row.h"
+#include "algo/pld/gang_cycle_counter.h"
 #include "algo/pld/gang_gal_pes.h"
+#include "algo/pld/gang_jtag_pld.h"
+#include "algo/pld/row_tap_port.h"
 #include "algo/pld/isp_four_wire.h"
 #include "algo/pld/isp_row_select.h"
 #include "algo/pld/ee20_pld.h"
+#include "buffer/device_buffer.h"
 #include "algo/pld/ee_cell_bus.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
@@ -42,6 +47,7 @@
 #include "catalogue/current_device.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
+#include "algo/pld/otp_pal_vihh.h"
 
 namespace fennick::test {
 namespace {
@@ -277,6 +283,46 @@ std::vector<FuseMap> Maps() {
                     },
                     {{{3, 2}, 3 + 44 * 2}, {{44, 63}, 5828 + 63}, {{44, 64}, -1}, {{-1, 0}, 5809}}});
 
+    // 22V10 addressed cell word by cell word (kind, product-term address a,
+    // column b, output i): array a < terms of i (8, 10, 12, 14, 16, 16, ...)
+    // first fuse of i (88, 484, 968, 1540, 2200, ...) + 44a + b; the
+    // output-enable row (a 16) 44, 440, ... 5368 + b; the reset row (a 18)
+    // on output 0 b; the preset row (a 17) on output 9 5764 + b; column 44
+    // the architecture bits 5808 + 2i and 5809 + 2i.
+    maps.push_back({"gang 22V10 cell words", 5828,
+                    [](const Visit& v) {
+                        const auto cell = [&](int kind, int a, int b) {
+                            for (int i = 0; i < 10; ++i) v({kind, a, b, i}, CellFuseGangCyc_237(a, b, kind, i));
+                        };
+                        for (int a = 0; a < 16; ++a)
+                            for (int b = 0; b < 44; ++b) cell(0, a, b);
+                        for (int b = 0; b < 44; ++b) {
+                            cell(1, 16, b);
+                            cell(2, 18, b);
+                            cell(3, 17, b);
+                        }
+                        cell(4, 0, 44);
+                        cell(5, 1, 44);
+                    },
+                    {{{0, 3, 5, 2}, 968 + 3 * 44 + 5}, {{0, 14, 0, 0}, -1}, {{0, 14, 0, 4}, 2200 + 14 * 44},
+                     {{1, 16, 43, 9}, 5368 + 43}, {{2, 18, 7, 0}, 7}, {{2, 18, 7, 1}, -1}, {{3, 17, 2, 9}, 5766},
+                     {{4, 0, 44, 3}, 5814}, {{5, 1, 44, 9}, 5827}}});
+
+    // JTAG PLD on the gang model: 80 fuses a row, fuse 80 x row + bit; the
+    // 40-bit variant moves a row as two chunks (chunk c bits 40c up).
+    for (int sub = 0; sub < 3; ++sub)
+        maps.push_back({"gang JTAG SubAlgo " + std::to_string(sub), 102 * 80,
+                        [sub](const Visit& v) {
+                            const RowPortVariant& part = *VariantGangJtag_293(sub);
+                            RowPortUse({}, part);
+                            for (int row = 0; row < part.rows; ++row)
+                                for (int c = 0; c < part.segments; ++c)
+                                    for (int j = 0; j < part.length; ++j) v({row, c, j}, RowPortFuse(row, c, j));
+                        },
+                        sub == 0 ? std::vector<Literal>{{{3, 1, 5}, 80 * 3 + 45}, {{101, 1, 39}, 8159}, {{0, 0, 39}, 39}}
+                                 : std::vector<Literal>{{{2, 0, 79}, 80 * 2 + 79}, {{101, 0, 0}, 8080}}});
+    EXPECT_EQ(VariantGangJtag_293(3), nullptr);
+
     // Four-wire ISP: the 22V10 type (rows 0-43 row + 44 x bit, row 44 the
     // user fuses from 5828, row 45 the architecture register 5808 + (bit XOR
     // 1)) and the 219-fuse part in three groups (r x 11 + k, 121 + r x 16 +
@@ -315,6 +361,10 @@ std::vector<FuseMap> Maps() {
         maps.push_back(m);
     }
 
+    // The PALs read and blown one fuse at a time with switched VCC number
+    // each fuse by the walk's own counter, so their maps are one-to-one by
+    // construction and have no row here.
+    //
     // One-time PALs by row, column and lane: the row- and column-group
     // records (c + 32r + 256k; c + 40r + 320k; c + 40r + 160k over ten
     // lanes; the word-written record takes the first one's map) and the records
@@ -345,6 +395,37 @@ std::vector<FuseMap> Maps() {
                                     for (int k = 0; k < s.lanes; ++k)
                                         v({r, col, k}, c.outputs ? OtpPalOutputFuse(c.algo, r, col, k)
                                                                  : OtpPalGroupFuse(c.algo, r, col, k));
+                        },
+                        c.literals});
+
+    // One-time PALs selected by VIHH: the cells of the shape's term and line
+    // masks numbered in order, term outer (shape 0: terms 0, 1, 8, 9, ...
+    // 72, 73 and lines 0-5, 8, 9, 12, 13, ... 32, 33, 36-39; shape 1: terms
+    // 8-11, 16, 17, ... 56, 57, 64-67, lines 0-9, 12, 13, ... 28, 29, 32-39;
+    // shape 2: terms 16-19, 24-27, 32, 33, 40, 41, 48-51, 56-59, lines 0-13,
+    // 16, 17, 20, 21, 24, 25, 28-39; shape 3 terms 32-47; shape 4 terms 0-3,
+    // 8-11, ...; shape 5 terms 8-71; shape 6 all, 40 x + y).
+    struct VihhCase {
+        int type;
+        std::uint32_t fuses;
+        std::vector<Literal> literals;
+    };
+    const VihhCase vihh[] = {
+        {0, 480, {{{0, 8}, 6}, {{1, 0}, 24}, {{8, 39}, 2 * 24 + 23}, {{73, 39}, 479}}},
+        {1, 560, {{{8, 0}, 0}, {{11, 12}, 3 * 28 + 10}, {{64, 0}, 16 * 28}}},
+        {2, 640, {{{16, 0}, 0}, {{24, 16}, 4 * 32 + 14}, {{59, 39}, 639}}},
+        {3, 640, {{{32, 0}, 0}, {{40, 1}, 8 * 40 + 1}, {{47, 39}, 639}}},
+        {4, 1600, {{{9, 2}, 5 * 40 + 2}, {{75, 39}, 1599}}},
+        {5, 2560, {{{8, 0}, 0}, {{20, 3}, 12 * 40 + 3}, {{71, 39}, 2559}}},
+        {6, 3200, {{{5, 7}, 207}, {{79, 39}, 3199}}},
+    };
+    for (const VihhCase& c : vihh)
+        maps.push_back({"VIHH PAL shape " + std::to_string(c.type), c.fuses,
+                        [type = c.type](const Visit& v) {
+                            ForCells273(type, [&](int x, int y, std::uint32_t n) {
+                                v({x, y}, n);
+                                return 1;
+                            });
                         },
                         c.literals});
 
@@ -436,6 +517,56 @@ std::vector<FuseMap> Maps() {
                         },
                         c.literals});
 
+    // The 20-pin part programmed from a 16V8-layout map, in each mode with
+    // the AC1 and XOR fuses clear; a position is the cell's section, row
+    // code, column code and bit. Row codes 8, 7, ... 1 for rows 0-7, 9 for
+    // row 8; array bit 7 - i 32(8r + i) + c (the complex mode 32(8r + i + 1)
+    // + c, its row 8 256i + c) at column ColMap16[mode][c] (5, 7, 1, 3, 9,
+    // 11, 33, ... / 5, 7, 1, 3, ...); the mode cell (9, 37) bits 6 and 4
+    // M0 2192 and M1 2193; a macrocell's configuration cell at column 37
+    // bit 0 XOR 2048 + r, bit 1 AC1 2120 + r; term-disable cells from column
+    // 21 / 33 / 1 bit 7 - i 2128 + 8r + i (complex: + 1, row 8 2128 + 8i),
+    // programmed at four columns, the simple mode's row 8 the AC1 fuses; the
+    // signature at row code 10, column UesCol[mode][c] (1-20, 25-36 / 1-32),
+    // bit 1 2056 + 2c and bit 0 2057 + 2c; the registered mode's AC1 copy at
+    // (9, 4).
+    struct P16Case {
+        int mode;
+        bool program;
+        std::vector<Literal> literals;
+    };
+    const P16Case p16[] = {
+        {0, false,
+         {{{0, 6, 33, 4}, 32 * (16 + 3) + 6}, {{4, 10, 25, 1}, 2096}, {{1, 9, 37, 6}, 2192}, {{1, 9, 37, 4}, 2193},
+          {{2, 5, 37, 1}, 2123}, {{3, 7, 21, 5}, 2138}}},
+        {1, false, {{{0, 9, 3, 2}, 256 * 5 + 3}, {{0, 8, 5, 7}, 32}, {{0, 8, 5, 0}, -1}, {{4, 10, 32, 0}, 2119},
+                    {{3, 9, 33, 3}, 2160}}},
+        {2, false, {{{0, 8, 35, 7}, 2}, {{0, 9, 5, 7}, -1}}},
+        {0, true, {{{3, 9, 23, 1}, 2126}, {{3, 8, 24, 0}, 2128 + 7}}},
+        {1, true, {{{3, 1, 36, 7}, 2128 + 57}}},
+        {2, true, {{{5, 9, 4, 7}, 2120}, {{3, 8, 4, 7}, 2128}}},
+    };
+    for (const P16Case& c : p16) {
+        std::map<std::uint32_t, int> times;
+        if (c.program) {
+            for (std::uint32_t n = 2128; n < 2192; ++n) times[n] = 4;
+            for (std::uint32_t n = 2120; n < 2128; ++n) times[n] = c.mode == 0 ? 5 : c.mode == 2 ? 2 : 1;
+        }
+        maps.push_back({std::string("16V8 layout ") + (c.program ? "programmed" : "read") + " in mode " +
+                            std::to_string(c.mode),
+                        2194,
+                        [c](const Visit& v) {
+                            for (std::uint32_t r = 0; r < 8; ++r) {
+                                SetBufBit(2048 + r, 0);
+                                SetBufBit(2120 + r, 0);
+                            }
+                            for (const P16Cell& p : P16CV8Cells(c.mode, c.program))
+                                for (int b = 0; b < 8; ++b)
+                                    v({p.section, p.cell.rowCode, p.cell.colCode, b}, p.cell.fuse[static_cast<std::size_t>(b)]);
+                        },
+                        c.literals, times});
+    }
+
     // 64-bit rows in physical order. Read: word m, bit b of array row r is
     // (7 - b) x 256 + 32m + r (the 20V8 kind: x 320 + 40m); the user row
     // 2056 + m + 8b (2568 + ...), the row after it 2135 + 8b - m (2647 + ...);
@@ -508,7 +639,13 @@ std::vector<FuseMap> Maps() {
     // is the block's first fuse + inputs x w + r while w is below the
     // block's rows (first fuses 5368, 4884, ... 0 and rows 10, 11, ... 10;
     // the 52-input kind 7280, 6812, ... 0 and rows 10, 9, ... 10). The
-    // user-signature fuses are no row's.
+    // sixteen-output kind: word m behind output b is term T[b][C[b] - 1 - m]
+    // x 58 + r (T[0] = 8, 0-7 and C 9, 8, 12, ... in geometry 0; T[0] = 9,
+    // 8, 10, 0-7, T[8] = 186, 185, 187, 177-184, T[15] = 11-18, 21, 20, 19
+    // in geometry 1), architecture row 61 + t A[b] + t, row 69 R[b]
+    // (10324, 10340, 10356, ...; R[2] 10364, R[3] 10382). The ten-output
+    // kind: word k behind output l is (8l + k) x 40 + r, row 63 3200 + l.
+    // The user-signature fuses are no row's.
     struct BlockCase {
         int algo, sub;
         std::uint32_t fuses;
@@ -518,6 +655,13 @@ std::vector<FuseMap> Maps() {
         {209, 0, 5828, {{{5, 1, 1}, 4884 + 44 + 5}, {{43, 9, 9}, 9 * 44 + 43}, {{0, 10, 1}, 4884 + 440}, {{0, 10, 0}, -1}}},
         {240, 0, 7848, {{{51, 9, 11}, 9 * 52 + 51}, {{0, 8, 1}, 6812 + 8 * 52}, {{2, 9, 1}, -1}}},
         {240, 1, 7848, {{{1, 0, 0}, 7280 + 1}, {{2, 3, 5}, 3900 + 3 * 52 + 2}}},
+        {393, 0, 10460,
+         {{{5, 0, 0}, 7 * 58 + 5}, {{3, 8, 0}, 8 * 58 + 3}, {{0, 9, 0}, -1}, {{61, 0, 2}, 10356},
+          {{68, 0, 8}, 10452 + 7}, {{69, 0, 3}, 10382}, {{69, 0, 0}, -1}}},
+        {393, 1, 11040,
+         {{{57, 0, 15}, 19 * 58 + 57}, {{0, 2, 15}, 21 * 58}, {{1, 10, 8}, 186 * 58 + 1}, {{69, 0, 10}, 11007},
+          {{64, 0, 15}, 10912 + 3}}},
+        {210, 0, 3210, {{{7, 3, 2}, (8 * 2 + 3) * 40 + 7}, {{39, 7, 9}, 79 * 40 + 39}, {{63, 0, 4}, 3204}}},
     };
     for (const BlockCase& c : blocks)
         maps.push_back({"output rows " + std::to_string(c.algo) + " SubAlgo " + std::to_string(c.sub), c.fuses,
@@ -528,6 +672,92 @@ std::vector<FuseMap> Maps() {
                                         v({row, w, m}, OutputRowReadFuse(c.algo, c.sub, row, w, m));
                         },
                         c.literals});
+
+    // The same rows shifted for programming: position k of input row r is
+    // term (length - 1 - k) x inputs + r; for the sixteen-output kind the
+    // positions run through the outputs, C[b] of them each, output b's k-th
+    // carrying T[b][k] x 58 + r, and each architecture row shifts an
+    // output's one fuse C[b] times. The architecture rows of the others
+    // shift runs: the 44-input kind 5826 - 2j (row 60) or 5827 - 2j (row
+    // 61) from run start j (6, 14, 22, 46, 54, 70, 86, 102, 110, 126),
+    // repeating before the first start the fuse the previous row shifted
+    // last (43, 5808); the 52-input kind 7811 + 12t - n in row 60 + t, n the
+    // run ends below k (6, 14, 22, 30, 54, 70, 78, 94, 110, 126, 134, 142 or
+    // 10, 22, 35, 48, 61, 74, 87, 100, 113, 126, 138, 149), so that with
+    // the first list positions 143-149 carry the fuse below the row's run
+    // (7799, an array fuse, in row 60); the ten-output kind's row 63 3209 -
+    // k / 8 at every eighth position, the others none.
+    const auto runTimes = [](std::map<std::uint32_t, int>& times, std::uint32_t top, std::vector<int> bounds,
+                             int length, bool starts) {
+        // Each fuse named once per position of its run.
+        for (int k = 0; k < length; ++k) {
+            const auto n = std::count_if(bounds.begin(), bounds.end(), [&](int e) { return starts ? e <= k : e < k; });
+            ++times[top - static_cast<std::uint32_t>(starts ? 2 * (n - 1) : n)];
+        }
+    };
+    std::map<std::uint32_t, int> times209;
+    const std::vector<int> starts209 = {6, 14, 22, 46, 54, 70, 86, 102, 110, 126};
+    runTimes(times209, 5826, starts209, 132, true);
+    runTimes(times209, 5827, starts209, 132, true);
+    // Before the first start: row 60 repeats fuse 43, row 61 fuse 5808.
+    times209.erase(5826 + 2);
+    times209.erase(5827 + 2);
+    times209[43] = 1 + 6;
+    times209[5808] += 6;
+    std::map<std::uint32_t, int> times240[2];
+    const std::vector<int> ends240[2] = {{6, 14, 22, 30, 54, 70, 78, 94, 110, 126, 134, 142},
+                                         {10, 22, 35, 48, 61, 74, 87, 100, 113, 126, 138, 149}};
+    for (int sub = 0; sub < 2; ++sub) {
+        for (std::uint32_t t = 0; t < 4; ++t) runTimes(times240[sub], 7811 + 12 * t, ends240[sub], 150, false);
+        if (times240[sub].count(7799)) ++times240[sub][7799];  // also its array position
+    }
+    struct Geometry {
+        std::vector<int> c, a, r;
+    };
+    const Geometry geometry[2] = {
+        {{9, 8, 12, 16, 16, 12, 8, 9, 8, 8, 12, 16, 16, 12, 8, 8},
+         {10324, 10340, 10356, 10374, 10392, 10410, 10428, 10444, 10452, 10436, 10419, 10401, 10383, 10365, 10348,
+          10332},
+         {0, 0, 10364, 10382, 10400, 10418, 0, 0, 0, 0, 10427, 10409, 10391, 10373, 0, 0}},
+        {{11, 8, 12, 16, 16, 12, 8, 11, 11, 8, 12, 16, 16, 12, 8, 11},
+         {10904, 10920, 10936, 10954, 10972, 10990, 11008, 11024, 11032, 11016, 10999, 10981, 10963, 10945, 10928,
+          10912},
+         {0, 0, 10944, 10962, 10980, 10998, 0, 0, 0, 0, 11007, 10989, 10971, 10953, 0, 0}},
+    };
+    std::map<std::uint32_t, int> times393[2];
+    for (int g = 0; g < 2; ++g)
+        for (std::size_t b = 0; b < 16; ++b) {
+            for (int t = 0; t < 8; ++t) times393[g][static_cast<std::uint32_t>(geometry[g].a[b] + t)] = geometry[g].c[b];
+            if (geometry[g].r[b]) times393[g][static_cast<std::uint32_t>(geometry[g].r[b])] = geometry[g].c[b];
+        }
+    struct ShiftCase {
+        int algo, sub;
+        std::uint32_t fuses;
+        std::map<std::uint32_t, int> times;
+        std::vector<Literal> literals;
+    };
+    const ShiftCase shifts[] = {
+        {209, 0, 5828, times209,
+         {{{0, 0}, 131 * 44}, {{43, 131}, 43}, {{60, 3}, 43}, {{60, 6}, 5826}, {{60, 126}, 5808}, {{61, 0}, 5808},
+          {{61, 131}, 5809}}},
+        {240, 0, 7848, times240[0],
+         {{{0, 0}, 149 * 52}, {{60, 0}, 7811}, {{60, 7}, 7810}, {{60, 143}, 7799}, {{63, 149}, 7835}}},
+        {240, 1, 7848, times240[1], {{{61, 11}, 7822}, {{62, 149}, 7824}}},
+        {393, 0, 10460, times393[0],
+         {{{2, 0}, 8 * 58 + 2}, {{2, 8}, 7 * 58 + 2}, {{4, 9}, 17 * 58 + 4}, {{4, 177}, 16 * 58 + 4},
+          {{61, 0}, 10324}, {{68, 177}, 10339}, {{69, 20}, 10364}, {{69, 0}, -1}}},
+        {393, 1, 11040, times393[1], {{{0, 8}, 5 * 58}, {{57, 184}, 18 * 58 + 57}, {{1, 96}, 187 * 58 + 1}}},
+        {210, 0, 3210, {}, {{{0, 0}, 79 * 40}, {{39, 79}, 39}, {{63, 0}, 3209}, {{63, 72}, 3200}, {{63, 1}, -1}}},
+    };
+    for (const ShiftCase& c : shifts)
+        maps.push_back({"output rows shifted " + std::to_string(c.algo) + " SubAlgo " + std::to_string(c.sub),
+                        c.fuses,
+                        [c](const Visit& v) {
+                            for (const int row : OutputRowRows(c.algo, c.sub))
+                                for (int k = 0; k < OutputRowLength(c.algo, c.sub); ++k)
+                                    v({row, k}, OutputRowShiftFuse(c.algo, c.sub, row, k));
+                        },
+                        c.literals, c.times});
 
     // One-hot JTAG rows: row r position i is r + 80i, rows 66-79 sparse (the
     // 202-bit kind: positions 0 and 5 in rows 69, 73, 75, 77 only, then
