@@ -90,6 +90,8 @@ std::optional<Socket40> SocketOf40(int pinCount) {
 }
 
 int TypeRST12V = 0;  // the part takes 12 V on its reset pin as the protection override
+// The block dialog's "Protect Override" choice, as records 40 and 41 read it.
+int& SecProtOverride = ProtectOverride;
 int RstPin40 = 0;
 bool override40On = false;
 
@@ -138,7 +140,7 @@ void Setup40(int operation) {
 }
 
 void Override40(int on) {
-    if (!TypeRST12V || ProtectOverride == 0) return;
+    if (!TypeRST12V || SecProtOverride == 0) return;
     if (on) {
         VppPinSwitch(RstPin40, 1, kHighVoltage);
         override40On = true;
@@ -445,7 +447,7 @@ void Setup41(int operation) {
 // SubAlgo1 1: the 12 V override on the reset line when the dialog asks for
 // it; 2: the programming supply there during program and erase.
 void Override41(int on) {
-    const bool line = (SubAlgo1 == 1 && ProtectOverride != 0) || SubAlgo1 == 2;
+    const bool line = (SubAlgo1 == 1 && SecProtOverride != 0) || SubAlgo1 == 2;
     if (!line) return;
     if (on) {
         VppPinSwitch(RstPin41, 1, SubAlgo1 == 1 ? kHighVoltage : pg.Vpp / 10);

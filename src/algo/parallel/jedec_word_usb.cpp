@@ -247,6 +247,8 @@ int SecProt55() {
 // ---- Algorithm 78: the SST34HF / SST38VF kind ----
 
 bool TwoChip78 = false, Sst64 = false;
+// The sector dialog's "Protection Override" choice, as this family reads it.
+int& SecProtOverride = ProtectOverride;
 
 int Scheme78() {
     switch (CurDev.AdtNo) {
@@ -289,7 +291,7 @@ void Setup78(int operation) {
 }
 
 void Override78() {
-    if (SubAlgo1 == 1 && ProtectOverride != 0) OverrideOn();
+    if (SubAlgo1 == 1 && SecProtOverride != 0) OverrideOn();
 }
 
 void PowerDown78() {
