@@ -74,7 +74,7 @@ int ReadNow() {
 
 // Per address of the read loops: the high address at the first cell and at
 // every 256-byte block, the low address, one read.
-int RdCb99C5x() {
+int RdCb99C52_168() {
     const std::uint32_t a = OpState.CurAddr;
     if (a == ChipStart || (a & 0xFF) == 0) AddrHigh(a);
     AddrLow(a);
@@ -180,7 +180,7 @@ int VfyPass99C52_168() {
     ResetStatus();
     RewindBuffer();
     Mode(kModeCode);
-    return RdLoop8(ChipStart, ChipEnd, RdCb99C5x, kRdVerify);
+    return RdLoop8(ChipStart, ChipEnd, RdCb99C52_168, kRdVerify);
 }
 
 // Program passes until a verify pass succeeds (at most four), then one more pass.
@@ -204,7 +204,7 @@ int Rd99C52_168(int type) {
     PowerScope power(PowerDown99C52_168);
     if (Setup99C52_168(OpState.VCCV) != 1) return -1;
     Mode(kModeCode);
-    return RdLoop8(ChipStart, ChipEnd, RdCb99C5x, type);
+    return RdLoop8(ChipStart, ChipEnd, RdCb99C52_168, type);
 }
 
 int Id99C52_168() {
@@ -390,14 +390,16 @@ int PgmPass99C58_169() {
     return r;
 }
 
-// The program-verify reads are taken undecoded.
+// The 99C58 reads its cells the same way; program-verify reads are taken undecoded.
+int RdCb99C58_169() { return RdCb99C52_168(); }
+
 int VfyPass99C58_169() {
     PowerScope power(PowerDown99C58_169);
     Setup99C58_169(kSetRead);
     ResetStatus();
     RewindBuffer();
     Mode(kModeCode);
-    return RdLoop8(ChipStart, ChipEnd, RdCb99C5x, kRdVerify);
+    return RdLoop8(ChipStart, ChipEnd, RdCb99C58_169, kRdVerify);
 }
 
 int Pgm99C58_169() {

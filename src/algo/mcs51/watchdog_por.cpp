@@ -9,13 +9,15 @@ namespace fennick {
 namespace {
 
 constexpr int kAddrGroup = 0, kDataGroup = 1;
+// The encryption dialog's watchdog POR choice, 0 or 1.
+constexpr auto svWatchDogPOR = svWatchdogPor;
 
 }  // namespace
 
 int ProgramWdtPor(const std::function<void()>& lines, const std::function<int()>& write) {
     lines();
     HwFunc.SetGroup(kAddrGroup, 0, 13, kWdtPorAddr);
-    HwFunc.SetGroup(kDataGroup, 0, 7, static_cast<std::uint64_t>((svWatchdogPor.Get() << kWdtPorBit) | 0xF7));
+    HwFunc.SetGroup(kDataGroup, 0, 7, static_cast<std::uint64_t>((svWatchDogPOR.Get() << kWdtPorBit) | 0xF7));
     const int r = write();
     LogPrintf(r == 1 ? "Watchdog POR program ok!" : "Watchdog POR program error!");
     return r;
@@ -24,7 +26,7 @@ int ProgramWdtPor(const std::function<void()>& lines, const std::function<int()>
 int WdtPorVerdict(int type, int bit, int r) {
     switch (type) {
         case kRdStore:
-            svWatchdogPor.Set(static_cast<std::uint8_t>(bit));
+            svWatchDogPOR.Set(static_cast<std::uint8_t>(bit));
             LogPrintf("Watchdog POR : %d", bit);
             break;
         case kRdBlank:
@@ -36,7 +38,7 @@ int WdtPorVerdict(int type, int bit, int r) {
             }
             break;
         case kRdVerify:
-            if (bit == svWatchdogPor.Get()) {
+            if (bit == svWatchDogPOR.Get()) {
                 LogPrintf("Watchdog POR Verification ok!");
             } else {
                 LogPrintf("Watchdog POR Verification error!");
