@@ -391,6 +391,9 @@ constexpr std::uint8_t kProtRegProgram = 0xC0;
 constexpr std::uint32_t kProtRegFirst = 0x85;
 constexpr std::uint16_t kProtRegLockWord = 0xFFFD;
 constexpr int kLockOneReads = 100;
+// Set once the flash words are done: a later failure (a protection word) is
+// reported without a failing address.
+int& NoFailAddr = FailRptOff;
 
 // The program-option steps; a settings record that never had them set (no
 // marker in bit 7) takes the dialog's default, the flash step.
@@ -532,7 +535,7 @@ int Rd28Fx00pg1Y2(int type) {
     if (opt & kOptFlash) {
         if (const int r = RdLoopRom16All(type); r != 1) return r;
     }
-    FailRptOff = 1;
+    NoFailAddr = 1;
     if (opt & kOptProtReg) {
         RdIdAt507(0);
         for (int i = 0; i < 4; ++i) {
@@ -568,7 +571,7 @@ int Pgm507() {
             if (result != 1) return result;
         }
         // A failure past the flash words has no failing address to name.
-        FailRptOff = 1;
+        NoFailAddr = 1;
         if (opt & kOptProtReg)
             for (int i = 0; i < 4; ++i) {
                 WrAddr32Data16(0, kProtRegProgram);

@@ -1,5 +1,6 @@
 #include "algo/parallel/intel_usb_efp_flash.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -41,6 +42,13 @@ State64 s64;
 int BlockCount64() { return s64.layout.BlockSize(); }
 // Words of block i.
 std::uint32_t BlockSizeAt64(int i) { return s64.layout.Size(i); }
+
+// The first cell past the block that holds a cell: the factory modes end
+// with a write there (a write inside the block would be one more word).
+std::uint32_t PastBlock64(std::uint32_t cell) {
+    const int b = s64.layout.BlockAt(cell);
+    return s64.layout.Start(b) + s64.layout.Size(b);
+}
 
 bool NameBegins(const char* prefix) { return CurDevName.rfind(prefix, 0) == 0; }
 
@@ -177,12 +185,13 @@ int EfpBlock64() {
     WrAddr32Data8(a, kIntelConfirm);
     PulseC8(1000);
     PulseD0(10000);
+    const std::uint32_t exit = PastBlock64(a);
     PgmWords64(a, words);
-    WrAddr32Data16(a + static_cast<std::uint32_t>(words), 0xFFFF);
+    WrAddr32Data16(exit, 0xFFFF);
     PulseD0(100);
     SetAddr32(a);
     PgmWords64(a, words);
-    WrAddr32Data16(a + static_cast<std::uint32_t>(words), 0xFFFF);
+    WrAddr32Data16(exit, 0xFFFF);
     PulseC4(10000);
     return USB_PollingErrCheck() == 1 ? 1 : -1;
 }
@@ -202,12 +211,16 @@ int BefpBlock(int n, bool high) {
     }
     PulseC8(1000);
     PulseD0(1000);
+    const std::uint32_t end = PastBlock64(a);
     for (int k = 0; k < words; k += n) {
-        for (int i = 0; i < n && k + i < words; ++i)
-            WrAddr16Data16(a + static_cast<std::uint32_t>(k + i), static_cast<std::uint16_t>(PageCell(16, k + i)));
+        // The part programs a buffer once it is full: a range that ends
+        // inside one fills it up with FFFFh, which leaves cells as they are.
+        for (int i = 0; i < n; ++i) {
+            const auto at = std::min(a + static_cast<std::uint32_t>(k + i), end - 1);
+            WrAddr16Data16(at, k + i < words ? static_cast<std::uint16_t>(PageCell(16, k + i)) : 0xFFFF);
+        }
         PulseD0(1000);
     }
-    const std::uint32_t end = a + static_cast<std::uint32_t>(words);
     if (high) {
         SetHiAddrLatch(end);
         WrAddr16Data16(end, 0xFFFF);

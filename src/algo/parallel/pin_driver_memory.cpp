@@ -836,8 +836,10 @@ int RdRam98(int type) {
         [type] {
             const std::uint32_t base = OpState.CurAddr;
             const std::uint32_t n = std::min<std::uint32_t>(kBank, ChipEnd - base + 1);
-            HighAddr(base);
+            // A range that starts inside a bank makes each block cross one:
+            // the high lines follow at the crossing.
             for (std::uint32_t i = 0; i < n; ++i) {
+                if (i == 0 || (base + i) % kBank == 0) HighAddr(base + i);
                 LowAddr(base + i);
                 RdOeRam();
                 if (LptDirect) CmpBuf[i] = static_cast<std::uint8_t>(OpState.read_d);

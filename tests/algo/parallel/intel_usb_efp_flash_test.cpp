@@ -48,6 +48,22 @@ TEST_F(IntelUsbEfp, BufferedFactoryModeRoundTrip) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// A range that ends inside a block and inside a buffer: the last words
+// still reach the part, and the mode ends with a write past the block, not
+// at the range's end (which the part would take as one more word).
+TEST_F(IntelUsbEfp, ARangeEndingInsideABlockProgramsItsLastWords) {
+    Select("JS28F640P30B85");
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Range(0x10000, 0x1002F);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t w : {0x10000u, 0x1001Fu, 0x10020u, 0x1002Fu}) EXPECT_EQ(ChipWord(w), Pattern(w)) << w;
+    EXPECT_EQ(ChipWord(0x10030), 0xFFFF);
+    Range(0x10000, 0x1002F);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
 // The word mode (sub-algorithm below 10) on a W30-kind part: 30h/D0h at the
 // block, each word with a wait, a write past the block, the same words again
 // for the verify pass, a second write past the block.
@@ -81,9 +97,10 @@ TEST_F(IntelUsbEfp, WordModeKeepsItsTwoPasses) {
     }
     Steps run{"r1=48", "r8=0", "r1=208", "r13=200", "r13=208"};
     run.insert(run.end(), pass.begin(), pass.end());
-    run.insert(run.end(), {"r8=4", "r2=255", "r1=255", "r13=208", "r8=0"});
+    // The writes past the block go to the next block's start (2000h).
+    run.insert(run.end(), {"r8=0", "r2=255", "r1=255", "r13=208", "r8=0"});
     run.insert(run.end(), pass.begin(), pass.end());
-    run.insert(run.end(), {"r8=4", "r2=255", "r1=255", "r13=196"});
+    run.insert(run.end(), {"r8=0", "r2=255", "r1=255", "r13=196"});
     EXPECT_TRUE(HasRun(steps, run)) << Join(steps);
     for (std::uint32_t w = 0x1000; w <= 0x1003; ++w) EXPECT_EQ(ChipWord(w), Pattern(w)) << w;
 }

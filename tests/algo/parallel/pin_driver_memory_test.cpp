@@ -230,5 +230,21 @@ TEST_F(PinDriverRuns, TheClockRegistersVerifyAndReadAsTheyAre) {
     }
 }
 
+// The RAM read in blocks of 256 cells from a range's first cell: a range
+// that starts inside a bank reads the cells past the next bank's start
+// there, not in the bank it began in.
+TEST_F(PinDriverRuns, ABlockReadAcrossABankReadsTheNextBank) {
+    for (int model : {0, 4}) {
+        UseDevice("DS1386-32", model);
+        for (std::uint32_t a = 0x100; a < 0x300; ++a) Chip()[a] = static_cast<std::uint8_t>(a ^ (a >> 8) ^ 0xA5);
+        Range(0x180, 0x27F);
+        for (std::uint32_t a = 0x180; a <= 0x27F; ++a) SetBufByte(a, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0x180; a <= 0x27F; ++a)
+            ASSERT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a ^ (a >> 8) ^ 0xA5)) << "model " << model << " at " << a;
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test
