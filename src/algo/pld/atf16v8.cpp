@@ -41,6 +41,7 @@
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -446,27 +447,12 @@ int SecAtf16V8C_243() { return SecurityEntry(243); }
 int SecAtf20V8B_229() { return SecurityEntry(229); }
 
 void RegisterAtf16V8() {
-    struct Entries {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    constexpr Entries kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {228, RdAtf16V8B_228, PgmAtf16V8B_228, EraAtf16V8B_228, SecAtf16V8B_228},
         {243, RdAtf16V8C_243, PgmAtf16V8C_243, EraAtf16V8C_243, SecAtf16V8C_243},
         {229, RdAtf20V8B_229, PgmAtf20V8B_229, EraAtf20V8B_229, SecAtf20V8B_229},
     };
-    for (const Entries& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries);
 }
 
 }  // namespace fennick

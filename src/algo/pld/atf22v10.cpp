@@ -37,6 +37,7 @@
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -372,26 +373,11 @@ int SecAtf22V10B_230() { return SecurityEntry(230); }
 int SecAtf22V10C_247() { return SecurityEntry(247); }
 
 void RegisterAtf22V10() {
-    struct Entries {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    constexpr Entries kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {230, RdAtf22V10B_230, PgmAtf22V10B_230, EraAtf22V10B_230, SecAtf22V10B_230},
         {247, RdAtf22V10C_247, PgmAtf22V10C_247, EraAtf22V10C_247, SecAtf22V10C_247},
     };
-    for (const Entries& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries);
 }
 
 }  // namespace fennick

@@ -20,6 +20,7 @@
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -383,27 +384,12 @@ int SecEePld_203() { return Security(k203); }
 std::span<const EeSection> EeRowColumnSections(int algo, int subAlgo1) { return SectionsOf(algo, subAlgo1); }
 
 void RegisterEeRowColumnPlds() {
-    struct Entry {
-        int algo;
-        int (*rd)(int);
-        int (*pgm)();
-        int (*era)();
-        int (*sec)();
-    };
-    constexpr Entry kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {k201, RdEePld_201, PgmEePld_201, EraEePld_201, SecEePld_201},
         {k202, RdEePld_202, PgmEePld_202, EraEePld_202, SecEePld_202},
         {k203, RdEePld_203, PgmEePld_203, EraEePld_203, SecEePld_203},
     };
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.rd;
-        r.Program = e.pgm;
-        r.Erase = e.era;
-        r.Security = e.sec;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries);
 }
 
 }  // namespace fennick

@@ -4,7 +4,7 @@
 
 namespace fennick {
 
-void AddFuseMapRecords(std::span<const FuseMapRecord> records) {
+void AddFuseMapRecords(std::span<const FuseMapRecord> records, AlgoTableId table) {
     for (const FuseMapRecord& e : records) {
         AlgoRecord r;
         r.Group = 99;
@@ -12,7 +12,7 @@ void AddFuseMapRecords(std::span<const FuseMapRecord> records) {
         r.Program = e.program;
         if (e.erase) r.Erase = e.erase;
         if (e.security) r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
+        AddAlgoRecord(table, e.algo, r);
     }
 }
 

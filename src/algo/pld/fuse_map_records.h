@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "engine/algo_registry.h"
+
 namespace fennick {
 
 // An erasable part: a null routine is an operation it lacks.
@@ -24,8 +26,9 @@ struct OneTimeRecord {
     int (*security)();  // null: the part has no security fuse
 };
 
-// Each added to the main table.
-void AddFuseMapRecords(std::span<const FuseMapRecord> records);
+// Added to the main table, or to the table given.
+void AddFuseMapRecords(std::span<const FuseMapRecord> records, AlgoTableId table = AlgoTableId::Main);
+// Added to the main table.
 void AddOneTimeRecords(std::span<const OneTimeRecord> records);
 
 }  // namespace fennick

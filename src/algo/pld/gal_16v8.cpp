@@ -45,6 +45,7 @@
 #include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -590,28 +591,13 @@ int EraGal_233() { return EraGal(233); }
 int SecGal_233() { return SecGal(233); }
 
 void RegisterGal16V8() {
-    struct Entries {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    constexpr Entries kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {219, RdGal_219, PgmGal_219, EraGal_219, SecGal_219},
         {220, RdGal_220, PgmGal_220, EraGal_220, SecGal_220},
         {232, RdGal_232, PgmGal_232, EraGal_232, SecGal_232},
         {233, RdGal_233, PgmGal_233, EraGal_233, SecGal_233},
     };
-    for (const Entries& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries);
 }
 
 }  // namespace fennick

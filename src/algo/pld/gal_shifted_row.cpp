@@ -47,6 +47,7 @@
 #include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -769,27 +770,12 @@ int SecGal_234() { return SecGalShifted(234); }
 }  // namespace
 
 void RegisterGalShiftedRow() {
-    struct Entries {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    constexpr Entries kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {224, RdGal_224, PgmGal_224, EraGal_224, SecGal_224}, {221, RdGal_221, PgmGal_221, EraGal_221, SecGal_221},
         {222, RdGal_222, PgmGal_222, EraGal_222, SecGal_222}, {227, RdGal_227, PgmGal_227, EraGal_227, SecGal_227},
         {234, RdGal_234, PgmGal_234, EraGal_234, SecGal_234}, {226, RdGal_226, PgmGal_226, EraGal_226, SecGal_226},
     };
-    for (const Entries& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries);
 }
 
 }  // namespace fennick

@@ -41,6 +41,7 @@
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/supply_sequences.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -629,28 +630,13 @@ int EraGang_247() { return Erase22(247); }
 int SecGang_247() { return Security22(247); }
 
 void RegisterGangAtfSpld() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    constexpr Entry kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {228, RdGang_228, PgmGang_228, EraGang_228, SecGang_228},
         {243, RdGang_243, PgmGang_243, EraGang_243, SecGang_243},
         {230, RdGang_230, PgmGang_230, EraGang_230, SecGang_230},
         {247, RdGang_247, PgmGang_247, EraGang_247, SecGang_247},
     };
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::M3, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries, AlgoTableId::M3);
 }
 
 }  // namespace fennick

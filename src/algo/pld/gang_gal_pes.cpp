@@ -38,6 +38,7 @@
 #include "hw/hw_func.h"
 #include "hw/supply_sequences.h"
 #include "hw/pin_groups.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -767,28 +768,13 @@ int EraGangPes_224() { return EraseEntry22(224); }
 int SecGangPes_224() { return SecurityEntry22(224); }
 
 void RegisterGangGalPes() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    constexpr Entry kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {232, RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232},
         {219, RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219},
         {234, RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234},
         {224, RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224},
     };
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::M3, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries, AlgoTableId::M3);
 }
 
 }  // namespace fennick

@@ -32,6 +32,7 @@
 #include "hw/pin_groups.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_queue.h"
+#include "algo/pld/fuse_map_records.h"
 
 namespace fennick {
 namespace {
@@ -1209,28 +1210,13 @@ int SecSerRow_210() {
 }
 
 void RegisterOutputBlockRows() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*security)();
-    };
-    static constexpr Entry kEntries[] = {
+    static constexpr FuseMapRecord kEntries[] = {
         {209, RdSerRow_209, PgmSerRow_209, EraSerRow_209, SecSerRow_209},
         {240, RdSerRow_240, PgmSerRow_240, EraSerRow_240, SecSerRow_240},
         {393, RdSerRow_393, PgmSerRow_393, EraSerRow_393, SecSerRow_393},
         {210, RdSerRow_210, PgmSerRow_210, EraSerRow_210, SecSerRow_210},
     };
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Security = e.security;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddFuseMapRecords(kEntries);
 }
 
 }  // namespace fennick
