@@ -577,25 +577,13 @@ int RdGal_219(int type) { return RdGal(219, type); }
 int PgmGal_219() { return PgmGal(219); }
 int EraGal_219() { return EraGal(219); }
 int SecGal_219() { return SecGal(219); }
-int RdGal_220(int type) { return RdGal(220, type); }
-int PgmGal_220() { return PgmGal(220); }
-int EraGal_220() { return EraGal(220); }
-int SecGal_220() { return SecGal(220); }
-int RdGal_232(int type) { return RdGal(232, type); }
-int PgmGal_232() { return PgmGal(232); }
-int EraGal_232() { return EraGal(232); }
-int SecGal_232() { return SecGal(232); }
-int RdGal_233(int type) { return RdGal(233, type); }
-int PgmGal_233() { return PgmGal(233); }
-int EraGal_233() { return EraGal(233); }
-int SecGal_233() { return SecGal(233); }
 
 void RegisterGal16V8() {
     static constexpr FuseMapRecord kEntries[] = {
         {219, RdGal_219, PgmGal_219, EraGal_219, SecGal_219},
-        {220, RdGal_220, PgmGal_220, EraGal_220, SecGal_220},
-        {232, RdGal_232, PgmGal_232, EraGal_232, SecGal_232},
-        {233, RdGal_233, PgmGal_233, EraGal_233, SecGal_233},
+        {220, RdGalOf<220>, PgmGalOf<220>, EraGalOf<220>, SecGalOf<220>},
+        {232, RdGalOf<232>, PgmGalOf<232>, EraGalOf<232>, SecGalOf<232>},
+        {233, RdGalOf<233>, PgmGalOf<233>, EraGalOf<233>, SecGalOf<233>},
     };
     AddFuseMapRecords(kEntries);
 }

@@ -9,23 +9,28 @@ int PgmGal(int algo);
 int EraGal(int algo);
 int SecGal(int algo);
 
-// Each record's own entries.
+// Record 219's own entries; records 220, 232 and 233 enter the same
+// routines with their own number.
 int RdGal_219(int type);
 int PgmGal_219();
 int EraGal_219();
 int SecGal_219();
-int RdGal_220(int type);
-int PgmGal_220();
-int EraGal_220();
-int SecGal_220();
-int RdGal_232(int type);
-int PgmGal_232();
-int EraGal_232();
-int SecGal_232();
-int RdGal_233(int type);
-int PgmGal_233();
-int EraGal_233();
-int SecGal_233();
+template <int Algo>
+int RdGalOf(int type) {
+    return RdGal(Algo, type);
+}
+template <int Algo>
+int PgmGalOf() {
+    return PgmGal(Algo);
+}
+template <int Algo>
+int EraGalOf() {
+    return EraGal(Algo);
+}
+template <int Algo>
+int SecGalOf() {
+    return SecGal(Algo);
+}
 
 void RegisterGal16V8();
 
