@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/progress.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
@@ -602,7 +603,9 @@ int Era507() {
     return 1;
 }
 
-int Option507() { return ShowDevOptionOf(kAlgoIntelUsbBufferFlashOtp); }
+// The program-option dialog, from which the sector-protection dialog opens
+// (as on the bus engine's record).
+int Option507() { return Svc().ShowPgmOption ? Svc().ShowPgmOption() : kNotAvailable; }
 
 }  // namespace
 
