@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -186,42 +187,62 @@ TEST_F(SectorProtection, ThePpbFlashTakesTheRoutinesOfItsProgrammer) {
 }
 
 // The dialog shows its own English texts in every language; only the caption
-// font changes. In each language's font every button caption, group title
-// and list cell fits, with and without the override choice (algorithm 55,
-// and 78 with its one-time lockout); with FENNICK_SHOTS set the pictures
-// are kept.
+// font changes. In each language's font every button caption, group title,
+// label and list cell fits, with and without the override choice (algorithm
+// 55, and 78 with its one-time lockout), and in the USB models' own forms:
+// the protection-register group of algorithm 507 and the block-lock twin of
+// algorithm 26 (with a listed sub-algorithm); with FENNICK_SHOTS set the
+// pictures are kept.
 TEST_F(SectorProtection, ItsTextsFitInEachLanguagesFont) {
-    std::vector<std::tuple<int, int, int>> cases;
-    for (const auto& [algo, sub1] : {std::pair{72, 0}, std::pair{55, 0}, std::pair{78, 1}})
-        for (int lang : {1, 2, 3}) cases.emplace_back(algo, sub1, lang);
-    for (const auto& [algo, sub1, lang] : cases) {
-        SCOPED_TRACE(std::to_string(algo) + " " + std::to_string(lang));
-        CurDevEntry.Algo = static_cast<std::uint16_t>(algo);
-        CurDev.Algo = static_cast<std::uint32_t>(algo);
-        SubAlgo1 = static_cast<std::uint8_t>(sub1);
-        SetLangId(lang);
-        SecProtDialog d(false);
-        d.show();
-        QApplication::processEvents();
-        for (QPushButton* b : d.findChildren<QPushButton*>()) {
-            if (!b->isVisible()) continue;
-            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
-                << b->objectName().toStdString();
+    struct Case {
+        int algo, sub1;
+        bool blockLock;
+    };
+    OptActions().BlockAddrTblM28W = [](int) { return std::vector<std::uint32_t>{0, 1, 2, 8, 0x100, 0x200}; };
+    for (const Case c : {Case{72, 0, false}, Case{55, 0, false}, Case{78, 1, false}, Case{507, 0, false},
+                         Case{26, 0, true}})
+        for (int lang : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(c.algo) + " " + std::to_string(lang));
+            CurDevEntry.Algo = static_cast<std::uint16_t>(c.algo);
+            CurDev.Algo = static_cast<std::uint32_t>(c.algo);
+            SubAlgo1 = static_cast<std::uint8_t>(c.sub1);
+            SubAlgo = c.blockLock ? 10 : 0;
+            SetLangId(lang);
+            SecProtDialog d(c.blockLock);
+            d.show();
+            QApplication::processEvents();
+            for (QPushButton* b : d.findChildren<QPushButton*>()) {
+                if (!b->isVisible()) continue;
+                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
+                    << b->objectName().toStdString();
+            }
+            for (QGroupBox* g : d.findChildren<QGroupBox*>()) {
+                if (!g->isVisible()) continue;
+                EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title().remove('&')))
+                    << g->title().toStdString();
+            }
+            int labels = 0;
+            for (QLabel* l : d.findChildren<QLabel*>()) {
+                if (!l->isVisible()) continue;
+                ++labels;
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+            }
+            // The register group and its four edits show for algorithm 507 only.
+            EXPECT_EQ(labels, c.algo == 507 ? 4 : 0);
+            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+                if (!e->isVisible()) continue;
+                EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance("FFFF")) << e->text().toStdString();
+            }
+            QTreeWidget* list = d.List();
+            ASSERT_GT(list->topLevelItemCount(), 0);
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int col = 0; col < list->columnCount(); ++col)
+                    EXPECT_GE(list->columnWidth(col),
+                              list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(col)))
+                        << i << "/" << col;
+            if (const char* dir = std::getenv("FENNICK_SHOTS"))
+                d.grab().save(QString("%1/sector-protection-%2-%3.png").arg(dir).arg(c.algo).arg(lang));
         }
-        for (QGroupBox* g : d.findChildren<QGroupBox*>()) {
-            if (!g->isVisible()) continue;
-            EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title().remove('&')))
-                << g->title().toStdString();
-        }
-        QTreeWidget* list = d.List();
-        ASSERT_GT(list->topLevelItemCount(), 0);
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            for (int c = 0; c < list->columnCount(); ++c)
-                EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(c)))
-                    << i << "/" << c;
-        if (const char* dir = std::getenv("FENNICK_SHOTS"))
-            d.grab().save(QString("%1/sector-protection-%2-%3.png").arg(dir).arg(algo).arg(lang));
-    }
     SetLangId(1);
 }
 
