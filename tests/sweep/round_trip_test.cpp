@@ -142,6 +142,7 @@ constexpr TripRow kRows[] = {
     {"SST37VF040", 8, 0x8000, 0, 0x70000},
     // Boot-block flash on the bus engine.
     {"SST39SF040", 8, 0x8000},
+    {"SST39SF020A", 9, 0x8000, 0, 0x38000},  // the second bus-engine model, to the top
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
     {"W39L040", 8, 0x8000},
     {"FLASH8-BP040", 8, 0x8000},  // the stand-in with the end-block protection
