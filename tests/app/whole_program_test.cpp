@@ -732,6 +732,15 @@ bool Generic16PushedOutCell(std::size_t a) { return a >= 2044u * 0x4000u; }
 constexpr std::size_t kComboNorBytes = 0x800000, kComboBytes = kComboNorBytes + 1024 * 0x4000;
 int ComboNorCell(std::size_t a) { return a >= 0x10000 && a < kComboNorBytes - 0x10000 ? 0xFF : -1; }
 
+// The larger flash parts on the programmer bus hold the pattern in their
+// first 128 KB only: the rest stays blank, which takes no programming, while
+// erase, blank check, verify and read still walk the whole part.
+int First128KCell(std::size_t a) { return a >= 0x20000 ? 0xFF : -1; }
+// The upper-half byte flash record programs and reads 40000h-7FFFFh only:
+// below, the file keeps the 00h it was read into and the chip stays erased.
+int LowerHalfCell(std::size_t a) { return a < 0x40000 ? 0x00 : -1; }
+int LowerHalfChipCell(std::size_t a) { return a < 0x40000 ? 0xFF : -1; }
+
 // The serial NAND's file: pages of 2048 data and 128 spare bytes, 64 pages a
 // block. The first spare byte of a block's first page is its bad-block mark:
 // the file keeps it FFh (a good block), as a read gives it back.
@@ -907,6 +916,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     {7, "2xLH28F640BF", 0x1000000, true},   // two-bank buffered-command flash
     {7, "S71GL032N", 0x400000, true},       // JEDEC dies behind chip enables of their own
     {6, "FLASH-8M-72PIN", 0x800000, true},  // 72-pin word-wide command-set flash
+    // The address-multiplexed logic of the USB models: the 5555h/2AAAh command
+    // set and the 40h / 20h-D0h one.
+    {6, "SST49LF004A", 0x80000, true},
+    {6, "82802AB", 0x80000, true},
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},              // fuse PROM
     {0, "M27C1024", 0x20000, false},         // word-wide EPROM
@@ -926,6 +939,33 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "PA28F800B5-B", 0x100000, true},     // boot-block command-set flash
     {0, "28F320W30B(EFP)", 0x400000, true},  // command-set flash in its factory mode, unlocked by list
     {0, "MX29F1610AMC", 0x200000, true},     // page-program flash through the write FIFO, in byte mode
+    // The bus-register records of the parallel-port models, one part each.
+    {0, "27513(BUS)", 0x10000, false},       // EPROM of 16 KB pages behind a page latch
+    {0, "Am29F010B(SP)", 0x20000, true},     // JEDEC byte flash with 12 V sector protection
+    {0, "Am29F010B(BUS)", 0x20000, true},    // JEDEC byte flash
+    {.model = 0, .device = "Am29F040B(HI)", .size = 0x80000, .erasable = true, .fixedCell = &LowerHalfCell,
+     .chipCell = &LowerHalfChipCell},  // JEDEC byte flash, its upper half
+    {.model = 0, .device = "Am29F400BB(BUS)", .size = 0x80000, .erasable = true},  // word flash, one die of three
+    {.model = 0, .device = "S29JL032H(BUS)", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "MX29F1615(BUS)", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "MX29F1600(REG)", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {0, "TMS28F210", 0x20000, true},          // Intel word flash, zeroed before the erase walk
+    {0, "TMS28F210(SECTOR)", 0x20000, true},  // the same with sector erase
+    {.model = 0, .device = "28F160S5", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "LH28F800SU", .size = 0x100000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "28F160C3T", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "28F320W30B", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
+    // Two dies of block-lock flash: for this maker the record erases each die
+    // whole with 30h D0h, a command these dies do not have, so the user
+    // leaves Erase out of Auto (the chip comes blank).
+    {.model = 0, .device = "2x28F320C3B", .size = 0x800000, .erasable = false, .autoOff = 0x0020,
+     .fixedCell = &First128KCell},
+    {.model = 0, .device = "28F640J3", .size = 0x800000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "28F128J3", .size = 0x1000000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "LH28F160BJE", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 3, .device = "LH28F160BJE", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {0, "82802AB", 0x80000, true},            // flash with its address latched in two steps
+    {0, "SST49LF002A(BUS)", 0x40000, true},   // latched-address flash with boot-block lockout
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash
