@@ -284,6 +284,7 @@ struct ProtectRow {
 OptionFormDesc DescribeAT89C5x() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptAT89C5x1";
     const Items four{"Lock Bit 1", "Lock Bit 1,2", "Lock Bit 1,2,3", "None"};
     d.fields.push_back(
         Radio("Protect", Store::Settings(svAT89Protect2), {"Lock Bit 1", "Lock Bit 1,2", "None"}, {}, AlgoIs({106})));

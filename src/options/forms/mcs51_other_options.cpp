@@ -132,6 +132,7 @@ OptionFormDesc DescribeOptMPC89x51() {
 OptionFormDesc DescribeOpt99C52() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOpt99C52";
     d.fields.push_back(
         Radio("Security Mode", Store::Settings(sv99C5xSecMode),
               // "&&" shows one ampersand on a radio button.
