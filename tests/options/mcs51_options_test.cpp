@@ -387,7 +387,9 @@ TEST_F(Mcs51Options, DialogsCarryTheirClassNames) {
     const std::pair<std::uint32_t, const char*> rows[] = {
         {105, "TOptAT89C5x1"}, {106, "TOptAT89C5x1"},   {178, "TOptAT89C5x1"},   {187, "TOptAT89C5x1"},
         {126, "TOptAT89C5x1"}, {168, "TFormOpt99C52"},  {118, "TFormOpt89CSST"}, {331, "TFormOpt89CSST"},
-        {149, "TOptAll"},      {334, "TOptAll"},
+        {149, "TOptAll"},      {334, "TOptAll"},        {108, "TOptW78E5x1"},    {122, "TOptW78E5x1"},
+        {192, "TOpt89C51Rx1"}, {188, "TOpt89C51Rx1"},   {189, "TFormOpt87c76x"}, {346, "TFormOptP89LPC9xx"},
+        {329, "TFormOptP89LPC9xx"}, {514, "TFormOpt89C51RE2"},
     };
     for (const auto& [algo, name] : rows)
         Open(algo, [name](QDialog& d) { EXPECT_EQ(d.objectName().toStdString(), name); });

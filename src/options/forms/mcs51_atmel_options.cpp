@@ -157,6 +157,7 @@ std::uint8_t Re2Byte(const std::vector<std::uint32_t>& v, std::size_t first, std
 OptionFormDesc DescribeOpt89C51RE2() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOpt89C51RE2";
     auto addByte = [&d](SvField<std::uint8_t> field, const char* const names[8], std::uint8_t unused,
                         const char* group) {
         for (int bit = 7; bit >= 0; --bit) {

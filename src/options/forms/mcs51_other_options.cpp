@@ -23,6 +23,7 @@ Rule W78Row(int bit) {
 OptionFormDesc DescribeOptW78E5x() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptW78E5x1";
     Store opt = Store::Settings(svW7xE5xx);
     const Items enDis{"Enable[0]", "Disable[1]"};
     struct Row {
