@@ -490,6 +490,62 @@ TEST_P(BufStep, EachPassTakesTheLanesBytes) {
     EXPECT_EQ(Run(kCmdVerify), -1);
 }
 
+// A range that starts inside a 256-byte block above the first one: the
+// high address goes out at its first cell, so every byte lands at its own
+// address (none in the first block, where a stale high byte would put it),
+// Verify agrees and Read brings the range back, on the records whose high
+// byte once followed only the blocks' starts.
+class HighAddress : public FamilyBench, public ::testing::WithParamInterface<StepRow> {};
+
+TEST_P(HighAddress, ARangeInsideABlockLandsAtItsOwnAddresses) {
+    const StepRow row = GetParam();
+    const DeviceEntry* dev = FindDeviceOn(row.name, row.model);
+    ASSERT_NE(dev, nullptr) << row.name;
+    ASSERT_TRUE(Use(*dev, row.model)) << ui.LogText();
+    const int sockets = row.model == kModel ? 2 : 1;
+    GangIdx = sockets - 1;
+    svEncMode.Set(0);
+    svSecMode.Set(0);
+    SetDevRange();
+    ChipStart = 0x0734;
+    ChipEnd = 0x0834;
+    BufStart = ChipStart;
+    BufEnd = ChipEnd;
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 5 + 0x21));
+    if (CurDev.OpFlags & kOpErase) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    } else {
+        for (int n = 0; n < sockets; ++n) {
+            auto& chip = board->Sock(n).chip->Array();
+            std::fill(chip.begin(), chip.end(), 0xFF);
+        }
+    }
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (int n = 0; n < sockets; ++n) {
+        const auto& chip = board->Sock(n).chip->Array();
+        for (std::uint32_t a = 0; a < 0x0900; ++a) {
+            const std::uint8_t want = a >= ChipStart && a <= ChipEnd ? GetBufByte(a) : 0xFF;
+            ASSERT_EQ(chip[a], want) << "socket " << n << " cell " << a;
+        }
+    }
+    FillBuf(ChipStart, ChipEnd, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a)
+        ASSERT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 5 + 0x21)) << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HighAddress,
+                         ::testing::Values(StepRow{"P89C51RB2", 3}, StepRow{"99C52", 3}, StepRow{"99C58", 3},
+                                           StepRow{"P89C51", 0}, StepRow{"P89C51", 4}, StepRow{"SST89C54", 0},
+                                           StepRow{"SST89C54", 4}, StepRow{"P51XAG49", 0}, StepRow{"IS89C51", 0},
+                                           StepRow{"IS89C51", 4}, StepRow{"W78E-RST-8K", 0}),
+                         [](const auto& info) {
+                             std::string n(info.param.name);
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n + "_model" + std::to_string(info.param.model);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Records, BufStep,
                          ::testing::Values(StepRow{"AT89S51", 3}, StepRow{"P89C51RB2", 3}, StepRow{"AT89C51", 3},
                                            StepRow{"AT89C2051", 3}, StepRow{"OTP51-LATCH-DIP40", 3},
