@@ -1173,6 +1173,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "EPROM48-4K", .size = 0x1000, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "W78E-RST-8K", .size = 0x2000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "OTP51-LATCH-PLCC44", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
+    // Its DIP40 twin, whose record strobes reads on P2.7, on a parallel-port model.
+    {.model = 0, .device = "OTP51-LATCH-DIP40", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "FLASH51-CMD", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "T89C51RD2", .size = 0x10000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "P87C51MB2", .size = 0x10000, .erasable = false, .autoOff = 0x0040},
@@ -1381,6 +1383,56 @@ TEST(EightSocketWindowRun, ABadChipFailsItsOwnSocketInTheStepAndEndsTheRun) {
     EXPECT_TRUE(HasLine(counters, " Success : 0")) << ReadText(report);
     EXPECT_TRUE(HasLine(counters, " Failure : 8")) << ReadText(report);
     EXPECT_TRUE(HasLine(counters, " Total   : 8")) << ReadText(report);
+}
+
+// The eight-socket programmer with all eight sockets filled, from the main
+// window: select, load, Auto (erase, blank check, program, verify and the
+// security step, every socket at once, the checks reported per socket),
+// Read, save:
+// the saved file is the loaded one and every socket's chip holds it.
+TEST(EightSocketWindowRun, AllEightSocketsTakeTheFileAndItReadsBack) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    ASSERT_TRUE(StoreModel(run, 3));
+    {
+        std::fstream cfg((run.ProgramFolder() / "fq.cfg").string(), std::ios::in | std::ios::out | std::ios::binary);
+        cfg.seekp(svMirrorGangIdx.offset);
+        cfg.put(7);  // eight sockets
+        ASSERT_TRUE(cfg);
+    }
+    std::string image(0x1000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(FilePattern(i));
+    const std::string in = run.dir.File("in.bin"), blank = run.dir.File("blank.bin"), out = run.dir.File("out.bin"),
+                      log = run.dir.File("log.txt"), report = run.dir.File("report.txt");
+    WriteText(in, image);
+    WriteText(blank, std::string(image.size(), '\0'));
+    bool ok = false;
+    const std::string output = run.Run("SmSelect AT89C51\nSmLoad " + in + "\nSmAuto\nSmLoad " + blank +
+                                           "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmLogSave " +
+                                           report + "\nSmExit\n",
+                                       &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log)), counters = Lines(ReadText(report));
+    // Erase and Program write every socket at once; the checks name each socket.
+    for (const char* step : {"Erase ok.", "Program ok.", "Protect ok.", "Read ok."})
+        EXPECT_TRUE(HasLine(lines, step)) << step << "\n" << ReadText(log);
+    for (int socket = 1; socket <= 8; ++socket)
+        for (const char* step : {"Blank check ok.", "Verification ok."})
+            EXPECT_TRUE(HasLine(lines, "Socket" + std::to_string(socket) + " " + step))
+                << socket << " " << step << "\n" << ReadText(log);
+    EXPECT_TRUE(HasLine(counters, " Success : 8")) << ReadText(report);
+    const std::string saved = ReadText(out);
+    EXPECT_TRUE(saved == image) << "the saved file differs at byte " << FirstDifference(saved, image) << "\n"
+                                << ReadText(log);
+    for (int socket = 0; socket < 8; ++socket) {
+        const std::string name = socket ? "AT89C51." + std::to_string(socket) + ".bin" : "AT89C51.bin";
+        std::string chip = ReadText(run.SimFolder() + "/" + name);
+        if (chip.size() > image.size()) chip.resize(image.size());
+        EXPECT_TRUE(chip == image) << "socket " << socket + 1 << "'s chip differs at byte "
+                                   << FirstDifference(chip, image);
+    }
 }
 
 // A RAM from the main window: select it and run the RAM test, which writes

@@ -379,6 +379,31 @@ TEST_F(Mcs51Options, At89c5xProtectByAlgorithm) {
     EXPECT_EQ(svAT89Protect.Get(), 0);
 }
 
+// The dialogs carry their class names as object names, one for every
+// algorithm that opens them; the EAM box of the catch-all dialog stores its
+// own byte.
+TEST_F(Mcs51Options, DialogsCarryTheirClassNames) {
+    RegisterBuiltInOptionDialogs();
+    const std::pair<std::uint32_t, const char*> rows[] = {
+        {105, "TOptAT89C5x1"}, {106, "TOptAT89C5x1"},   {178, "TOptAT89C5x1"},   {187, "TOptAT89C5x1"},
+        {126, "TOptAT89C5x1"}, {168, "TFormOpt99C52"},  {118, "TFormOpt89CSST"}, {331, "TFormOpt89CSST"},
+        {149, "TOptAll"},      {334, "TOptAll"},        {108, "TOptW78E5x1"},    {122, "TOptW78E5x1"},
+        {192, "TOpt89C51Rx1"}, {188, "TOpt89C51Rx1"},   {189, "TFormOpt87c76x"}, {346, "TFormOptP89LPC9xx"},
+        {329, "TFormOptP89LPC9xx"}, {514, "TFormOpt89C51RE2"},
+    };
+    for (const auto& [algo, name] : rows)
+        Open(algo, [name](QDialog& d) { EXPECT_EQ(d.objectName().toStdString(), name); });
+    svP87C51Mx2Eam.Set(0);
+    Open(149, [](QDialog& d) {
+        auto* eam = d.findChild<QCheckBox*>();
+        ASSERT_NE(eam, nullptr);
+        EXPECT_EQ(eam->text(), "EAM BIT");
+        eam->click();
+        Ok(d);
+    });
+    EXPECT_EQ(svP87C51Mx2Eam.Get(), 1);
+}
+
 // 87C76x configuration bytes in the device buffer.
 TEST_F(Mcs51Options, Lpc76xConfigurationBytes) {
     QTemporaryDir dir;

@@ -308,7 +308,7 @@ int Era89C51Rx2Gang_192() {
 }
 
 int Sec89C51Rx2Gang_192() {
-    const int level = svRxSecMode.Get();
+    const int level = svRx2SecMode.Get();
     if (level == kSecNone) return 1;
     GangBegin();
     if (level < 0 || level > kSecNone) {

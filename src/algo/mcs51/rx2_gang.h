@@ -5,9 +5,15 @@
 // the status, boot vector and clock bytes that Read reports.
 #pragma once
 
+#include "core/sv_fields.h"
+
 namespace fennick {
 
 inline constexpr int kAlgoRx2Gang = 192;
+
+// The security level this record programs: the single-socket record's field
+// (0 lock bit 1, 1 bits 1-2, 2 bits 1-3, 3 none), under this record's name.
+inline constexpr auto svRx2SecMode = svRxSecMode;
 
 void RegisterRx2Gang();
 

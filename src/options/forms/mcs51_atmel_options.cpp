@@ -157,6 +157,7 @@ std::uint8_t Re2Byte(const std::vector<std::uint32_t>& v, std::size_t first, std
 OptionFormDesc DescribeOpt89C51RE2() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOpt89C51RE2";
     auto addByte = [&d](SvField<std::uint8_t> field, const char* const names[8], std::uint8_t unused,
                         const char* group) {
         for (int bit = 7; bit >= 0; --bit) {
@@ -284,6 +285,7 @@ struct ProtectRow {
 OptionFormDesc DescribeAT89C5x() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptAT89C5x1";
     const Items four{"Lock Bit 1", "Lock Bit 1,2", "Lock Bit 1,2,3", "None"};
     d.fields.push_back(
         Radio("Protect", Store::Settings(svAT89Protect2), {"Lock Bit 1", "Lock Bit 1,2", "None"}, {}, AlgoIs({106})));

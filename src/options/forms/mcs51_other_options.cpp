@@ -23,6 +23,7 @@ Rule W78Row(int bit) {
 OptionFormDesc DescribeOptW78E5x() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptW78E5x1";
     Store opt = Store::Settings(svW7xE5xx);
     const Items enDis{"Enable[0]", "Disable[1]"};
     struct Row {
@@ -132,6 +133,7 @@ OptionFormDesc DescribeOptMPC89x51() {
 OptionFormDesc DescribeOpt99C52() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOpt99C52";
     d.fields.push_back(
         Radio("Security Mode", Store::Settings(sv99C5xSecMode),
               // "&&" shows one ampersand on a radio button.

@@ -26,6 +26,7 @@ void AddClock(OptionFormDesc& d, Store store, const std::string& group, Rule sho
 OptionFormDesc DescribeOpt89C51Rx() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOpt89C51Rx1";
     const std::string group = "Option";
     Rule a192 = AlgoIs({192}), a188 = AlgoIs({188}), a377 = AlgoIs({377}), a459 = AlgoIs({459});
     d.fields.push_back(Choice("Security &mode", Store::Settings(svRxSecMode), 0, kSecModes, group, a192));
@@ -60,6 +61,7 @@ constexpr std::uint32_t kUcfg0Addr = 0xFD00, kUcfg1Addr = 0xFD01;
 OptionFormDesc DescribeOpt87C76x() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOpt87c76x";
     Store c0 = Store::Buffer(kUcfg0Addr), c1 = Store::Buffer(kUcfg1Addr);
     d.fields.push_back(Choice("&Watch Dog Timer", c0, 0x80, {"Disable", "Enable"}));
     d.fields.push_back(Choice("&Reset Pin", c0, 0x40, kEnableDisable));
@@ -96,6 +98,7 @@ std::uint8_t UsableSectorBits() { return static_cast<std::uint8_t>(SubAlgo >= 8 
 OptionFormDesc DescribeOpt89LPC9xx() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOptP89LPC9xx";
     d.fields.push_back(Hex("U&CFG1", Store::Settings(svLpc9Ucfg1), 0xFF));
     d.fields.push_back(Hex("UC&FG2", Store::Settings(svLpc9Ucfg2), 0xFF));
     d.fields.push_back(Hex("&Boot Vector", Store::Settings(svLpc9BootVector), 0xFF));

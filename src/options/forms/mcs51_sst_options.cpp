@@ -23,6 +23,7 @@ bool IsSstMfg() { return CurMfgNo == kMfgSst || CurMfgNo == kMfgMicrochip; }
 OptionFormDesc DescribeOpt89CSST() {
     OptionFormDesc d;
     d.caption = MsgText(kMsgSetOption);
+    d.name = "TFormOpt89CSST";
     auto sst = [](std::initializer_list<int> subs) { return Both(IsSstMfg, SubIs(subs)); };
     d.fields.push_back(Radio("&Protect", Store::Settings(svSstProtect),
                              {"&HardLock", "&Block 1 (4KB)Lock", "&SoftLock"}, {}, sst({0})));

@@ -563,12 +563,16 @@ int ShowDevOption(int algo) {
 
 // --- The catch-all dialog -------------------------------------------------------
 
+// The P87C51Mx2 group's "EAM BIT" as the dialog names it; no operation reads it.
+constexpr auto svP87C51Mx2EAM = svP87C51Mx2Eam;
+
 OptionFormDesc DescribeOptAll() {
     auto algo = [](std::uint32_t a) { return [a] { return CurDev.Algo == a; }; };
     const std::vector<std::string> lockBits{"No Lock Bits", "Lock Bit 1", "Lock Bit 1,2", "Lock Bit 1,2 and 3"};
     const std::vector<std::string> onOff{"Disabled", "Enabled"};
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptAll";
     auto field = [](const char* label, Store store, FieldWidget widget, std::vector<std::string> items,
                     const char* group, std::function<bool()> visible) {
         FieldDesc f;
@@ -583,7 +587,7 @@ OptionFormDesc DescribeOptAll() {
     d.fields.push_back(
         field("Security Mode", Store::Settings(svLockBits149), FieldWidget::Radio, lockBits, "", algo(149)));
     d.fields.push_back(
-        field("EAM BIT", Store::Settings(svP87C51Mx2Eam), FieldWidget::Check, {}, "P87C51Mx2", algo(149)));
+        field("EAM BIT", Store::Settings(svP87C51Mx2EAM), FieldWidget::Check, {}, "P87C51Mx2", algo(149)));
     d.fields.push_back(
         field("Security Mode", Store::Settings(svLockBits334), FieldWidget::Radio, lockBits, "", algo(334)));
     d.fields.push_back(field("&Write protection", Store::Settings(svUpd78F92xxWrProt), FieldWidget::Choice, onOff,

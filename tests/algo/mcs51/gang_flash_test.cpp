@@ -299,6 +299,32 @@ TEST_F(GangFlash, Secured99c52EraseClearsTheSecurityFirst) {
     }
 }
 
+// The 99C52 erase of an unsecured chip: the blank check comes first, and a
+// confirmed abort in it ends the erase with 3 before the blind pre-write,
+// the chips untouched and unpowered; without the abort the pre-write (mode
+// 13) follows the check.
+TEST_F(GangFlash, Unsecured99c52EraseStopsBeforeThePrewriteOnAnAbort) {
+    UseGang("99C52", 2);
+    Pattern(0x2000);
+    for (int s = 0; s < 2; ++s) board->Sock(s).chip->Array() = Expected(0x2000);
+    ui.answers.assign(8, true);
+    {
+        StepRecorder rec(*trace);
+        InitOpState();
+        AbortReq = 1;
+        EXPECT_EQ(CurAlgoOps.Erase(), 3);
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_EQ(CountMode(PulsesOf(*trace, {20, 21, 31, 32}), 13), 0);
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(board->Sock(s).chip->Array(), Expected(0x2000)) << s;
+    }
+    StepRecorder rec(*trace);
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    const auto pulses = PulsesOf(*trace, {20, 21, 31, 32});
+    ASSERT_FALSE(pulses.empty());
+    EXPECT_EQ(pulses.front().mode, 13);
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(board->Sock(s).chip->Array(), std::vector<std::uint8_t>(0x2000, 0xFF)) << s;
+}
+
 // 99C52 on four sockets: a chip that cannot take a byte (a bit already 0)
 // fails its own socket after the four program and verify passes; the other
 // chips are verified to the end and hold the image.

@@ -433,6 +433,130 @@ TEST_F(Mcs51Gang, WatchdogBitAndTheSingleLockLevel) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
+// BufStep: with the odd half of a split buffer each record programs,
+// verifies and reads every other buffer byte (the lane's), in every socket,
+// and leaves the other lane alone. The records that once advanced the
+// buffer by 1 in one of these passes, on each programmer kind they run on.
+struct StepRow {
+    const char* name;
+    int model;
+};
+class BufStep : public FamilyBench, public ::testing::WithParamInterface<StepRow> {};
+
+TEST_P(BufStep, EachPassTakesTheLanesBytes) {
+    const StepRow row = GetParam();
+    const DeviceEntry* dev = FindDeviceOn(row.name, row.model);
+    ASSERT_NE(dev, nullptr) << row.name;
+    ASSERT_TRUE(Use(*dev, row.model)) << ui.LogText();
+    const int sockets = row.model == kModel ? 2 : 1;
+    GangIdx = sockets - 1;
+    svEncMode.Set(0);
+    svSecMode.Set(0);
+    SplitMode = 2;
+    SetDevRange();
+    ChipStart = 0;
+    ChipEnd = std::min<std::uint32_t>(CurDev.Size, 0x800) - 1;
+    BufStart = 0;
+    BufEnd = 2 * (ChipEnd + 1) - 1;
+    for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, i & 1 ? static_cast<std::uint8_t>(i * 7 + 1) : 0x00);
+    auto lane = [](std::uint32_t a) { return GetBufByte(2 * a + 1); };
+    if (CurDev.OpFlags & kOpErase) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    } else {
+        for (int n = 0; n < sockets; ++n) {
+            auto& chip = board->Sock(n).chip->Array();
+            std::fill(chip.begin(), chip.end(), 0xFF);
+        }
+    }
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (int n = 0; n < sockets; ++n) {
+        const auto& chip = board->Sock(n).chip->Array();
+        for (std::uint32_t a = 0; a <= ChipEnd; ++a) ASSERT_EQ(chip[a], lane(a)) << "socket " << n << " cell " << a;
+        if (ChipEnd + 1 < chip.size()) {
+            EXPECT_EQ(chip[ChipEnd + 1], 0xFF) << "socket " << n;
+        }
+    }
+    const std::vector<std::uint8_t> image(board->Sock(0).chip->Array().begin(),
+                                          board->Sock(0).chip->Array().begin() + ChipEnd + 1);
+    for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, i & 1 ? 0x11 : 0x22);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= ChipEnd; ++a) {
+        ASSERT_EQ(GetBufByte(2 * a + 1), image[a]) << a;
+        ASSERT_EQ(GetBufByte(2 * a), 0x22) << a;
+    }
+    // A cell changed in the last socket fails that socket's verify.
+    board->Sock(sockets - 1).chip->Array()[0x123] ^= 0x01;
+    EXPECT_EQ(Run(kCmdVerify), -1);
+}
+
+// A range that starts inside a 256-byte block above the first one: the
+// high address goes out at its first cell, so every byte lands at its own
+// address (none in the first block, where a stale high byte would put it),
+// Verify agrees and Read brings the range back, on the records whose high
+// byte once followed only the blocks' starts.
+class HighAddress : public FamilyBench, public ::testing::WithParamInterface<StepRow> {};
+
+TEST_P(HighAddress, ARangeInsideABlockLandsAtItsOwnAddresses) {
+    const StepRow row = GetParam();
+    const DeviceEntry* dev = FindDeviceOn(row.name, row.model);
+    ASSERT_NE(dev, nullptr) << row.name;
+    ASSERT_TRUE(Use(*dev, row.model)) << ui.LogText();
+    const int sockets = row.model == kModel ? 2 : 1;
+    GangIdx = sockets - 1;
+    svEncMode.Set(0);
+    svSecMode.Set(0);
+    SetDevRange();
+    ChipStart = 0x0734;
+    ChipEnd = 0x0834;
+    BufStart = ChipStart;
+    BufEnd = ChipEnd;
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 5 + 0x21));
+    if (CurDev.OpFlags & kOpErase) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    } else {
+        for (int n = 0; n < sockets; ++n) {
+            auto& chip = board->Sock(n).chip->Array();
+            std::fill(chip.begin(), chip.end(), 0xFF);
+        }
+    }
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (int n = 0; n < sockets; ++n) {
+        const auto& chip = board->Sock(n).chip->Array();
+        for (std::uint32_t a = 0; a < 0x0900; ++a) {
+            const std::uint8_t want = a >= ChipStart && a <= ChipEnd ? GetBufByte(a) : 0xFF;
+            ASSERT_EQ(chip[a], want) << "socket " << n << " cell " << a;
+        }
+    }
+    FillBuf(ChipStart, ChipEnd, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a)
+        ASSERT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 5 + 0x21)) << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HighAddress,
+                         ::testing::Values(StepRow{"P89C51RB2", 3}, StepRow{"99C52", 3}, StepRow{"99C58", 3},
+                                           StepRow{"P89C51", 0}, StepRow{"P89C51", 4}, StepRow{"SST89C54", 0},
+                                           StepRow{"SST89C54", 4}, StepRow{"P51XAG49", 0}, StepRow{"IS89C51", 0},
+                                           StepRow{"IS89C51", 4}, StepRow{"W78E-RST-8K", 0}),
+                         [](const auto& info) {
+                             std::string n(info.param.name);
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n + "_model" + std::to_string(info.param.model);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Records, BufStep,
+                         ::testing::Values(StepRow{"AT89S51", 3}, StepRow{"P89C51RB2", 3}, StepRow{"AT89C51", 3},
+                                           StepRow{"AT89C2051", 3}, StepRow{"OTP51-LATCH-DIP40", 3},
+                                           StepRow{"OTP51-LATCH-DIP40", 0}, StepRow{"OTP51-LATCH-DIP40", 1},
+                                           StepRow{"99C52", 3}, StepRow{"99C58", 3}),
+                         [](const auto& info) {
+                             std::string n(info.param.name);
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n + "_model" + std::to_string(info.param.model);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Records, Mcs51GangParts,
                          ::testing::Values(GangPart{"87C51", false, true}, GangPart{"P87C51X2", false, true},
                                            GangPart{"8751BH", false, true}, GangPart{"AT89S51", true, true},
