@@ -423,6 +423,11 @@ constexpr TripRow kRows[] = {
     {"82S191", 4, 0, 0, 0, 586, 0x00},
     {"82S147", 8, 0, 0, 0, 586, 0x00},
     {"HM-7648", 4, 0, 0, 0, 585},  // blank all ones
+    // The USB TBP28L22 record on a part that reads 1 when fresh.
+    {"PROM256X8-BLANK1", 4, 0},
+    {"PROM256X8-BLANK1", 5, 0},
+    {"PROM256X8-BLANK1", 6, 0},
+    {"PROM256X8-BLANK1", 8, 0},
     {"WS57C43", 4, 0, 629, 0, 589},  // CMOS one-time PROMs in the bipolar pinouts (blank FFh)
     {"WS57C49", 8, 0, 631, 0, 589},
     {"CY7C276", 0, 0x1000, 311, 0, 301, 0x00},  // 16-bit CMOS PROM with its configuration word
@@ -1484,7 +1489,9 @@ TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
     for (std::uint32_t i = 0; i <= LastBufByte(); ++i) SetBufByte(i, 0x00);
-    const std::uint32_t stuck = row.byteModeWords ? (ChipStart + 0x124) & ~1u : ChipStart + 0x123;
+    // Parts smaller than 0x124 cells take the stuck bit further down.
+    const std::uint32_t off = ChipEnd - ChipStart >= 0x124 ? 0x123 : 0x23;
+    const std::uint32_t stuck = row.byteModeWords ? (ChipStart + off + 1) & ~1u : ChipStart + off;
     faults->stuckBitAddr = row.byteModeWords ? stuck / 2 : stuck;
     faults->stuckBitMask = 0x10;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
