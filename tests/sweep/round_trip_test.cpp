@@ -190,6 +190,11 @@ constexpr TripRow kRows[] = {
     // Intel-command flash in its factory modes (single words, 32-word buffers).
     {"28F320W30B", 8, 0x10000},
     {"28F640W30T", 8, 0x10000, 0, 0x3F0000},
+    // The W30 word mode on the USB models without the bus engine.
+    {"28F320W30B", 5, 0x10000},
+    {"28F640W30T", 6, 0x4000, 0, 0x3F6000},  // into the top parameter blocks
+    {"28F128W30B", 7, 0x10000},
+    {"28F128W30T", 8, 0x10000, 0, 0x7F0000},
     {"28F640P30B", 8, 0x20000},
     {"28F128P30T", 8, 0x20000, 0, 0x7E0000},
     {"28F256P30B", 8, 0x20000},
@@ -424,6 +429,11 @@ constexpr TripRow kRows[] = {
     {"82S191", 4, 0, 0, 0, 586, 0x00},
     {"82S147", 8, 0, 0, 0, 586, 0x00},
     {"HM-7648", 4, 0, 0, 0, 585},  // blank all ones
+    // The USB TBP28L22 record on a part that reads 1 when fresh.
+    {"PROM256X8-BLANK1", 4, 0},
+    {"PROM256X8-BLANK1", 5, 0},
+    {"PROM256X8-BLANK1", 6, 0},
+    {"PROM256X8-BLANK1", 8, 0},
     {"WS57C43", 4, 0, 629, 0, 589},  // CMOS one-time PROMs in the bipolar pinouts (blank FFh)
     {"WS57C49", 8, 0, 631, 0, 589},
     {"CY7C276", 0, 0x1000, 311, 0, 301, 0x00},  // 16-bit CMOS PROM with its configuration word
@@ -499,6 +509,7 @@ constexpr TripRow kRows[] = {
     {"MX29L8100TC", 8, 0x1000},
     {"MX29L3211TC", 6, 0x1000},  // the TSOP48 with OE# on pin 27
     {"MX29F1610BTC", 7, 0x1000},
+    {"MX29F1610ATC", 5, 0x1000},  // the other 48-pin map: CE2 on 25, pin 1 floated, 48 held high
     {"PAGEFLASH42-TSOP40", 4, 0x1000},  // byte-wide, eight data lines
     //
     // ==== NAND flash ====
@@ -1076,6 +1087,8 @@ constexpr TripRow kRows[] = {
     {"STK10C48", 4, 0},
     {"NVSRAM371-SOFTSTORE", 0, 0},
     {"NVSRAM371-TSOP32", 5, 0},
+    {"NVSRAM371-SOIC28", 4, 0},
+    {"NVSRAM371-PLCC32", 6, 0},
     {"SERIAL-FRAME-64K", 8, 0x800},
     {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
     {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
@@ -1298,6 +1311,11 @@ constexpr TripRow kRows[] = {
     // Its two-die package, across the dies' boundary.
     {"2xLH28F160BJE", 0, 0x800, 0, 0xFFC00},
     {"2xLH28F160BJE", 3, 0x800, 0, 0xFFC00},
+    {"FLASH74-3DIE", 0, 0x800, 0, 0x1FFC00},  // from the second die into the third
+    {"FLASH74-3DIE", 3, 0x800, 0, 0xFFC00},
+    // Record 91's die pairs on the USB models, across the die boundary.
+    {"2x28F320C3B", 4, 0x8000, 0, 0x1FC000},
+    {"2x28F640C3BT", 6, 0x8000, 0, 0x3FC000},
     {"MX29F1600(REG)", 3, 0x800},
     // The word-wide FlashFile parts in byte mode on the latch bus: words as
     // two bytes after the two-byte write, and through the page buffer.
@@ -1485,7 +1503,9 @@ TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
     for (std::uint32_t i = 0; i <= LastBufByte(); ++i) SetBufByte(i, 0x00);
-    const std::uint32_t stuck = row.byteModeWords ? (ChipStart + 0x124) & ~1u : ChipStart + 0x123;
+    // Parts smaller than 0x124 cells take the stuck bit further down.
+    const std::uint32_t off = ChipEnd - ChipStart >= 0x124 ? 0x123 : 0x23;
+    const std::uint32_t stuck = row.byteModeWords ? (ChipStart + off + 1) & ~1u : ChipStart + off;
     faults->stuckBitAddr = row.byteModeWords ? stuck / 2 : stuck;
     faults->stuckBitMask = 0x10;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();

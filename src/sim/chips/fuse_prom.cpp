@@ -134,6 +134,9 @@ const FuseRow kRows[] = {
     {"TBP28S46", &k512x8b, Blow::Ti},       {"93436", &k512x4, Blow::Disabled, true},
     {"MH74S", &k256x4, Blow::Grounded},
     {"HM-7648", &k512x8, Blow::Harris, true}, {"HM-7649", &k512x8, Blow::Harris, true},
+    // A stand-in: the TBP28L22's pinout and blowing sequence on a part that
+    // reads 1 when fresh, as the USB TBP28L22 record programs it.
+    {"PROM256X8-BLANK1", &k256x8, Blow::Ti, true},
 };
 
 

@@ -112,7 +112,7 @@ struct IntelFlashRow {
     int bufferWords = 0;  // write buffer, 0 none
     Locks locks = Locks::None;
     std::vector<int> bootBlocks{};    // locked unless WP# high or RP# at 12 V
-    std::array<int, 2> dieSelects{};  // two dies: the socket pins that select each (low), 0 none
+    std::array<int, 3> dieSelects{};  // two or three dies: the socket pins that select each (low), 0 none
     bool pulsed = false;              // the first generation: timed pulses ended by verify commands, no status
     FactoryMode factory = FactoryMode::None;
     int factoryWords = 0;             // words of a buffered factory-programming buffer
@@ -262,6 +262,7 @@ private:
 
     const IntelPinout& P() const { return *row_.pins; }
     bool TwoDies() const { return row_.dieSelects[0] != 0 || row_.dieAddressPin != 0; }
+    std::uint32_t Dies() const { return TwoDies() ? (row_.dieSelects[2] != 0 ? 3u : 2u) : 1u; }
     // The die whose select is low becomes the one the bus reaches; with both
     // or neither low the part stays off the bus. Dies on one CE# are picked
     // by their address line instead.
@@ -271,9 +272,14 @@ private:
         if (row_.dieAddressPin) {
             die = Level(s, row_.dieAddressPin);
         } else {
-            const bool first = Level(s, row_.dieSelects[0]) == 0, second = Level(s, row_.dieSelects[1]) == 0;
-            if (first == second) return false;
-            die = first ? 0 : 1;
+            // Exactly one select low.
+            int low = 0;
+            for (std::uint32_t d = 0; d < Dies(); ++d)
+                if (Level(s, row_.dieSelects[d]) == 0) {
+                    die = static_cast<int>(d);
+                    ++low;
+                }
+            if (low != 1) return false;
         }
         if (die != die_) {
             saved_[static_cast<std::size_t>(die_)] = st_;
@@ -317,9 +323,10 @@ private:
         if (Width(s) == 8 && row_.width == 16)
             a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().a0 ? P().a0 : P().data[15]));
         if (TwoDies()) {
-            // Half the part, counted as the address counts (bytes in byte mode).
-            const std::uint32_t half = (Width(s) == 8 && row_.width == 16 ? cells_ * 2 : cells_) / 2;
-            a = a % half + static_cast<std::uint32_t>(die_) * half;
+            // One die's share of the part, counted as the address counts
+            // (bytes in byte mode).
+            const std::uint32_t share = (Width(s) == 8 && row_.width == 16 ? cells_ * 2 : cells_) / Dies();
+            a = a % share + static_cast<std::uint32_t>(die_) * share;
         }
         return a;
     }
@@ -854,7 +861,7 @@ private:
         std::uint64_t us = row_.flashFile ? 0 : row_.eraseUs;
         for (std::size_t b = 0; b + 1 < blocks_.size(); ++b) {
             // A package of two dies: the selected die's blocks only.
-            if (TwoDies() && blocks_[b] / (cells_ / 2) != static_cast<std::uint32_t>(die_)) continue;
+            if (TwoDies() && blocks_[b] / (cells_ / Dies()) != static_cast<std::uint32_t>(die_)) continue;
             if (BlockLocked(s, b)) {
                 st_.status |= kLocked;
                 continue;
@@ -973,7 +980,7 @@ private:
 
     const IntelFlashRow& row_;
     DieState st_;
-    std::array<DieState, 2> saved_{};
+    std::array<DieState, 3> saved_{};
     bool underVoltageNoted_ = false;
     int die_ = 0;
     std::vector<std::uint32_t> blocks_;
@@ -1573,6 +1580,17 @@ IntelFlashRow TwoDiePageLockRow() {
     return r;
 }
 const IntelFlashRow kTwoDie160BJE = TwoDiePageLockRow();
+// Three such dies (a stand-in: no part of three is named), bottom, top and
+// bottom again as the record's block lists take them, the third enabled by
+// socket pin 15 (this model's own choice, a pin the others leave free).
+IntelFlashRow ThreeDiePageLockRow() {
+    IntelFlashRow r = TwoDiePageLockRow();
+    r.prefix = "FLASH74-3DIE";
+    r.blocks = {{8, 0x1000}, {31, 0x8000}, {31, 0x8000}, {8, 0x1000}, {8, 0x1000}, {31, 0x8000}};
+    r.dieSelects = {6, 46, 15};
+    return r;
+}
+const IntelFlashRow kThreeDie160BJE = ThreeDiePageLockRow();
 // The 72-pin word-wide part on its adapter (the lines as the TSOP56 adapter
 // leads them): eight 4 K-word blocks below 127 of 32 K words, 40h word
 // programming, no locks. Which part it is is not known: the identifier and
@@ -1744,6 +1762,12 @@ IntelFlashRow FactoryRow(const char* prefix, std::uint16_t dev, std::vector<Size
 }
 const IntelFlashRow k28F320W30B = FactoryRow("28F320W30B", 0x8853, {{8, 0x1000}, {63, 0x8000}}, FactoryMode::Words);
 const IntelFlashRow k28F640W30T = FactoryRow("28F640W30T", 0x8854, {{127, 0x8000}, {8, 0x1000}}, FactoryMode::Words);
+// The other W30 sizes and boot ends in the same layout kind (eight 4 K-word
+// parameter blocks, 32 K-word main blocks), identifiers from their rows.
+const IntelFlashRow k28F320W30T = FactoryRow("28F320W30T", 0x8852, {{63, 0x8000}, {8, 0x1000}}, FactoryMode::Words);
+const IntelFlashRow k28F640W30B = FactoryRow("28F640W30B", 0x8855, {{8, 0x1000}, {127, 0x8000}}, FactoryMode::Words);
+const IntelFlashRow k28F128W30B = FactoryRow("28F128W30B", 0x8857, {{8, 0x1000}, {255, 0x8000}}, FactoryMode::Words);
+const IntelFlashRow k28F128W30T = FactoryRow("28F128W30T", 0x8856, {{255, 0x8000}, {8, 0x1000}}, FactoryMode::Words);
 const IntelFlashRow k28F640P30B = FactoryRow("28F640P30B", 0x881A, {{4, 0x4000}, {63, 0x10000}}, FactoryMode::Buffered);
 const IntelFlashRow k28F128P30T = FactoryRow("28F128P30T", 0x8818, {{127, 0x10000}, {4, 0x4000}}, FactoryMode::Buffered);
 const IntelFlashRow k28F256P30B = FactoryRow("28F256P30B", 0x891C, {{4, 0x4000}, {255, 0x10000}}, FactoryMode::Buffered);
@@ -1838,6 +1862,7 @@ const ChipModelRegistrar k640C3T("28F640C3T", Factory<k28F640C3T>());
 const ChipModelRegistrar k640BF("LH28F640BF", Factory<kLh28F640BF>());
 const ChipModelRegistrar k160BJE("LH28F160BJE", Factory<kLh28F160BJE>());
 const ChipModelRegistrar k160BJE2("2xLH28F160BJE", Factory<kTwoDie160BJE>());
+const ChipModelRegistrar k160BJE3("FLASH74-3DIE", Factory<kThreeDie160BJE>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
@@ -1868,6 +1893,10 @@ const ChipModelRegistrar kP001B("P28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar kP001T("P28F001BX-T", Factory<k28F001BXT>());
 const ChipModelRegistrar k320W30B("28F320W30B", Factory<k28F320W30B>());
 const ChipModelRegistrar k640W30T("28F640W30T", Factory<k28F640W30T>());
+const ChipModelRegistrar k320W30T("28F320W30T", Factory<k28F320W30T>());
+const ChipModelRegistrar k640W30B("28F640W30B", Factory<k28F640W30B>());
+const ChipModelRegistrar k128W30B("28F128W30B", Factory<k28F128W30B>());
+const ChipModelRegistrar k128W30T("28F128W30T", Factory<k28F128W30T>());
 const ChipModelRegistrar k640P30B("28F640P30B", Factory<k28F640P30B>());
 const ChipModelRegistrar k128P30T("28F128P30T", Factory<k28F128P30T>());
 const ChipModelRegistrar k256P30B("28F256P30B", Factory<k28F256P30B>());

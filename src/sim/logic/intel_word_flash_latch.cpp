@@ -232,12 +232,13 @@ JedecCodeSet BlockAdapterSet() {
     return s;
 }
 // The page-write parts' set selects dies with register 3 (bit n set holds
-// die n's CE# high: 254 the first, 253 the second): the one-die part's CE#
-// is the first die's line (socket pin 6), the second die's CE# is socket pin
-// 46, which the one-die part leaves unused.
+// die n's CE# high: 254 the first, 253 the second, 251 the third): the
+// one-die part's CE# is the first die's line (socket pin 6), the second
+// die's CE# is socket pin 46 and the third's socket pin 15, which the one-die
+// part leaves unused.
 JedecCodeSet BlockPageSet() {
     JedecCodeSet s{"word-wide page-write flash latch bus", kBlockControls, &kTsop56, {}, 0, 0, 3};
-    s.dieCe = {6, 46};
+    s.dieCe = {6, 46, 15};
     return s;
 }
 

@@ -94,10 +94,10 @@ struct JedecCodeSet {
     // steps the counter (a stream of bytes to consecutive addresses).
     std::span<const std::uint8_t> plainModes = {};
     std::uint8_t streamMode = 0;
-    // A package of two dies on the same lines, each with its own CE# (these
-    // socket pins; the pin set's `ce` is then unused): register 3 selects
-    // them. 0, 0: one die.
-    std::array<std::uint8_t, 2> dieCe = {};
+    // A package of two or three dies on the same lines, each with its own
+    // CE# (these socket pins; the pin set's `ce` is then unused): register 3
+    // selects them. All 0: one die.
+    std::array<std::uint8_t, 3> dieCe = {};
 };
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the

@@ -253,6 +253,29 @@ TEST_F(IntelBlockLatch, PageFlashTwoDies) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// The three-die flag: each third of the range is its own die (register 3 =
+// 254, 253, 251), the erase over three dies clears every die's blocks at
+// 3.1 V, and the part is read at 3.0 V.
+TEST_F(IntelBlockLatch, PageFlashThreeDies) {
+    Use("FLASH74-3DIE", 74);
+    RoundTrip(0x1FFF00, 0x2000FF);
+    EXPECT_EQ(ChipWord(0x1FFFFF), Pattern(0x1FFFFF));
+    EXPECT_EQ(ChipWord(0x200000), Pattern(0x200000)) << "the third die";
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=254", "r4=9", "r1=0", "r2=0", "r6=32", "r6=208"},
+                                       {"r3=253", "r1=0", "r2=0", "r6=32", "r6=208"},
+                                       {"r3=251", "r1=0", "r2=0", "r6=32", "r6=208"},
+                                       {"r4=11", "r3=255", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(OpState.VCCP, 31);
+    Fill(0x2FFFF0, 0x2FFFFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(OpState.VCCP, 30);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
 // Algorithm 74's steps against an empty socket (the two-die row). A page is 41h and its words at their places in the row;
 // a range that starts on the second die selects it (register 3 = 253) before
 // its first page. A page size that does not divide the 128-word row, and an

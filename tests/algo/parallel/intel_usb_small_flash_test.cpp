@@ -103,6 +103,40 @@ TEST_F(IntelUsbSmall, ThePairKeepsItsSetUpAndCommandCycles) {
     for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1);
 }
 
+// The pair's Read over a range inside two 4096-word blocks: at 3.0 V, the
+// set-up's read array, register 4 = 111, and each block's address through
+// registers 8, 10 and 9 in that order (bits 0-7, 16-23, 8-15); the read
+// stops at the range's end inside the second block, unpowered. (The record
+// has no program, so no cell of ours can be read back: the steps are the
+// check.)
+TEST_F(IntelUsbSmall, ThePairReadsBlockByBlockAndPowersDown) {
+    const DeviceEntry* dev = FindDeviceOn("28F320J3x2(BUS32)", 4);
+    ASSERT_NE(dev, nullptr);
+    SelectEntry(*dev);
+    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbPair32);
+    ASSERT_NE(r, nullptr);
+    InitOpState();
+    ChipStart = 0x10FF0;
+    ChipEnd = 0x12010;
+    BufStart = 0;
+    BufEnd = 4 * (ChipEnd - ChipStart) + 3;
+    Steps steps;
+    const auto saved = HwFunc.WrReg;
+    HwFunc.WrReg = [&](int reg, int value) {
+        if (reg == 4 || reg == 8 || reg == 9 || reg == 10)
+            steps.push_back("r" + std::to_string(reg) + "=" + std::to_string(value));
+        saved(reg, value);
+    };
+    const int result = r->Read(2);  // the read type: into the buffer
+    HwFunc.WrReg = saved;
+    EXPECT_EQ(result, 1) << ui.LogText();
+    EXPECT_EQ(OpState.VCCP, 30);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=111", "r8=240", "r10=1", "r9=15"}, {"r8=240", "r10=1", "r9=31"}}))
+        << Join(steps);
+    EXPECT_FALSE(HasRun(steps, {"r8=240", "r10=1", "r9=47"})) << "a third block was read";
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 // The single part reads its identifier in the set-up's stream mode: the
 // set-up selects the part and sets register 4 to 127, and the read changes
 // neither.
