@@ -7,6 +7,7 @@
 #include "algo/parallel/bus_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -131,6 +132,28 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
         EXPECT_EQ(Run(kCmdProgram), -1);
         EXPECT_TRUE(ui.LogHas("no page size")) << ui.LogText();
         EXPECT_FALSE(AnySupplyEvent());
+    }
+}
+
+// A split buffer through the 4-bit bus image: the page stream (SubAlgo 0)
+// and the byte writes (SubAlgo 3) take every second buffer byte of their
+// lane, and the verify compares the same lane.
+TEST_F(BusFlash, TheHubFlashTakesTheBytesOfTheSplitLane) {
+    for (int subAlgo : {0, 3}) {
+        SCOPED_TRACE(subAlgo);
+        UseDevice("SST49LF016C-33-NHE", 5);
+        SubAlgo = subAlgo;
+        constexpr std::uint32_t first = 0x1F0, n = 0x120;
+        ChipStart = first;
+        ChipEnd = first + n - 1;
+        BufStart = 0;
+        BufEnd = 2 * n - 1;
+        for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, Pattern(i));
+        SplitMode = 2;
+        const int r = Run(kCmdProgram);
+        SplitMode = 0;
+        ASSERT_EQ(r, 1) << ui.LogText();
+        for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(Chip()[first + k], Pattern(2 * k + 1)) << std::hex << first + k;
     }
 }
 
