@@ -527,6 +527,18 @@ TEST_F(BootUsb, TheSectorCommandPartWritesPairs) {
     EXPECT_EQ(Chip()[2 * 0x3FFFF3 + 1], 0xFF);
 }
 
+// A part below 64 K words still gets one unit of erase polls: its chip
+// erase ends and reports done.
+TEST_F(BootUsb, TheSectorCommandPartBelow64KWordsErases) {
+    Use("AT49BV6416T");
+    CurDev.Size = 0x8000;
+    for (std::uint32_t a = 0; a < 0x10; ++a) Chip()[a] = 0x00;
+    ChipStart = 0;
+    ChipEnd = CurDev.Size - 1;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0], 0xFF);
+}
+
 // A split buffer: each pair of the dual-word program takes the next two
 // words of its lane (every second buffer word), and the verify reads them
 // against the same lane.

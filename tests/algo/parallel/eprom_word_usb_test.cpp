@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,23 @@ TEST_F(Eprom16BitWordUsb, ReadsItsSignature) {
     EXPECT_EQ(IdRd, 0x20);
     EXPECT_EQ(IdRd2, 0x34);
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The signature reads with every address line above A9 low (A10 to A20 on
+// the 42-pin map), not left released.
+TEST_F(Eprom16BitWordUsb, TheSignatureReadsWithTheHighAddressLinesLow) {
+    OpState.VCCV = 50;
+    trace->Clear();
+    ASSERT_EQ(Id430(), 1);
+    std::map<int, int> level;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Switch && e.text == "vcc" && e.b == 0) break;
+        if (e.kind == sim::TraceKind::Pin) level[e.a] = e.b;
+    }
+    for (int pin : {42, 41, 40, 39, 38, 37, 36, 5, 4, 45, 35}) {
+        ASSERT_TRUE(level.count(pin)) << "pin " << pin << " never driven";
+        EXPECT_EQ(level[pin], 0) << "pin " << pin;
+    }
 }
 
 TEST_F(Eprom16BitWordUsb, AnUnlistedPackageIsRefusedBeforeAnySupply) {
