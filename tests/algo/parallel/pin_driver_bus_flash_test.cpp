@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "algo/parallel/bus_steps.h"
+#include "algo/parallel/fwh_block_table.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -155,6 +156,18 @@ TEST_F(BusFlash, TheHubFlashTakesTheBytesOfTheSplitLane) {
         ASSERT_EQ(r, 1) << ui.LogText();
         for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(Chip()[first + k], Pattern(2 * k + 1)) << std::hex << first + k;
     }
+}
+
+// The erase blocks of a layout row: a row that states one block more than
+// its regions hold has it where they end, and a block that starts at or
+// past the part's end is left out.
+TEST(FwhBlockTable, BlocksStartInsideThePartOnly) {
+    using Starts = std::vector<std::uint32_t>;
+    // Row 10: 3 x 4 KB, 8 KB, 16 KB, 32 KB, 2 x 64 KB (196 KB) and a ninth block.
+    EXPECT_EQ(FwhBlockStarts(10, 0x40000),
+              (Starts{0, 0x1000, 0x2000, 0x3000, 0x5000, 0x9000, 0x11000, 0x21000, 0x31000}));
+    EXPECT_EQ(FwhBlockStarts(10, 0x20000), (Starts{0, 0x1000, 0x2000, 0x3000, 0x5000, 0x9000, 0x11000}));
+    EXPECT_TRUE(FwhBlockStarts(7, 0x200000).empty()) << "a row without entries";
 }
 
 // The register writes of the 4-bit bus image: the identifier's firmware-hub
