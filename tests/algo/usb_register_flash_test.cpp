@@ -527,6 +527,42 @@ TEST_F(BootUsb, TheSectorCommandPartWritesPairs) {
     EXPECT_EQ(Chip()[2 * 0x3FFFF3 + 1], 0xFF);
 }
 
+// A part below 64 K words still gets one unit of erase polls: its chip
+// erase ends and reports done.
+TEST_F(BootUsb, TheSectorCommandPartBelow64KWordsErases) {
+    Use("AT49BV6416T");
+    CurDev.Size = 0x8000;
+    for (std::uint32_t a = 0; a < 0x10; ++a) Chip()[a] = 0x00;
+    ChipStart = 0;
+    ChipEnd = CurDev.Size - 1;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0], 0xFF);
+}
+
+// A split buffer: each pair of the dual-word program takes the next two
+// words of its lane (every second buffer word), and the verify reads them
+// against the same lane.
+TEST_F(BootUsb, TheSectorCommandPartTakesThePairsOfTheSplitLane) {
+    Use("AT49BV6416T");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    constexpr std::uint32_t first = 0xFFF0, n = 0x120;
+    ChipStart = first;
+    ChipEnd = first + n - 1;
+    BufStart = 0;
+    BufEnd = 4 * n - 1;
+    for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufWord(i, Word16(i));
+    SplitMode = 2;
+    const int r = Run(kCmdProgram);
+    SplitMode = 0;
+    ASSERT_EQ(r, 1) << ui.LogText();
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t a = first + k;
+        ASSERT_EQ(static_cast<std::uint16_t>(Chip()[2 * a] | (Chip()[2 * a + 1] << 8)), Word16(2 * k + 1))
+            << std::hex << a;
+    }
+}
+
 // The dialog's write locks the marked sectors down and its read gives them
 // back; a locked sector keeps its data unless the override puts 12 V on
 // RESET# (pin 12).

@@ -201,6 +201,8 @@ int Id430() {
     HwFunc.SetPin(pins.ce, kLvLow);
     VppPinSwitch(a9, 1, kIdLevel);
     HwFunc.Delay(5);
+    // The lines above A9 low as well; A9 keeps its 12 V.
+    HwFunc.SetGroup(kAddrGroup, 10, 20, 0);
     for (std::uint32_t a : {0u, 1u}) {
         HwFunc.SetGroup(kAddrGroup, 0, 8, a);
         RdOe430();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,27 @@ TEST_F(Eprom16BitWordUsb, RoundTripAtTheBottomAndTheTop) {
     EXPECT_EQ(ChipWord(0x2000), 0xFFFF);
 }
 
+// A split buffer: each page takes every second word of its lane, not the
+// words that follow its start, across a page of 4096 words and on the
+// verify.
+TEST_F(Eprom16BitWordUsb, PagesTakeTheWordsOfTheSplitLane) {
+    constexpr std::uint32_t first = 0xF80, n = 0x100;
+    ChipStart = first;
+    ChipEnd = first + n - 1;
+    BufStart = 0;
+    BufEnd = 4 * n - 1;
+    auto word = [](std::uint32_t i) { return static_cast<std::uint16_t>((i * 0x9E37u) ^ 0x1234u); };
+    for (std::uint32_t i = 0; i < 2 * n; ++i) {
+        SetBufByte(2 * i, static_cast<std::uint8_t>(word(i)));
+        SetBufByte(2 * i + 1, static_cast<std::uint8_t>(word(i) >> 8));
+    }
+    SplitMode = 2;
+    const int r = Run(kCmdProgram);
+    SplitMode = 0;
+    ASSERT_EQ(r, 1) << ui.LogText();
+    for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(ChipWord(first + k), word(2 * k + 1)) << std::hex << first + k;
+}
+
 // The M27C322 takes VPP on its OE/VPP pin once for every word not yet
 // verified; FFFFh words get no pulse.
 TEST_F(Eprom16BitWordUsb, VppGoesOntoTheOePinForEveryWord) {
@@ -119,6 +141,23 @@ TEST_F(Eprom16BitWordUsb, ReadsItsSignature) {
     EXPECT_EQ(IdRd, 0x20);
     EXPECT_EQ(IdRd2, 0x34);
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The signature reads with every address line above A9 low (A10 to A20 on
+// the 42-pin map), not left released.
+TEST_F(Eprom16BitWordUsb, TheSignatureReadsWithTheHighAddressLinesLow) {
+    OpState.VCCV = 50;
+    trace->Clear();
+    ASSERT_EQ(Id430(), 1);
+    std::map<int, int> level;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Switch && e.text == "vcc" && e.b == 0) break;
+        if (e.kind == sim::TraceKind::Pin) level[e.a] = e.b;
+    }
+    for (int pin : {42, 41, 40, 39, 38, 37, 36, 5, 4, 45, 35}) {
+        ASSERT_TRUE(level.count(pin)) << "pin " << pin << " never driven";
+        EXPECT_EQ(level[pin], 0) << "pin " << pin;
+    }
 }
 
 TEST_F(Eprom16BitWordUsb, AnUnlistedPackageIsRefusedBeforeAnySupply) {

@@ -95,6 +95,28 @@ TEST_F(LatchedSerialFlash, Record339RoundTrip) {
     EXPECT_EQ(CountStep(steps, "r6=131"), 1);
 }
 
+// A split buffer: each page frame carries every second buffer byte of its
+// lane, and the verify compares the same lane; read back unsplit, the
+// part holds that lane.
+TEST_F(LatchedSerialFlash, Record339TakesTheBytesOfTheSplitLane) {
+    Use("SERIAL-FLASH-2M", 339);
+    constexpr std::uint32_t first = 0x180, n = 0x200;
+    ChipStart = first;
+    ChipEnd = first + n - 1;
+    BufStart = 0;
+    BufEnd = 2 * n - 1;
+    for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, Pattern(i));
+    SplitMode = 2;
+    const int r = Run(kCmdProgram);
+    SplitMode = 0;
+    ASSERT_EQ(r, 1) << ui.LogText();
+    // Read back unsplit: the part holds the odd lane.
+    BufEnd = n - 1;
+    for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(GetBufByte(k), Pattern(2 * k + 1)) << std::hex << first + k;
+}
+
 // A package or SubAlgo outside the tables: "Wrong setting!" and nothing
 // powered, nor without a page size; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
 // program.

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "algo/parallel/bus_steps.h"
+#include "algo/parallel/fwh_block_table.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -132,6 +134,40 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
         EXPECT_TRUE(ui.LogHas("no page size")) << ui.LogText();
         EXPECT_FALSE(AnySupplyEvent());
     }
+}
+
+// A split buffer through the 4-bit bus image: the page stream (SubAlgo 0)
+// and the byte writes (SubAlgo 3) take every second buffer byte of their
+// lane, and the verify compares the same lane.
+TEST_F(BusFlash, TheHubFlashTakesTheBytesOfTheSplitLane) {
+    for (int subAlgo : {0, 3}) {
+        SCOPED_TRACE(subAlgo);
+        UseDevice("SST49LF016C-33-NHE", 5);
+        SubAlgo = subAlgo;
+        constexpr std::uint32_t first = 0x1F0, n = 0x120;
+        ChipStart = first;
+        ChipEnd = first + n - 1;
+        BufStart = 0;
+        BufEnd = 2 * n - 1;
+        for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, Pattern(i));
+        SplitMode = 2;
+        const int r = Run(kCmdProgram);
+        SplitMode = 0;
+        ASSERT_EQ(r, 1) << ui.LogText();
+        for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(Chip()[first + k], Pattern(2 * k + 1)) << std::hex << first + k;
+    }
+}
+
+// The erase blocks of a layout row: a row that states one block more than
+// its regions hold has it where they end, and a block that starts at or
+// past the part's end is left out.
+TEST(FwhBlockTable, BlocksStartInsideThePartOnly) {
+    using Starts = std::vector<std::uint32_t>;
+    // Row 10: 3 x 4 KB, 8 KB, 16 KB, 32 KB, 2 x 64 KB (196 KB) and a ninth block.
+    EXPECT_EQ(FwhBlockStarts(10, 0x40000),
+              (Starts{0, 0x1000, 0x2000, 0x3000, 0x5000, 0x9000, 0x11000, 0x21000, 0x31000}));
+    EXPECT_EQ(FwhBlockStarts(10, 0x20000), (Starts{0, 0x1000, 0x2000, 0x3000, 0x5000, 0x9000, 0x11000}));
+    EXPECT_TRUE(FwhBlockStarts(7, 0x200000).empty()) << "a row without entries";
 }
 
 // The register writes of the 4-bit bus image: the identifier's firmware-hub
