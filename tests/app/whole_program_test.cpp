@@ -926,6 +926,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "PA28F800B5-B", 0x100000, true},     // boot-block command-set flash
     {0, "28F320W30B(EFP)", 0x400000, true},  // command-set flash in its factory mode, unlocked by list
     {0, "MX29F1610AMC", 0x200000, true},     // page-program flash through the write FIFO, in byte mode
+    {0, "MX29L3211MC", 0x400000, true},      // page-program flash with bank protection, byte-wide
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash
