@@ -1357,6 +1357,7 @@ const ChipModelRegistrar kRegAt008a("AT49BV008A", Factory<kAt49bv008a>());
 const ChipModelRegistrar kRegSp72("FLASH8-SP72-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegSp27("FLASH8-SP27-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegBb41("FLASH16-BB41-", Factory<kAt49f1024>());
+const ChipModelRegistrar kRegPg396("FLASH16-PG396-", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSp72Cmd("FLASH8-SP72-P0", Factory<kMx29f040>());
 const ChipModelRegistrar kRegSp72Oe("FLASH8-SP72-P1", Factory<kMx29f040>());
 const ChipModelRegistrar kRegSp46("FLASH16-SP46-", Factory<kMx29lv160b>());
