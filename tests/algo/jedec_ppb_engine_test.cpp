@@ -86,6 +86,42 @@ TEST_F(JedecPpbRun, TheWriteBufferAndTheOtherPageModesSendTheirOwnCycles) {
     EXPECT_TRUE(BusWrites().empty());
 }
 
+// The stand-in rows of the cycle forms that no named part takes bring their
+// form from their row: each page goes out after that form's own head.
+struct PageForm {
+    const char* device;
+    int subAlgo1;
+    std::vector<std::pair<std::uint32_t, int>> head;
+};
+class JedecPpbFormRow : public JedecWordEngineBench, public ::testing::WithParamInterface<PageForm> {
+protected:
+    JedecPpbFormRow() : JedecWordEngineBench(JedecPpbOptionRoutines, GetParam().device, 0x20, 0x2F) {}
+};
+
+TEST_P(JedecPpbFormRow, EachStandInRowSendsItsOwnPageHead) {
+    const PageForm& f = GetParam();
+    EXPECT_EQ(SubAlgo1, f.subAlgo1);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    prog->trace().Clear();
+    Run(kCmdProgram);
+    const auto all = BusWrites();
+    const auto at = std::search(all.begin(), all.end(), f.head.begin(), f.head.end());
+    ASSERT_NE(at, all.end());
+    const std::vector w(at + static_cast<long>(f.head.size()), all.end());
+    ASSERT_GE(w.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(w[static_cast<std::size_t>(i)], (std::pair<std::uint32_t, int>(0x20u + i, Pattern(0x20u + i) & 0xFF)));
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, JedecPpbFormRow,
+                         ::testing::Values(PageForm{"FLASH16-PG396-F0", 0, {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0xE6}}},
+                                           PageForm{"FLASH16-PG396-F2", 2, {{0x20, 0xA5}}},
+                                           PageForm{"FLASH16-PG396-F3", 3, {{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}}}),
+                         [](const auto& info) { return "F" + std::to_string(info.param.subAlgo1); });
+
 TEST_F(JedecPpbRun, TheDialogProgramsThePpbsOfTheMarkedGroupsAndTheyRefuseWork) {
     ui.traceVisible = true;
     auto marks = SectorProtByte.Get();

@@ -966,6 +966,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 3, .device = "LH28F160BJE", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
     {0, "82802AB", 0x80000, true},            // flash with its address latched in two steps
     {0, "SST49LF002A(BUS)", 0x40000, true},   // latched-address flash with boot-block lockout
+    {0, "MX29L3211MC", 0x400000, true},      // page-program flash with bank protection, byte-wide
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash

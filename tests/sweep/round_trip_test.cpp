@@ -480,6 +480,7 @@ constexpr TripRow kRows[] = {
     {"SST28SF040A", 4, 0x4000},
     {"AT49F002T", 4, 0x10000, 0, 0x30000},
     {"W39L040", 5, 0x8000},
+    {"AT49BV008A", 8, 0x8000, 0, 0xF0000},  // the 40-pin TSOP
     {"AT49F1025", 5, 0},
     {"AT49BV6416T", 5, 0x20000, 0, 0x3E0000},
     {"SST38VF6401", 4, 0x20000},
@@ -1159,6 +1160,23 @@ constexpr TripRow kRows[] = {
     {"Am29SL160CB", 6, 0x8000},
     // ==== 5 V byte-wide JEDEC flash with the command forms of the protection ====
     {"MX29F040", 0, 0x11000},
+    // The protection-procedure stand-ins on the models of the parts whose
+    // rule they follow (the latch bus, and the bus engine for one of them).
+    {"FLASH8-SP72-P0", 0, 0x4000},
+    {"FLASH8-SP72-P1", 0, 0x4000, 0, 0x3C000},
+    {"FLASH8-SP72-P2", 0, 0x4000},
+    {"FLASH8-SP72-P3", 0, 0x4000, 0, 0x7C000},
+    {"FLASH8-SP72-P5", 0, 0x4000},
+    {"FLASH8-SP72-P6", 3, 0x4000},
+    {"FLASH8-SP72-P7", 0, 0x4000},
+    {"FLASH8-SP72-P5", 8, 0x4000},
+    {"FLASH8-SP27-P0", 5, 0x4000},
+    {"FLASH8-SP27-P1", 9, 0x4000, 0, 0x7C000},
+    {"FLASH8-SP27-P2", 8, 0x4000},
+    {"FLASH16-BB41-S1", 0, 0x2000},
+    {"FLASH16-SP46-P2", 0, 0x2000, 0, 0, 46},
+    {"FLASH16-SP46-P4", 3, 0x2000, 0, 0, 46},
+    {"FLASH16-SP46-P5", 0, 0x2000, 0, 0, 46},
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},

@@ -1298,6 +1298,14 @@ JedecNorRow Am29sl160cb() {
 const JedecNorRow kAm29sl160cb = Am29sl160cb();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
+// A 3 V 8 Mbit boot-block part in the 40-pin TSOP (the layout, identifiers
+// and timings are not checked; its boot-block lockout is not modelled).
+JedecNorRow At49bv008a() {
+    JedecNorRow r = ByteRow("AT49BV008A", 0x100000, 0x23, &kTsop40x8, 0);
+    r.maker = 0x1F;
+    return r;
+}
+const JedecNorRow kAt49bv008a = At49bv008a();
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
@@ -1343,6 +1351,17 @@ const ChipModelRegistrar kRegSst38vf6401("SST38VF6401", Factory<kSst38vf6401>())
 const ChipModelRegistrar kRegV29c51400t("V29C51400T", Factory<kV29c51400t>());
 const ChipModelRegistrar kRegMx29f040("MX29F040", Factory<kMx29f040>());
 const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
+const ChipModelRegistrar kRegAt008a("AT49BV008A", Factory<kAt49bv008a>());
+// The protection-procedure stand-ins take the model of the part whose
+// procedure rule they follow.
+const ChipModelRegistrar kRegSp72("FLASH8-SP72-", Factory<kAm29f040b>());
+const ChipModelRegistrar kRegSp27("FLASH8-SP27-", Factory<kAm29f040b>());
+const ChipModelRegistrar kRegBb41("FLASH16-BB41-", Factory<kAt49f1024>());
+const ChipModelRegistrar kRegPg396("FLASH16-PG396-", Factory<kS29gl064n>());
+const ChipModelRegistrar kRegSp72Cmd("FLASH8-SP72-P0", Factory<kMx29f040>());
+const ChipModelRegistrar kRegSp72Oe("FLASH8-SP72-P1", Factory<kMx29f040>());
+const ChipModelRegistrar kRegSp46("FLASH16-SP46-", Factory<kMx29lv160b>());
+const ChipModelRegistrar kRegSp46Reset90("FLASH16-SP46-P5", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 

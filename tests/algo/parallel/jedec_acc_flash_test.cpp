@@ -236,6 +236,27 @@ TEST_F(AccFlash, EachProtectionProcedureProtectsTheFlaggedSectors) {
     EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size());
 }
 
+// The stand-in rows of procedures 2, 4 and 5, which no named part takes:
+// each brings its procedure from its row, and the write leaves exactly the
+// flagged sectors protected on the model whose rule it follows.
+TEST_F(AccFlash, EachProcedureStandInRowRunsItsProcedure) {
+    const std::pair<const char*, int> rows[] = {
+        {"FLASH16-SP46-P2", 2}, {"FLASH16-SP46-P4", 4}, {"FLASH16-SP46-P5", 5}};
+    for (const auto& [name, sub1] : rows) {
+        SCOPED_TRACE(name);
+        Use(name, 46);
+        EXPECT_EQ(SubAlgo1, sub1);
+        const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+        std::vector<std::uint8_t> flags(35, 0);
+        flags[0] = flags[20] = 1;
+        ASSERT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), 1) << ui.LogText();
+        std::vector<std::uint8_t> read(35, 9);
+        ASSERT_EQ(Traced([&] { return Routine("RdSectorProt_46")(read, 35, sectors); }), 1);
+        EXPECT_EQ(read, flags);
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+}
+
 // The 5 V part on the A9 procedure with CE# at 12 V for the unprotect: the
 // record's Security slot writes the dialog's marks.
 TEST_F(AccFlash, TheSecuritySlotWritesTheDialogMarks) {

@@ -387,6 +387,22 @@ TEST_F(BootLatch, WordWideSteps) {
     EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
 }
 
+// The fixed-time stand-in row brings its variant, adapter and supply: the
+// erase raises the extra pin (12) to the row's programming supply, does
+// not poll, and reports success after its fixed wait; the 12 V variant
+// leaves the pin alone while the override is off.
+TEST_F(BootLatch, TheExtraPinStandInsTakeTheirVariantFromTheirRows) {
+    Use("FLASH16-BB41-S2", 41);
+    EXPECT_EQ(SubAlgo1, 2);
+    ASSERT_EQ(TracedRun(kCmdErase), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp12+"}, {"r6=16"}, {"vpp12-"}, {"vcc-"}})) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r4=159"), 0);
+    Use("FLASH16-BB41-S1", 41);
+    EXPECT_EQ(SubAlgo1, 1);
+    ASSERT_EQ(TracedRun(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(CountStep(steps, "vpp12+"), 0) << Join(steps);
+}
+
 TEST_F(BootLatch, TheWordWideLockoutIsOneCommandForEitherButton) {
     Use("AT49F1024", 41);
     ASSERT_EQ(ShowBootBlockLock_41(), 1);

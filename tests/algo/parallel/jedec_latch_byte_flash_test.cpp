@@ -233,6 +233,37 @@ TEST_F(ByteFlash72, TheProceduresProtectTheFlaggedSectors) {
     EXPECT_EQ(Chip()[0x10001], 0xFF);
 }
 
+// The stand-in rows of the procedures no named part takes: each row brings
+// its procedure (field 15), and the write then leaves exactly the flagged
+// sectors protected on the model of the part whose rule it follows. The
+// gate-pulse unprotect (2) and the 10 V form (7) move no part here (their
+// steps are pinned below): the write fails, with every sector left
+// protected by 2's protect-all and none by 7's pulses.
+TEST_F(ByteFlash72, EachProcedureStandInRowRunsItsProcedure) {
+    const std::pair<const char*, int> rows[] = {{"FLASH8-SP72-P0", 0}, {"FLASH8-SP72-P1", 1}, {"FLASH8-SP72-P2", 2},
+                                                {"FLASH8-SP72-P3", 3}, {"FLASH8-SP72-P5", 5}, {"FLASH8-SP72-P6", 6},
+                                                {"FLASH8-SP72-P7", 7}};
+    for (const auto& [name, sub1] : rows) {
+        SCOPED_TRACE(name);
+        Use(name, 72);
+        EXPECT_EQ(SubAlgo1, sub1);
+        const bool moves = sub1 != 2 && sub1 != 7;
+        const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+        std::vector<std::uint8_t> flags(8, 0);
+        flags[0] = flags[5] = 1;
+        EXPECT_EQ(Traced([&] { return PgmSectorProt_72(flags, 8, sectors); }), moves ? 1 : -1) << ui.LogText();
+        std::vector<std::uint8_t> read(8, 9);
+        ASSERT_EQ(Traced([&] { return RdSectorProt_72(read, 8, sectors); }), 1);
+        EXPECT_EQ(read, moves ? flags : std::vector<std::uint8_t>(8, sub1 == 2 ? 1 : 0));
+        if (!moves) continue;
+        ChipStart = ChipEnd = 0x50010;
+        BufStart = BufEnd = 0;
+        SetBufByte(0, 0x12);
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_EQ(Chip()[0x50010], 0xFF);
+    }
+}
+
 // The status read takes a group as protected only when it reads exactly 01h:
 // on a part whose odd groups also set DQ1 in that read, a protected odd
 // group (03h) and an unprotected one (02h) both count as unprotected.
