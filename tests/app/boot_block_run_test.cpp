@@ -70,7 +70,7 @@ TEST_F(BootBlockRun, TheOptionCommandOpensTheDialog) {
             }
         });
         EXPECT_EQ(CurAlgoOps.Option(), 1);
-        EXPECT_EQ(opened, "Opt49fxx");
+        EXPECT_EQ(opened, "TOpt49fxx");
         EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
         EXPECT_FALSE(board->AnySupplyOn());
     }
@@ -146,7 +146,7 @@ TEST_F(BootBlockRun, TheUsbRegisterModelsReachTheChip) {
         }
     });
     EXPECT_EQ(CurAlgoOps.Option(), 1);
-    EXPECT_EQ(opened, "Opt49fxx");
+    EXPECT_EQ(opened, "TOpt49fxx");
     EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
     {
         BootBlockDialog d;

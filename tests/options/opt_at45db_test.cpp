@@ -71,6 +71,7 @@ TEST_F(At45Lists, OkRefusesACanonicalListTooLongForItsFieldAndKeepsTheOldOne) {
     At45ProtectFlags = {};
     At45ProtectFlags[1] = 1;
     OptAt45dbDialog d;
+    EXPECT_EQ(d.objectName(), "TFormOptAT45DBxxxD");  // the dialog under its class name
     d.Protect()->setText("0,2,4,6,8,10,12,14");  // 0a,0b,2,4,6,8,10,12,14: 23 characters
     EXPECT_FALSE(d.Accept());
     EXPECT_EQ(svAt45ProtectText.Get(), "1");

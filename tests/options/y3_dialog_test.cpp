@@ -456,5 +456,34 @@ TEST_F(CommonOptionDialog, OptionCommandOpensTheCommonDialog) {
     EXPECT_EQ(OptY3Form, nullptr);
 }
 
+// The common dialog and its panels carry their class names as object names.
+TEST_F(CommonOptionDialog, DialogAndPanelsCarryTheirClassNames) {
+    std::uint32_t live = 0;
+    std::string text;
+    std::uint64_t value = 0;
+    const Store store{[&] { return live; }, [&](std::uint32_t v) { live = v; }, 8};
+    const BitFieldDesc fields[] = {{7, 0, 0, "LATENCY : Read latency", nullptr, 1, 2, 12}, {kBitFieldEnd}};
+    RegisterPanel reg("Latency", 8, true, nullptr);
+    reg.AddFields(store, 8, fields);
+    const std::pair<QObject*, const char*> rows[] = {
+        {new OptY3MainDialog(true), "TFormOptY3Main"},
+        {new ChoiceRow("&Insertion test", store, {"Disabled", "Enabled"}), "TFormY3_Cb"},
+        {&reg, "TFormY3_Cb32n"},
+        {reg.Row(0), "TFormY3_Cb32"},
+        {new StatusRegPanel("Status", BitNames8{}, 0, 0xFF, store), "TFormY3_SR8"},
+        {new Value64Panel(
+             "Password", "PWDR[63:0]", [&] { return value; }, [&](std::uint64_t v) { value = v; }),
+         "TFormY3_Edit64"},
+        {new SectorListPanel("Blocks", "", -1,
+                             TextStore{[&] { return text; }, [&](const std::string& t) { text = t; }, 4}),
+         "TFormY3_EditBp"},
+        {new NotePanel(" Note "), "TFormY3_Note"},
+    };
+    for (const auto& [object, name] : rows) {
+        EXPECT_EQ(object->objectName().toStdString(), name);
+        if (object != &reg && object != reg.Row(0)) delete object;
+    }
+}
+
 }  // namespace
 }  // namespace fennick

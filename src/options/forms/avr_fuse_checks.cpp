@@ -96,6 +96,7 @@ const std::array<std::vector<TinyBox>, 4> kTinyGroups = {{
 OptionFormDesc DescribeOptAt90Sxx() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptAt90Sxx1";
     const bool known = CurDev.Algo == kAlgo125 || Is1200Kind();
     const std::vector<FuseBox> boxes = At90sBoxes();
     for (const FuseBox& b : boxes) {
@@ -133,6 +134,7 @@ int Tiny1xSecurityIndexShown() {
 OptionFormDesc DescribeOptTiny1x() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptTiny1x_";
     FieldDesc sec;
     sec.label = "&Security Mode";
     // The radio group opens on what the chip's lock bits say; OK stores the

@@ -112,7 +112,7 @@ BootBlockRoutines ChooseBootBlockRoutines() {
 }
 
 BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName("Opt49fxx");
+    setObjectName("TOpt49fxx");
     setWindowTitle("Block Protection");
     setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);
@@ -200,7 +200,7 @@ void BootBlockDialog::Act(const char* question, int flag, const char* done) {
 }
 
 HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName("Opt49LF00x_");
+    setObjectName("TOpt49LF00x_");  // TOpt49LF00x, the option dialog of algorithm 94
     setWindowTitle("Lockout Option");
     setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);

@@ -52,6 +52,7 @@ QDialogButtonBox* OkCancel(QDialog* d) {
 }  // namespace
 
 IspPromOptionDialog::IspPromOptionDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOptXC18V00");
     setWindowTitle(tr("Option"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -100,6 +101,7 @@ void IspPromOptionDialog::accept() {
 }
 
 PlatformFlashOptionDialog::PlatformFlashOptionDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOptXCF00P");
     setWindowTitle(tr("XCFxxP Option"));
     struct Row {
         Edit e;
@@ -170,6 +172,7 @@ void PlatformFlashOptionDialog::accept() {
 }
 
 SerialPromBitsDialog::SerialPromBitsDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TOptXc17xxx");
     setWindowTitle(tr("Reset Polarity"));
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox(tr("User bits"), this);
@@ -208,6 +211,7 @@ void SerialPromBitsDialog::done(int r) {
 OptionFormDesc DescribeAt17Options() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TOptAt17Cxxx";
     FieldDesc oe;
     oe.label = "RESET/&OE";
     oe.store = Store::Settings(svAt17ResetPolarity);

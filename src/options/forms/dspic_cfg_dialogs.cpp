@@ -77,18 +77,21 @@ void TFormdsP30Fxxxx::Store() {
 
 std::unique_ptr<QDialog> MakeDsPic30FDialog() {
     auto d = std::make_unique<TFormdsP30Fxxxx>();
+    d->setObjectName("TFormdsP30Fxxxx");
     PageStepsAfter(d.get());
     return d;
 }
 
 std::unique_ptr<QDialog> MakeDsPic33FDialog() {
     auto d = std::make_unique<Pic18BitsDialog>(Registers(kNames33F, DsPic33CfgMasks, kDsPic33FCfgBuf), false, kLowByte);
+    d->setObjectName("TFormdsP33Fxxxx");
     PageStepsAfter(d.get());
     return d;
 }
 
 std::unique_ptr<QDialog> MakePic24KaDialog() {
     auto d = std::make_unique<Pic18BitsDialog>(Registers(kNames24Ka, Pic24KaCfgTbl, kPic24KaCfgBuf), false, kLowByte);
+    d->setObjectName("TFormdsP24FxKA3x");
     // Only the first page again, then the device sum over the buffer.
     QObject::connect(d.get(), &QDialog::finished, [](int) {
         SetBufPage(0);

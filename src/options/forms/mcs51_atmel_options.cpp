@@ -72,6 +72,7 @@ const std::vector<Rd2Group>& Rd2Groups() {
 OptionFormDesc DescribeT89C51RD2() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormT89C51RD2";
     for (const auto& g : Rd2Groups()) {
         Rule shown = SubIs({g.sub});
         d.fields.push_back(Choice("Lock level", Store::Settings(g.lock), 0, kRd2Levels, g.title, shown));
@@ -112,6 +113,7 @@ int XD2LockItem(std::uint32_t v) {
 OptionFormDesc DescribeAT89C51xD2() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormAT89C51xD2";
     Store hsb = Store::Settings(svAT89C51xD2Hsb);
     FieldDesc lock =
         Choice("Lock level", hsb, 0x07, {"LEVEL1-UUU(111)", "LEVEL2-UUP(110)", "LEVEL3-UPx(10x)", "LEVEL4-Pxx(0xx)"});
@@ -202,6 +204,7 @@ constexpr std::uint8_t kCc2LockBits[3] = {0x07, 0x06, 0x05};
 OptionFormDesc Describe89C51CC02() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TForm89C51CC2";
     d.fields.push_back(Hex("Boot &Status Byte(BSB)", Store::OptionArea(kCc2Bsb), 0xFF));
     d.fields.push_back(Hex("Software Boot &Vector(SBV)", Store::OptionArea(kCc2Sbv), 0xFF));
     d.fields.push_back(Hex("P&1_CF", Store::OptionArea(kCc2P1), 0xFF));
@@ -248,6 +251,7 @@ std::uint8_t T87Byte(const std::vector<std::uint32_t>& v) {
 OptionFormDesc DescribeT87C5111() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOptT87C5111";
     Store cfg = Store::Settings(svT87C5111Cfg);
     FieldDesc lock =
         Choice("&LB[3..1]", cfg, 0xE0,

@@ -63,6 +63,7 @@ OptionFormDesc DescribeOptW78E5x() {
 OptionFormDesc DescribeOptW78E052() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOptW78E052";
     Store opt = Store::Settings(svW7xE5xx);
     d.fields.push_back(Choice("Lock Bit", opt, 0x01, {"[0] Active Lock Flash", "[1] No Lock Flash"}));
     d.fields.push_back(Choice("MOVC", opt, 0x02,
@@ -85,6 +86,7 @@ OptionFormDesc DescribeOptW78E052() {
 OptionFormDesc DescribeOptSM59xx() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOptSM59xx";
     Items levels;
     for (int i = 0; i <= 8; ++i) levels.push_back(std::to_string(i));
     d.fields.push_back(Choice("Lock Bit (0..8)", Store::Settings(svSM59xxLockBit), 0, levels));
@@ -103,6 +105,7 @@ Items MpcIspItems() {
 OptionFormDesc DescribeOptMPC89x51() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOptMPC89x51";
     Store opt0 = Store::Settings(svMPC89x51Opt[0]), opt1 = Store::Settings(svMPC89x51Opt[1]);
     d.fields.push_back(Check("MOVCL", opt0, 0x04));
     d.fields.push_back(Check("SB", opt0, 0x02));

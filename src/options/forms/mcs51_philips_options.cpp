@@ -140,6 +140,7 @@ OptionFormDesc DescribeOpt89LPC9xx() {
 OptionFormDesc DescribeOpt89V52X() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOptP89V52X";
     d.fields.push_back(Hex("U&CFG1", Store::Settings(svLpc9Ucfg1), 0xFF));
     d.fields.push_back(Hex("CSEC", Store::Settings(svLpc9Ucfg2), 0xFF));
     for (int i = 0; i < 3; ++i) {

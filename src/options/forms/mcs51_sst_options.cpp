@@ -62,6 +62,7 @@ constexpr int kRcFirstFlag = kOptListFirstFlag;
 OptionFormDesc DescribeOpt89CSSTRC() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TForm89CSSTRC";
     for (int i = 0; i < static_cast<int>(std::size(kRcFlags)); ++i) {
         int* entry = &OptList89CSSTRC[static_cast<std::size_t>(kRcFirstFlag + i)];
         FieldDesc f = Check(kRcFlags[i], Store::Session(entry), 0);

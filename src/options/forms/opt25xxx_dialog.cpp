@@ -88,6 +88,7 @@ bool OtpPart() {
 }  // namespace
 
 Opt25xxxDialog::Opt25xxxDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOpt25xxx");
     setWindowTitle("Block Protect");
     if (CurDev.Algo == 441) {
         read_ = "RdStatus25xxx_441";
@@ -280,6 +281,7 @@ bool LcPart() { return CurDev.Algo == 519 && pg.MfgId == 1 && pg.DevId == 0x219;
 }  // namespace
 
 Opt25xxxCfgDialog::Opt25xxxCfgDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOPT25xxxCfg");
     setWindowTitle("Register Option");
     if (IsParallelModel(HwModel)) {
         readStatus_ = "RdStatus25xxx_13";
@@ -449,6 +451,7 @@ int Last57Program = 0;
 }
 
 Opt25xxx1Dialog::Opt25xxx1Dialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TOpt25xxx1_");
     setWindowTitle("Data protect");
     auto* top = new QVBoxLayout(this);
     auto* cols = new QHBoxLayout;

@@ -21,6 +21,7 @@
 namespace fennick {
 
 OptAt45dbDialog::OptAt45dbDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOptAT45DBxxxD");
     setWindowTitle("Edit device setting");
     auto* top = new QVBoxLayout(this);
     auto* form = new QFormLayout;

@@ -77,7 +77,7 @@ std::string At91LockCaption(int subAlgo, int n) {
 }
 
 TFormOptAT91S::TFormOptAT91S(QWidget* parent) : QDialog(parent) {
-    setObjectName("FormOptAT91S");
+    setObjectName("TFormOptAT91S");
     SetLangText(this, "Option");
 
     auto* config = new QGroupBox(this);

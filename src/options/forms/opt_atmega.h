@@ -78,7 +78,7 @@ class OptAtMegaDialog;
 // bits it loads and stores (none: the lock bits only), the lock field, the
 // routine behind Read, and the Program Fuse Bits button where it has one.
 struct MegaDialogSpec {
-    std::string objectName = "FormOptAtMega";
+    std::string objectName = "TFormOptAtMega";
     MegaFuseLayout layout;
     bool optionBoxes = false;  // the fuses are those of the option-fuse boxes (groups 0 and 1)
     int boxGroup = 0;          // which box: 0 the ATmega161 one, 1 the ATmega163 one

@@ -20,6 +20,7 @@
 
 namespace fennick {
 TOptGms87C1202::TOptGms87C1202(QWidget* parent) : QDialog(parent) {
+    setObjectName("TOptGms87C1202_");
     SetLangText(this, "Option");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

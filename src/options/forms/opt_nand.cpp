@@ -83,6 +83,7 @@ SpiNandBlocks ClampSpiNandBlocks(SpiNandBlocks v) {
 // ---- The classic dialog ---------------------------------------------------------
 
 OptNandDialog::OptNandDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TOptNand_");
     setWindowTitle("Option");
     setFont(LangCaptionFont(font()));
     auto* top = new QVBoxLayout(this);
@@ -224,6 +225,7 @@ void OptNandDialog::Store() {
 // ---- The serial NAND dialog --------------------------------------------------------
 
 OptSpiNandDialog::OptSpiNandDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOpt_SPINAND8Y2");
     setWindowTitle("Option");
     setFont(LangCaptionFont(font()));
     auto* top = new QVBoxLayout(this);

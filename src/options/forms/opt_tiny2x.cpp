@@ -119,7 +119,7 @@ MegaDialogSpec Spec(const char* name, MegaFuseLayout layout, std::optional<std::
 std::unique_ptr<OptAtMegaDialog> MakeOptTiny2x() {
     const int sub = SubAlgo;
     const int algo = static_cast<int>(CurDev.Algo);
-    MegaDialogSpec spec = Spec("FormOptTiny2x", Tiny2xLayoutFor(sub), Tiny2xFuseMask(sub));
+    MegaDialogSpec spec = Spec("TFormOptTiny2x", Tiny2xLayoutFor(sub), Tiny2xFuseMask(sub));
     spec.lockSet = 0xC0;
     spec.readRoutine = algo == 454 ? "RdFuseTiny2x_454" : algo == 455 ? "RdFuseTiny461_455" : "";
     spec.program = [sub, algo](OptAtMegaDialog& d) {
@@ -146,7 +146,7 @@ std::unique_ptr<OptAtMegaDialog> MakeOptTiny2x() {
 std::unique_ptr<OptAtMegaDialog> MakeOptAT90xxx() {
     const int sub = SubAlgo;
     const int algo = static_cast<int>(CurDev.Algo);
-    MegaDialogSpec spec = Spec("FormOptAT90xxx", At90xxxLayoutFor(sub), At90xxxFuseMask(sub));
+    MegaDialogSpec spec = Spec("TFormOptAT90xxx", At90xxxLayoutFor(sub), At90xxxFuseMask(sub));
     spec.readRoutine = algo == 456 ? "RdFuseAT90xxx_456" : "";
     spec.program = [sub, algo](OptAtMegaDialog& d) {
         if (algo != 456 || sub < 0 || sub > 2) return;

@@ -196,6 +196,7 @@ std::unique_ptr<QDialog> MakePic18FxxxxDialog() {
         regs.push_back({kPic18CfgLabels[n], kPic18CfgAddr + n, (*masks)[n], !greyed});
     }
     auto d = std::make_unique<Pic18BitsDialog>(std::move(regs), true);
+    d->setObjectName("TFormOptP18Fxxxx");
     BackToFirstPage(d.get());
     return d;
 }
@@ -212,6 +213,7 @@ std::unique_ptr<QDialog> MakePic18F24J10Dialog() {
     for (std::uint32_t n = 0; n < kPic18JCfgBytes; ++n)
         regs.push_back({kPic18CfgLabels[n], geometry->cfgOffset + n, (*masks)[n]});
     auto d = std::make_unique<Pic18BitsDialog>(std::move(regs), false);
+    d->setObjectName("TFormOptP18F24J10");
     BackToFirstPage(d.get());
     return d;
 }
@@ -299,6 +301,7 @@ constexpr std::uint32_t kFlagNoExtBus = 0x100, kFlagFourBlocks = 0x200, kFlagT1o
 }  // namespace
 
 Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormP18Fxx20");
     SetLangText(this, "Option");
     auto* tabs = new QTabWidget;
     auto* cfgPage = new QWidget;

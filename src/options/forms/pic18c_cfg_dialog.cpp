@@ -97,7 +97,7 @@ std::uint32_t FieldBits(const ListRow& r, int subAlgo) {
 
 Pic18CCfgDialog::Pic18CCfgDialog(int subAlgo, QWidget* parent)
     : QDialog(parent), subAlgo_(subAlgo), text_(new IdHexTextPair(4)), pages_(new QTabWidget) {
-    setObjectName("Form18Cxxx");
+    setObjectName("TForm18Cxxx");
     setWindowTitle("Option");
     setFont(LangCaptionFont(font()));
     pages_->setObjectName("PageControl");

@@ -89,7 +89,7 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
       ok_(new QPushButton("OK")),
       cancel_(new QPushButton("Cancel")) {
     setWindowTitle("Option");
-    setObjectName("FormOptPic");
+    setObjectName("TFormOptPic");
     setFont(LangCaptionFont(font()));
     id_->Text()->setObjectName("EditCustmerId");
     id_->Hex()->setObjectName("MaskEditCustmerIdHex");

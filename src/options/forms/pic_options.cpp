@@ -28,6 +28,7 @@ std::unique_ptr<QDialog> MakePic14Dialog(bool second193x) {
     SetBufPage(0);
     auto d = std::make_unique<Pic14CfgDialog>(Pic14CfgRow{row->mask1, row->mask2, row->addr1, row->addr2, row->idAddr},
                                               second193x);
+    d->setObjectName(second193x ? "TFormOpt16F193x" : "TFormOpt16F8x");
     QObject::connect(d.get(), &QDialog::finished, [second193x](int) {
         // The window goes back to the buffer, and the first page is shown again.
         SetBufPage(0x10000);

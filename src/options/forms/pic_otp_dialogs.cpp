@@ -147,6 +147,7 @@ constexpr std::uint32_t kCalAddrOffset = 128;  // option-area bytes 128-129
 
 Pic12C5xxDialog::Pic12C5xxDialog(int subAlgo, int subAlgo1, QWidget* parent)
     : QDialog(parent), subAlgo_(subAlgo), id_(new IdHexTextPair(2, true)) {
+    setObjectName("TFormOptP12C5xx");
     const auto row = Pic12C5xxRowOf(subAlgo);
     cfgAddr_ = row ? row->cfgAddr : Pic12C5xxTbl[0].cfgAddr;
     idAddr_ = row ? row->idAddr : Pic12C5xxTbl[0].idAddr;
@@ -281,6 +282,7 @@ QComboBox* AddList(QFormLayout* form, const char* label, const std::vector<const
 }  // namespace
 
 Pic16C7xxDialog::Pic16C7xxDialog(QWidget* parent) : QDialog(parent), id_(new IdHexTextPair(2, true)) {
+    setObjectName("TForm16C7xx");
     setWindowTitle("Option");
     auto* box = new QGroupBox("&Option");
     auto* form = new QFormLayout(box);
@@ -318,6 +320,7 @@ void Pic16C7xxDialog::Store() {
 // ---- PIC17C4x ----
 
 Pic17C4xDialog::Pic17C4xDialog(int subAlgo, QWidget* parent) : QDialog(parent), subAlgo_(subAlgo) {
+    setObjectName("TFormP17C4x");
     setWindowTitle("Option");
     auto* box = new QGroupBox("Option");
     auto* form = new QFormLayout(box);

@@ -80,6 +80,7 @@ int Activate(int type) {
 OptionFormDesc DescribeProtectOptions() {
     OptionFormDesc d;
     d.caption = "Data Protection Mode";
+    d.name = "TOptProtect";
     FieldDesc protect;
     protect.label = "Protect";
     protect.store = Store::Session(&DataProtectMode);

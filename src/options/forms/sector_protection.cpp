@@ -136,7 +136,7 @@ SecProtRoutines ChooseSecProtRoutines(bool blockLock) {
 }
 
 SecProtDialog::SecProtDialog(bool blockLock, QWidget* parent) : QDialog(parent), blockLock_(blockLock) {
-    setObjectName(blockLock ? "FormSecProtM28W" : "FormSecProt");
+    setObjectName(blockLock ? "TFormSecProtM28W" : "TFormSecProt");
     setWindowTitle("Data Protection");
     setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);

@@ -150,6 +150,7 @@ void PasswordDialogBase::ChangePasswords(const char* routine, const std::functio
 // ---------------------------------------------------------------- X76F100, X76F640
 
 X76F100PasswordDialog::X76F100PasswordDialog(QWidget* parent) : PasswordDialogBase(parent) {
+    setObjectName("TFormOptX76F100");
     x640_ = SubAlgo == 1;
     auto* grid = new QGridLayout(this);
     auto* buttons = new QHBoxLayout;
@@ -261,6 +262,7 @@ QComboBox* Combo(QWidget* parent, const QStringList& items) {
 }  // namespace
 
 X76F041PasswordDialog::X76F041PasswordDialog(QWidget* parent) : PasswordDialogBase(parent) {
+    setObjectName("TFormOptX76F041");
     auto* grid = new QGridLayout(this);
     QGroupBox* pw = PasswordGroup("Password", {{"Read password", svX76F041ReadPw},
                                                {"New read password", svX76F041NewReadPw},

@@ -55,6 +55,7 @@ int ProgramProtectRegister() {
 OptionFormDesc Opt24xxxForm() {
     OptionFormDesc d;
     d.caption = "Block Protect";
+    d.name = "TFormOpt24xxx";
     FieldDesc level;
     level.label = "&Block Protect";
     level.widget = FieldWidget::Radio;
@@ -76,6 +77,7 @@ OptionFormDesc Opt24xxxForm() {
 OptionFormDesc Opt93SxxForm() {
     OptionFormDesc d;
     d.caption = "Option";
+    d.name = "TFormOpt93Sxx";
     d.fields.push_back(CheckBox("Write protecton enable", svMw394Protect, 0x01, "Write &Protection Option"));
     FieldDesc reg;
     reg.label = "Protection &Register";
@@ -118,6 +120,7 @@ BlockWord BlockWordOf() {
 OptionFormDesc OptX68C64Form() {
     OptionFormDesc d;
     d.caption = "Data Protect";
+    d.name = "TFormOptXx8C64";
     d.closeOnly = true;
     const BlockWord w = BlockWordOf();
     if (!w.word) {
@@ -154,6 +157,7 @@ int WriteBlocks(const std::function<int()>& security) {
 OptionFormDesc Opt000Form() {
     OptionFormDesc d;
     d.caption = "FormOpt000";
+    d.name = "TFormOpt000";
     d.fields.push_back(CheckBox("[0] 1 Shot", svDs426Config, 0x01, "Configuration register"));
     return d;
 }

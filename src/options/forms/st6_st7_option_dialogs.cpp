@@ -68,6 +68,7 @@ std::span<const St62OptionBit> St62OptionBits(int layout) {
 }
 
 St62OptionDialog::St62OptionDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOptST62xx");
     setWindowTitle("Option");
     auto* layout = new QVBoxLayout(this);
     for (int v = 0; v < 5; ++v) {
@@ -139,6 +140,7 @@ void St62OptionDialog::Store() {
 }
 
 St7OptionDialog::St7OptionDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOptST7");
     setWindowTitle(QString::fromStdString(MsgText(202)));
     bytes_ = {svSt7Option0.Get(), svSt7Option1.Get()};
     auto* layout = new QVBoxLayout(this);

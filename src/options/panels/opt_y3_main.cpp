@@ -259,7 +259,7 @@ int ShowOptY3Main() {
 // --- The common dialog ---------------------------------------------------------
 
 OptY3MainDialog::OptY3MainDialog(bool showAreas, QWidget* parent) : QDialog(parent), showAreas_(showAreas) {
-    setObjectName("FormOptY3Main");
+    setObjectName("TFormOptY3Main");
     setWindowTitle(" Option");
     setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);

@@ -67,6 +67,7 @@ void IgnoreWheel(QWidget* w) {
 
 ChoiceRow::ChoiceRow(const std::string& label, Store live, std::vector<std::string> items, QWidget* parent)
     : QWidget(parent), live_(std::move(live)) {
+    setObjectName("TFormY3_Cb");
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     label_ = new QLabel(Q(label), this);
@@ -89,6 +90,7 @@ void ChoiceRow::WriteBack() const {
 BitFieldRow::BitFieldRow(QGridLayout* grid, int row, const BitFieldDesc& desc, std::uint32_t* value,
                          const char* regName, std::function<void()> changed, QWidget* parent)
     : QObject(parent), value_(value), mask_(FieldMask(desc)), lo_(desc.LoBit), changed_(std::move(changed)) {
+    setObjectName("TFormY3_Cb32");
     name_ = new QLabel(QString::fromUtf8(desc.Text), parent);
     name_->setObjectName("LabelName");
     name_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -188,6 +190,7 @@ void BitFieldRow::EditChanged(const QString& typed) {
 RegisterPanel::RegisterPanel(const std::string& title, int widthBits, bool sharedValue, const char* regName,
                              QWidget* parent)
     : QWidget(parent), titleText_(title), width_(widthBits), shared_(sharedValue), regName_(regName) {
+    setObjectName("TFormY3_Cb32n");
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     title_ = TitleLabel(FormatTemp(" %s ", title), this);
@@ -276,6 +279,7 @@ void RegisterPanel::WriteBack() const {
 StatusRegPanel::StatusRegPanel(const std::string& title, const BitNames8& names, std::uint8_t defaultValue,
                                std::uint8_t editMask, Store live, QWidget* parent)
     : QWidget(parent), titleText_(title), default_(defaultValue), mask_(editMask), live_(std::move(live)) {
+    setObjectName("TFormY3_SR8");
     value_ = static_cast<std::uint8_t>(live_.Get());
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -387,6 +391,7 @@ void StatusRegPanel::WriteBack() const { live_.Set(value_); }
 Value64Panel::Value64Panel(const std::string& title, const std::string& regLabel, std::function<std::uint64_t()> get,
                            std::function<void(std::uint64_t)> set, QWidget* parent)
     : QWidget(parent), set_(std::move(set)) {
+    setObjectName("TFormY3_Edit64");
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(TitleLabel(FormatTemp(" %s ", title), this));
@@ -422,6 +427,7 @@ void Value64Panel::WriteBack() const {
 SectorListPanel::SectorListPanel(const std::string& title, const std::string& label, int count, TextStore live,
                                  QWidget* parent)
     : QWidget(parent), count_(count < 0 ? 999 : count), live_(std::move(live)) {
+    setObjectName("TFormY3_EditBp");
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(TitleLabel(FormatTemp(" %s ", title), this));
@@ -475,6 +481,7 @@ void SectorListPanel::WriteBack() const {
 // --- NotePanel ---------------------------------------------------------------
 
 NotePanel::NotePanel(const std::string& title, QWidget* parent) : QWidget(parent) {
+    setObjectName("TFormY3_Note");
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(TitleLabel(FormatTemp(" %s ", title.empty() ? std::string("Note") : title), this));

@@ -54,7 +54,7 @@ private:
 class TFormEditUes : public QDialog {
 public:
     explicit TFormEditUes(QWidget* parent) : QDialog(parent) {
-        setObjectName(QStringLiteral("FormEditUes"));
+        setObjectName(QStringLiteral("TFormEditUes"));
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         setWindowTitle(QStringLiteral("Edit Ues"));
         const int n = UesBytes();
@@ -231,7 +231,7 @@ std::vector<FieldRow> FieldRows(int kind, int subAlgo) {
 
 void ShowFormEditField(int kind, QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("FormEditField"));
+    dialog.setObjectName(QStringLiteral("TFormEditField"));
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog.setWindowTitle(kind == 0 ? QStringLiteral("View E-Field") : QStringLiteral("View U-Field"));
     auto* addr = new QPlainTextEdit(&dialog);
@@ -355,7 +355,7 @@ void EncTableWidget::EditHexKeyPress(const QString& text) {
 
 void ShowFormEditEnc(QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("FormEditEnc"));
+    dialog.setObjectName(QStringLiteral("TFormEditEnc"));
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog.setWindowTitle(QStringLiteral("Edit Encryption Data"));
     auto* table = new EncTableWidget(&dialog);

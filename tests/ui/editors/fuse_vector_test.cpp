@@ -327,6 +327,26 @@ TEST_F(SignatureDialogs, ASignatureShorterThanItsBytesWritesOnlyItsFuses) {
     EXPECT_EQ(Buffer8[8], 0xFF);
 }
 
+// The three dialogs carry their class names as object names.
+TEST_F(SignatureDialogs, DialogsCarryTheirClassNames) {
+    CurDev.UesAddr = 1000;
+    CurDev.UesLen = 64;
+    const std::pair<std::function<void()>, const char*> rows[] = {
+        {[] { ShowFormEditUes(nullptr); }, "TFormEditUes"},
+        {[] { ShowFormEditField(0, nullptr); }, "TFormEditField"},
+        {[] { ShowFormEditEnc(nullptr); }, "TFormEditEnc"},
+    };
+    for (const auto& [show, name] : rows) {
+        std::string opened;
+        WhenModal([&opened](QWidget* d) {
+            opened = d->objectName().toStdString();
+            d->close();
+        });
+        show();
+        EXPECT_EQ(opened, name);
+    }
+}
+
 TEST_F(SignatureDialogs, FieldRowsNumberTheBits) {
     SetBufPage(0);
     SetBufBit(201000, 1);
