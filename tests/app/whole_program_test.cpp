@@ -1133,6 +1133,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "EPROM48-4K", .size = 0x1000, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "W78E-RST-8K", .size = 0x2000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "OTP51-LATCH-PLCC44", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
+    // The latched-high-byte DIP40 part of the parallel-port models, alone and
+    // on the eight-socket board.
+    {.model = 0, .device = "OTP51-LATCH-DIP40", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
+    {.model = 3, .device = "OTP51-LATCH-DIP40", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "FLASH51-CMD", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "T89C51RD2", .size = 0x10000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "P87C51MB2", .size = 0x10000, .erasable = false, .autoOff = 0x0040},
