@@ -654,8 +654,11 @@ constexpr TripRow kRows[] = {
     {"FLASH51-CMD-PLCC44", 4, 0x2000},
     // AT89LP command parts: serial on the USB models, byte-wide on both kinds.
     {"AT89LP52", 4, 0},
-    // The FCB/HSB serial part in its second bank.
+    // The FCB/HSB serial part in its second bank, and across the boundary
+    // of its two 64 KB banks (a read from inside bank 0 steps there from the
+    // bank's start, about 16 s).
     {"AT89C51RE2", 4, 0x200, 0, 0x10000},
+    {"AT89C51RE2", 4, 0x200, 0, 0xFF00},
     {"AT89LP51", 5, 0x800},
     {"AT89LP51RD2", 0, 0x2000, 21},
     {"AT89LP51RD2", 4, 0x2000, 21},
