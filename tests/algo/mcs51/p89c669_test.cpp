@@ -123,6 +123,24 @@ TEST_F(P89c669, VerifyTakesTheFirstSpecialAreaByteFromTheChip) {
     }
 }
 
+// A read that the user stops keeps the option settings: only a good read
+// stores the chip's special cells.
+TEST_F(P89c669, AStoppedReadKeepsTheSettings) {
+    Use(4);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0x3FF;
+    Options(0xAA, 0xAA, 0xAA, 0xAA, 1, 3);
+    EscOnProgress esc;
+    SetFrontend(&esc);
+    EXPECT_EQ(Run(kCmdRead), kUserBreak) << esc.LogText();
+    SetFrontend(&ui);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(svSecModeOpts[static_cast<std::uint32_t>(i)].Get(), 0xAA) << i;
+    EXPECT_EQ(svSecModeOpts[5].Get(), 1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svSecModeOpts[1].Get(), 0x00);  // a good read takes the fresh part's cells
+    EXPECT_EQ(svSecModeOpts[5].Get(), 0);
+}
+
 // ReadId takes the identification cells; a stuck bit fails the verify at its
 // address; "None" powers nothing; a package other than the PLCC44 is refused
 // before any supply; a confirmed abort during the erase is a user break.
