@@ -247,11 +247,18 @@ bool Board::ConductsLowIn(const Socket& socket, int pin) const {
         return 'I';
     };
     const char mine = role(pin);
-    for (int p = first; p <= last; ++p) {
-        if (p == pin || faults_.openPin == p || !HeldLow(p)) continue;
-        const char other = role(p);
-        if (mine == 'G' || (other == 'V' && mine != 'G')) return true;
+    // Only a ground pin is pulled low through any pin; every other pin only
+    // through a VCC pin, so those few are all that need a look.
+    if (mine != 'G') {
+        for (int v : probe.supply) {
+            const int p = first + v - 1;
+            if (p < first || p > last || p == pin || faults_.openPin == p || role(p) != 'V') continue;
+            if (HeldLow(p)) return true;
+        }
+        return false;
     }
+    for (int p = first; p <= last; ++p)
+        if (p != pin && faults_.openPin != p && HeldLow(p)) return true;
     return false;
 }
 

@@ -1174,8 +1174,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "EPROM48-4K", .size = 0x1000, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "W78E-RST-8K", .size = 0x2000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "OTP51-LATCH-PLCC44", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
-    // Its DIP40 twin, whose record strobes reads on P2.7, on a parallel-port model.
+    // The latched-high-byte DIP40 part of the parallel-port models, alone and
+    // on the eight-socket board.
     {.model = 0, .device = "OTP51-LATCH-DIP40", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
+    {.model = 3, .device = "OTP51-LATCH-DIP40", .size = 0x8000, .erasable = false, .autoOff = 0x0040},
     {.model = 4, .device = "FLASH51-CMD", .size = 0x8000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "T89C51RD2", .size = 0x10000, .erasable = true, .autoOff = 0x0040},
     {.model = 4, .device = "P87C51MB2", .size = 0x10000, .erasable = false, .autoOff = 0x0040},
@@ -1191,7 +1193,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "SST89E58RC", .size = 0x10000, .erasable = true, .autoOff = 0x0040,
      .fixedCell = &SstRcGapCell, .chipCell = &SstRcGapChipCell},
     // The FCB/HSB serial-mode part: 128 KB in two banks, every clock a queued
-    // pin command (about 25 s).
+    // pin command.
     {.model = 4, .device = "AT89C51RE2", .size = 0x20000, .erasable = true, .autoOff = 0x0040},
     // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
     // adapter, the PIC24FxxKA with its data EEPROM.

@@ -552,6 +552,7 @@ constexpr TripRow kRows[] = {
     {"T89C51CC01", 0, 0x800},
     {"T89C51CC01", 4, 0x800},
     {"AT89C51ED2", 0, 0x800},
+    {"AT89C51ED2", 4, 0x200, 0, 0x1F80},  // from inside a 256-byte block
     {"AT89C51RD2", 4, 0x800, 56},
     {"IS89C52", 8, 0x800, 56},
     // Block commands: the main block after 55h (and for the block-by-block
@@ -561,6 +562,7 @@ constexpr TripRow kRows[] = {
     {"SST89E516RD2", 8, 0x800, 56},
     {"SST89E564RD", 0, 0x800, 56},
     {"SST89E564RD", 1, 0x800, 21},
+    {"SST89E564RD", 0, 0x200, 56, 0x1F80},  // from inside a 256-byte block
     // The target byte on A8..A15 (status, boot vector) beside the code.
     {"P89V664", 0, 0x800},
     {"P89V664", 4, 0x800},
@@ -568,6 +570,7 @@ constexpr TripRow kRows[] = {
     // end, so the range starts at 0 and the buffer past it stays blank.
     {"SST89E58RC", 0, 0x800, 0, 0, -1, 0xFF, true},
     {"SST89E58RC", 4, 0x800, 0, 0, -1, 0xFF, true},
+    {"SST89E58RC", 4, 0x6080, 0, 0x1F80, -1, 0xFF, true},  // inside a 256-byte block to 7FFFh
     {"AT89C2051", 0, 0},
     {"AT89C2051", 4, 0},
     {"AT89C2051", 8, 0},
@@ -667,8 +670,11 @@ constexpr TripRow kRows[] = {
     {"FLASH51-CMD-PLCC44", 4, 0x2000},
     // AT89LP command parts: serial on the USB models, byte-wide on both kinds.
     {"AT89LP52", 4, 0},
-    // The FCB/HSB serial part in its second bank.
+    // The FCB/HSB serial part in its second bank, and across the boundary
+    // of its two 64 KB banks (a read from inside bank 0 steps there from the
+    // bank's start, about 16 s).
     {"AT89C51RE2", 4, 0x200, 0, 0x10000},
+    {"AT89C51RE2", 4, 0x200, 0, 0xFF00},
     {"AT89LP51", 5, 0x800},
     {"AT89LP51RD2", 0, 0x2000, 21},
     {"AT89LP51RD2", 4, 0x2000, 21},
@@ -707,6 +713,7 @@ constexpr TripRow kRows[] = {
     {"AT89S8253", 0, 0x800, 21},
     {"AT89S8253", 4, 0x800, 21},
     {"AT89S8253", 8, 0x800, 56},
+    {"AT89S8253", 4, 0x200, 21, 0x1F80},  // from inside a 256-byte block
     {"P89C51X2", 0, 0, 21},
     {"P89C51X2", 4, 0, 21},
     {"P89C52X2", 8, 0x800, 56},

@@ -51,6 +51,9 @@ public:
         return cell >= 0 && cell < 5 ? cells_[static_cast<std::size_t>(cell)] : 0xFF;
     }
     std::span<const std::uint8_t> SpecialArea() const override { return area_; }
+    void SetSpecialAreaByte(std::uint32_t offset, std::uint8_t value) override {
+        area_[offset & (kAreaBytes - 1)] = value;
+    }
     int LockBits() const override { return locks_; }
 
     void PinsChanged(SocketPins& s) override {

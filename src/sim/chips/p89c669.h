@@ -13,6 +13,8 @@ public:
     virtual ~P89c669State() = default;
     virtual std::uint8_t SpecialCell(int cell) const = 0;  // 0..8
     virtual std::span<const std::uint8_t> SpecialArea() const = 0;
+    // A part that came with a byte of its special area already written.
+    virtual void SetSpecialAreaByte(std::uint32_t offset, std::uint8_t value) = 0;
     virtual int LockBits() const = 0;  // bit i: lock bit i + 1
 };
 

@@ -101,6 +101,46 @@ TEST_F(P89c669, RoundTripSpecialCellsAndSecurity) {
     }
 }
 
+// A verify compares the first special-area byte with the chip's own value of
+// it, not with FFh: a part that holds another value there verifies whatever
+// the buffer holds at 18000h, and the buffer keeps its byte; the next byte
+// is compared as it stands.
+TEST_F(P89c669, VerifyTakesTheFirstSpecialAreaByteFromTheChip) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        Use(model);
+        ChipStart = BufStart = 0x17F00;
+        ChipEnd = BufEnd = kCode - 1;
+        for (std::uint32_t a = 0x17F00; a < kCode + kArea; ++a) SetBufByte(a, 0xFF);
+        SetBufByte(kCode, 0x00);
+        auto& chip = dynamic_cast<sim::P89c669State&>(*board->Sock().chip);
+        chip.SetSpecialAreaByte(0, 0x3C);
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        EXPECT_EQ(GetBufByte(kCode), 0x00);
+        chip.SetSpecialAreaByte(1, 0x3C);
+        EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+        EXPECT_EQ(OpState.CurAddr, kCode + 1);
+    }
+}
+
+// A read that the user stops keeps the option settings: only a good read
+// stores the chip's special cells.
+TEST_F(P89c669, AStoppedReadKeepsTheSettings) {
+    Use(4);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0x3FF;
+    Options(0xAA, 0xAA, 0xAA, 0xAA, 1, 3);
+    EscOnProgress esc;
+    SetFrontend(&esc);
+    EXPECT_EQ(Run(kCmdRead), kUserBreak) << esc.LogText();
+    SetFrontend(&ui);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(svSecModeOpts[static_cast<std::uint32_t>(i)].Get(), 0xAA) << i;
+    EXPECT_EQ(svSecModeOpts[5].Get(), 1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svSecModeOpts[1].Get(), 0x00);  // a good read takes the fresh part's cells
+    EXPECT_EQ(svSecModeOpts[5].Get(), 0);
+}
+
 // ReadId takes the identification cells; a stuck bit fails the verify at its
 // address; "None" powers nothing; a package other than the PLCC44 is refused
 // before any supply; a confirmed abort during the erase is a user break.

@@ -153,6 +153,36 @@ TEST_P(P89v66xModels, CodeAndStatusByteRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Models, P89v66xModels, ::testing::Values(0, 4));
 
+// The clock setting has one sense in Program, Read and Verify on both
+// option-form orders (SubAlgo1 0 lists 6x first, 1 lists 12x first): 1
+// programs the clock bit (status bit 3 reads 0), a read of such a part gives
+// 1, and Verify fails only when the setting and the part differ.
+TEST_F(Plcc44Parts, P89v66xOneClockBitSense) {
+    for (int sub : {0, 1}) {
+        for (int programmed : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "SubAlgo1 " << sub << ", clock bit " << programmed);
+            UseDevice("P89V660", 4);
+            SubAlgo1 = sub;
+            Range(0, 0xFF);
+            Pattern(0, 0xFF, 5);
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            svP89V66xClock.Set(static_cast<std::uint8_t>(programmed));
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            EXPECT_EQ((State().Option(1) & 0x08) == 0, programmed == 1);
+            svP89V66xClock.Set(static_cast<std::uint8_t>(1 - programmed));
+            ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+            EXPECT_EQ(svP89V66xClock.Get(), programmed);
+            EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+            svP89V66xClock.Set(static_cast<std::uint8_t>(1 - programmed));
+            ui.log.clear();
+            ui.logStyles.clear();
+            EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+            EXPECT_TRUE(ui.LogHas("-Error in \"12x Clock\"!")) << ui.LogText();
+        }
+    }
+    SubAlgo1 = 0;
+}
+
 // Each security mode writes its security bits and checks them in the status
 // byte; "None" powers nothing. Two bits stop the read until the erase.
 TEST_F(Plcc44Parts, P89v66xSecurityModes) {
