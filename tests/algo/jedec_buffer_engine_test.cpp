@@ -188,6 +188,19 @@ TEST_F(JedecBufferRun, TheProtectionOverrideProgramsALockedSectorOnlyWhenEnabled
     ProtectOverride = 0;
 }
 
+// A part under 64 K cells still polls its chip erase (one unit of tries),
+// and one that never finishes fails it unpowered.
+TEST_F(JedecBufferRun, ASmallPartStillPollsItsChipErase) {
+    Select("S29GL032A(x8)");
+    ui.traceVisible = true;
+    svIdCheck.Set(0);
+    CurDev.Size = 0x8000;
+    prog->faults().chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("0 0x")));
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
 TEST_F(JedecBufferRun, AProgramModeOrPageSizeTheFamilyLacksIsRefusedBeforeAnySupply) {
     struct Case {
         const char* name;

@@ -37,6 +37,18 @@ TEST_F(JedecUnlockEngine, AutoThenReadGiveBackTheInput) {
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
+// A part under 64 K words still polls its chip erase (one unit of tries),
+// and one that never finishes fails it unpowered.
+TEST_F(JedecUnlockEngine, ASmallPartStillPollsItsChipErase) {
+    ui.traceVisible = true;
+    svIdCheck.Set(0);
+    CurDev.Size = 0x8000;
+    prog->faults().chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("0 0x")));
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
 TEST_F(JedecUnlockEngine, TheUnlockModeUnlocksEachSectorAndWritesPairsSkippingBlankOnes) {
     svIdCheck.Set(0);
     svEraseBeforePgm.Set(0);

@@ -446,6 +446,29 @@ TEST_F(BootUsb, TheAlgorithm52ProtectionStopsAtItsFirstFailureAndTheReadOnlyRead
     EXPECT_EQ(marks[1], 0);
 }
 
+// An unprotect whose verify reads do not come back is not taken as done:
+// with the cable pulled at the first unprotect pulse, and no group marked
+// (so nothing after it would read), the routine gives -1.
+TEST_F(BootUsb, TheAlgorithm52UnprotectFailsWhenItsReadsFail) {
+    Use("AT49F1025", 5);
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    const auto saved = HwFunc.VppPin;
+    HwFunc.VppPin = [&](int pin, int on) {
+        if (pin == 6 && on && !faults->pullCableAt) faults->pullCableAt = Transfers() + 1;
+        saved(pin, on);
+    };
+    ClearLinkFailure();
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    int r = 0;
+    for (auto& [n, fn] : JedecBootUsbOptionRoutines())
+        if (std::string(n) == "SectorProtectAlgo52") r = fn();
+    HwFunc.VppPin = saved;
+    EXPECT_EQ(r, -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 // A status read whose transfer fails shows no state for it: with the boot
 // block and a sector locked, no failing transfer of the read makes either
 // look unlocked, and a read that answers 1 gives the chip's own state.
@@ -615,6 +638,21 @@ TEST_F(BootUsb, TheSstWordFlashSteps) {
         {{"vpp12+"}, {"r1=128"}, {"r1=160", "r8=16", "r9=0", "r10=0", "r7=0", "r8=16", "r9=0", "r1=255"}, {"vpp12-"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r13=194"), 0) << "the 64 Mbit group waits instead: " << Join(steps);
+
+    // A confirmed abort in the first chip's erase gives 3; the second chip
+    // is not erased.
+    SubAlgo1 = 0;
+    faults->chipNeverReady = true;
+    {
+        EscOnProgress esc;
+        SetFrontend(&esc);
+        EXPECT_EQ(TracedRun(kCmdErase), kUserBreak) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    }
+    SetFrontend(&ui);
+    faults->chipNeverReady = false;
+    EXPECT_EQ(CountStep(steps, "r1=16"), 1) << Join(steps);
+    EXPECT_FALSE(board->AnySupplyOn());
 
     // This part protects nothing: the check of a marked group fails.
     auto marks = SectorProtByte.Get();

@@ -188,6 +188,20 @@ int Pgm26() {
     return r;
 }
 
+// The programmer's poll sees DQ7 only, which a refused or failed erase also
+// sets: the status register then says whether the block took it. Cleared
+// afterwards.
+int EraseStatus26(std::uint32_t addr) {
+    HwFunc.WrReg(reg::kDataLo, kIntelReadStatus);
+    if (USB_RdRom(512) != 1) return -1;
+    const auto status = static_cast<std::uint16_t>(UsbRbWord(0));
+    HwFunc.WrReg(reg::kDataLo, kIntelClearStatus);
+    if (!IntelEraseFailed(status)) return 1;
+    OpState.CurAddr = addr;
+    LogPrintf(" Block Erase Error!");
+    return -1;
+}
+
 // Every block of the row; the first that fails ends the erase (the later
 // blocks would hide it).
 int EraBlocks26() {
@@ -202,6 +216,7 @@ int EraBlocks26() {
         HwFunc.WrReg(reg::kDataLo, kIntelConfirm);
         OpState.pgm_d = kIntelReady;
         if (const int r = PulseUntilPoll(kPollD7, kBlockTries, false); r != 1) return r;
+        if (EraseStatus26(a) != 1) return -1;
     }
     return 1;
 }

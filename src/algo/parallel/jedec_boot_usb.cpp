@@ -618,15 +618,25 @@ int UnprotHv52() {
         HwFunc.VppPin(kPinUnprotect, 0);
         HwFunc.VppPin(kPinPulse, 0);
         r = 1;
+        bool failedRead = false;
         for (std::size_t i = 0; i < static_cast<std::size_t>(GroupCount); ++i) {
             SetAddr32(GroupStart[i] | 0x42);
             HwFunc.Delay(4);
-            const int bit = RdRomBit0Is(1);
-            if (bit == 1) {
+            // A read that does not come back shows no bit: the unprotect
+            // ends there, never as done.
+            if (USB_RdRom(512) != 1) {
+                failedRead = true;
+                break;
+            }
+            if (UsbRbWord(0) & 1) {
                 g = i;
                 r = -1;
                 break;
             }
+        }
+        if (failedRead) {
+            r = -1;
+            break;
         }
     }
     HwFunc.VppPin(kPinVppSupply, 0);

@@ -209,7 +209,8 @@ int Era345() {
     PowerScope scope([&] { power.Down(); });
     Setup345(kOpProgram);
     if (SubAlgo == 4) HwFunc.WrReg(reg::kCtl4, kCtlProgram);
-    const int tries = static_cast<int>(CurDev.Size / 0x10000) * kEraseTriesPer64K;
+    // A part under 64 K words still gets one unit of polls.
+    const int tries = std::max(1, static_cast<int>(CurDev.Size / 0x10000)) * kEraseTriesPer64K;
     if (SubAlgo != 3) power.VppOn();
     const DieLayout d = Layout345();
     int r = 0;

@@ -49,6 +49,18 @@ TEST_F(IntelBufferLatch, RoundTripAndStuckBit) {
     }
 }
 
+// A confirmed abort during the chip erase's wait ends it with 3, the socket
+// unpowered.
+TEST_F(IntelBufferLatch, AConfirmedAbortEndsTheChipEraseWith3) {
+    Use("28F128J3", 37);
+    SubAlgo1 = 1;
+    faults->chipNeverReady = true;
+    AbortReq = 1;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 3) << ui.LogText();
+    AbortReq = 0;
+    EXPECT_EQ(Count("r6=48"), 1) << Join(steps);
+}
+
 // A page of 16 words is E8h (until the buffer is free), 15, the words at
 // their own addresses and D0h; a page of blank words is not sent, and the
 // status is waited for once after the last page. A buffer size of 0 is

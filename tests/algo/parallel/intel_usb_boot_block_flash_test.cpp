@@ -132,6 +132,37 @@ TEST_F(IntelUsbBoot, ProtectionBitRoutinesKeepTheirSteps) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// A block whose erase fails (the worn-out second parameter block: DQ7 reads
+// ready, the status has the erase-error bit) ends the erase there with -1,
+// and the blocks after it keep their data. A protection clear that never
+// finishes ends the dialog's write with -1 before any block is set.
+TEST_F(IntelUsbBoot, AFailedBlockEraseOrClearEndsItsRoutine) {
+    Select("TE28F160C3B");
+    svIdCheck.Set(0);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    faults->failStatusBlock = 1;
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Block Erase Error!")) << ui.LogText();
+    EXPECT_EQ(ChipWord(0), 0xFFFF) << "the block before it was erased";
+    EXPECT_EQ(ChipWord(0x1000), 0x0000);
+    EXPECT_EQ(ChipWord(0x2000), 0x0000) << "the walk stopped at the failing block";
+    faults->failStatusBlock = -1;
+
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    faults->chipNeverReady = true;
+    StepView view;
+    view.writes = {1};
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        EXPECT_EQ(Routine("PgmBlockLockM28W"), -1);
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_TRUE(HasRun(steps, {"r1=38", "r1=208"})) << Join(steps);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 // Refusals before any supply: a block row past the table, a package the
 // logic has no scheme for.
 TEST_F(IntelUsbBoot, UnknownRowsAndPackagesTouchNothing) {

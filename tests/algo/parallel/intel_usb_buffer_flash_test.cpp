@@ -106,11 +106,14 @@ TEST_F(IntelUsbBuffer, TheDialogsLocksReadBackAndProgramClearsThem) {
     ASSERT_EQ(Routine("RdSecProtY2_37"), 1) << ui.LogText();
     EXPECT_EQ(SectorProtByte.Get()[1], 0) << "the locks were cleared";
 
-    // A lock that never finishes fails the dialog's write.
-    SetMarks({2});
+    // A clear or a lock that never finishes fails the dialog's write, also
+    // with no block marked (only the clear runs).
     faults->chipNeverReady = true;
-    EXPECT_EQ(Routine("PgmSecProtY2_37"), -1);
-    EXPECT_FALSE(board->AnySupplyOn());
+    for (auto marked : {std::initializer_list<std::size_t>{}, {2}}) {
+        SetMarks(marked);
+        EXPECT_EQ(Routine("PgmSecProtY2_37"), -1) << marked.size() << " marked";
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 // The buffer steps: the logic's buffer command held in register 6, its

@@ -121,6 +121,47 @@ TEST_F(IntelUsbVppSteps, QuickPulseProgramAndEraseKeepTheirCycles) {
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
+// The quick erase's pre-program (every byte to 0) that fails, here on a bit
+// that stays 1, ends the erase with -1 before any erase pulse, so the chip
+// is not reported erased; one that the user stops ends it with 3.
+TEST_F(IntelUsbVppSteps, AFailedOrStoppedPreProgramEndsTheQuickErase) {
+    Select("P28F256A");
+    svIdCheck.Set(0);
+    ChipEnd = 0xFF;
+    std::fill(Chip().begin(), Chip().end(), 0xA5);
+    faults->stuckBitAddr = 0x40;
+    faults->stuckBitMask = 0x01;
+    StepView view;
+    view.writes = {1};
+    int r = 0;
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        r = Run(kCmdErase);
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_EQ(r, -1) << ui.LogText();
+    EXPECT_EQ(CountRun(steps, {"r1=32", "r1=32"}), 0) << "no erase pulse";
+    EXPECT_EQ(Chip()[0x41], 0x00) << "zeroed, never erased";
+    faults->stuckBitMask = 0;
+
+    // Over the whole part, so that the pre-program shows its progress.
+    ChipEnd = CurDev.Size - 1;
+    std::fill(Chip().begin(), Chip().end(), 0xA5);
+    {
+        EscOnProgress esc;
+        SetFrontend(&esc);
+        StepRecorder rec(*trace);
+        r = Run(kCmdErase);
+        steps = StepsOf(*trace, view);
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    }
+    SetFrontend(&ui);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(CountRun(steps, {"r1=32", "r1=32"}), 0) << "no erase pulse";
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 // Algorithm 21's block erase: both high-voltage pins of the adapter (unless
 // field 15 bit 1 keeps the second off), then per block of the table 20h/D0h
 // at the block with the address registers of a byte-wide part doubled and

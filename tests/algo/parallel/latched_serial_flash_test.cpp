@@ -117,6 +117,24 @@ TEST_F(LatchedSerialFlash, Record339TakesTheBytesOfTheSplitLane) {
     for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(GetBufByte(k), Pattern(2 * k + 1)) << std::hex << first + k;
 }
 
+// A byte transfer whose busy bit never clears: the wait gives up after its
+// 1000 reads, the erase fails and the socket is unpowered.
+TEST_F(LatchedSerialFlash, Record339TransferWaitIsBounded) {
+    Use("SERIAL-FLASH-2M", 339);
+    int reads = 0;
+    const auto saved = HwFunc.RdReg;
+    HwFunc.RdReg = [&](int reg) {
+        const int v = saved(reg);
+        if (reg != 7) return v;
+        ++reads;
+        return v | 0x02;
+    };
+    const int r = Traced([] { return CurAlgoOps.Erase(); });
+    HwFunc.RdReg = saved;
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(reads, 1000);
+}
+
 // A package or SubAlgo outside the tables: "Wrong setting!" and nothing
 // powered, nor without a page size; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
 // program.

@@ -83,6 +83,27 @@ TEST_F(MultiDieUsb, EraseTakesEachDieInTurn) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// A confirmed abort during the first die's erase ends the erase with 3
+// ("User break."): the second die is never selected, the socket unpowered.
+TEST_F(MultiDieUsb, AConfirmedAbortStopsAtTheFirstDie) {
+    Select("S71PL129J", 5);
+    svIdCheck.Set(0);
+    faults->chipNeverReady = true;
+    int secondDie = 0;
+    const auto saved = HwFunc.WrReg;
+    HwFunc.WrReg = [&](int reg, int value) {
+        if (reg == 3 && value == 253) ++secondDie;
+        saved(reg, value);
+    };
+    EscOnProgress esc;
+    const int r = Run(kCmdErase);
+    HwFunc.WrReg = saved;
+    SetFrontend(&ui);
+    EXPECT_EQ(r, 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    EXPECT_EQ(secondDie, 0);
+}
+
 // A range wholly inside the second die: the die is chosen at the range's
 // first cell, not only at a 64 K-word boundary, and takes the bypass entry.
 TEST_F(MultiDieUsb, ARangeInsideTheSecondDieReachesIt) {
