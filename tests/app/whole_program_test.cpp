@@ -1441,21 +1441,29 @@ TEST(EightSocketWindowRun, AllEightSocketsTakeTheFileAndItReadsBack) {
 // A RAM from the main window: select it and run the RAM test, which writes
 // and reads back its patterns and logs the verdict (there is nothing to read
 // into the buffer or save).
-TEST(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
+// The static RAM and a x1 dynamic RAM whose row is the address above its
+// nine column bits, each on its own USB model.
+class RamTestWindowRun : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
+    const auto [device, model] = GetParam();
     VirtualDisplay display;
     if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
     ProgramRun run;
     ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
     const std::string log = run.dir.File("log.txt");
     bool ok = false;
-    const std::string output =
-        run.Run("SmSelectProduct 4\nSmSelect 62256\nSmRamTest\nSmAllMessageSave " + log + "\nSmExit\n", &ok,
-                display.Name());
+    const std::string output = run.Run("SmSelectProduct " + std::to_string(model) + "\nSmSelect " + device +
+                                           "\nSmRamTest\nSmAllMessageSave " + log + "\nSmExit\n",
+                                       &ok, display.Name());
     ASSERT_TRUE(ok) << output;
     const auto lines = Lines(ReadText(log));
     EXPECT_TRUE(HasLine(lines, "Good Memory.")) << ReadText(log);
     EXPECT_FALSE(HasLine(lines, "Defective Memory.")) << ReadText(log);
 }
+INSTANTIATE_TEST_SUITE_P(Memories, RamTestWindowRun,
+                         ::testing::Values(std::pair{"62256", 4}, std::pair{"41256", 8}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 // The fixed-sequence device from the main window (on the parallel-port
 // model, the only one that has it): select, load, Auto (which has no step

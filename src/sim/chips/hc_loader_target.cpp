@@ -150,10 +150,41 @@ struct Hc11Row {
 // 52 pins uses them; VDD, VSS and XIRQ/VPP on the socket pins of the
 // package row.
 constexpr Hc11Row kHc11Rows[] = {
-    {"MC68HC711E9", 40, 24, 34, 20, 19, 36, 9, 37, {26, 27, 28, 29, 30, 31, 32, 33},
-     {48, 47, 46, 45, 44, 43, 42, 41}, 512, 0xB600, 0xB7FF, {{{0xD000, 0xFFFF}, {0, 0}}}, 0x103F, 0xBFD4, 0x71E9},
-    {"MC68HC711E20", 40, 24, 34, 20, 19, 36, 9, 37, {26, 27, 28, 29, 30, 31, 32, 33},
-     {48, 47, 46, 45, 44, 43, 42, 41}, 768, 0xB600, 0xB7FF, {{{0x9000, 0xAFFF}, {0xD000, 0xFFFF}}}, 0x103F, 0xBFBE,
+    {"MC68HC711E9",
+     40,
+     24,
+     34,
+     20,
+     19,
+     36,
+     9,
+     37,
+     {26, 27, 28, 29, 30, 31, 32, 33},
+     {48, 47, 46, 45, 44, 43, 42, 41},
+     512,
+     0xB600,
+     0xB7FF,
+     {{{0xD000, 0xFFFF}, {0, 0}}},
+     0x103F,
+     0xBFD4,
+     0x71E9},
+    {"MC68HC711E20",
+     40,
+     24,
+     34,
+     20,
+     19,
+     36,
+     9,
+     37,
+     {26, 27, 28, 29, 30, 31, 32, 33},
+     {48, 47, 46, 45, 44, 43, 42, 41},
+     768,
+     0xB600,
+     0xB7FF,
+     {{{0x9000, 0xAFFF}, {0xD000, 0xFFFF}}},
+     0x103F,
+     0xBFBE,
      0xCBF4},
 };
 constexpr int kVddMinMv = 4500, kVddMaxMv = 5500, kVddDamageMv = 7000;
@@ -352,41 +383,95 @@ private:
     const Faults* faults_ = nullptr;
 };
 
-// ---- MC68HC705C8A ----
+// ---- MC68HC705C8A and its group ----
+
+// The group's parts by their socket pins: DIP40 seated at the bottom of the
+// socket (package pin p on socket pin p + 4), the PLCC44 and QFP44 on their
+// adapters.
+struct Hc705Pins {
+    int vdd, vss, reset, irq, rdi, strobe;
+    std::array<int, 15> address;  // request port, bit 0 first
+    std::array<int, 8> data;      // answer port
+    std::array<int, 4> portD;     // mode lines
+    ProbePins probe;              // the DIP by its package pins, the adapters by their socket pins
+};
+const Hc705Pins kC8Dip40{44,
+                         24,
+                         5,
+                         6,
+                         33,
+                         40,
+                         {15, 14, 13, 12, 11, 10, 9, 8, 32, 31, 30, 29, 28, 27, 26},
+                         {16, 17, 18, 19, 20, 21, 22, 23},
+                         {35, 36, 37, 38},
+                         {40, {20}, {40}}};
+const Hc705Pins kC8Plcc44{46,
+                          24,
+                          3,
+                          4,
+                          34,
+                          41,
+                          {14, 13, 12, 11, 10, 9, 8, 7, 33, 32, 31, 30, 29, 28, 27},
+                          {15, 16, 17, 18, 19, 21, 22, 23},
+                          {36, 37, 38, 39},
+                          {48, {24}, {46}}};
+const Hc705Pins kC8Qfp44{46,
+                         24,
+                         5,
+                         6,
+                         35,
+                         42,
+                         {15, 14, 13, 12, 11, 10, 9, 8, 34, 33, 32, 31, 29, 28, 27},
+                         {16, 17, 18, 19, 20, 21, 22, 23},
+                         {37, 38, 39, 40},
+                         {48, {24}, {46}}};
 
 struct Hc705Row {
     const char* name;
     std::uint16_t size;
     std::array<std::pair<std::uint16_t, std::uint16_t>, 3> eprom;
-    std::uint16_t option;
+    std::uint16_t option;  // 0: none
+    std::uint8_t secure;   // option bits that keep the boot ROM from downloading
+    std::uint8_t blank;    // erased state: 00h programs ones, FFh programs zeros
+    const Hc705Pins* pins;
 };
-constexpr Hc705Row kHc705Rows[] = {
-    {"MC68HC705C8A", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}}, 0x1FDF},
+// Not here: the MC68HC705C4A, C8 and C9A, whose names also have rows of the
+// counter-fed bootloader, the register-handshake loader and the port
+// bootloader on other adapters (a model is chosen by the name alone).
+const Hc705Row kHc705Rows[] = {
+    {"MC68HC705C8A", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}}, 0x1FDF, 0x08, 0x00, &kC8Dip40},
+    {"MC68HC705C8AFN",
+     0x2000,
+     {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}},
+     0x1FDF,
+     0x08,
+     0x00,
+     &kC8Plcc44},
+    {"MC68HC705C8AFB", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}}, 0x1FDF, 0x08, 0x00, &kC8Qfp44},
+    {"MC68HC705C9", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0x3FF1, 0x80, 0x00, &kC8Dip40},
+    {"MC68HC705C9AFN", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0, 0, 0xFF, &kC8Plcc44},
+    {"MC68HC705C9AFB", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0, 0, 0x00, &kC8Qfp44},
+    {"MC68HC705C12A", 0x8000, {{{0x0020, 0x004F}, {0x0100, 0x7EFF}, {0x7FF0, 0x7FFF}}}, 0, 0, 0xFF, &kC8Dip40},
+    {"MC68HC705C12", 0x8000, {{{0x0020, 0x004F}, {0x0100, 0x7EFF}, {0x7FF0, 0x7FFF}}}, 0x7FDE, 0x03, 0x00, &kC8Dip40},
 };
-// DIP40 seated at the bottom of the socket (package pin p on socket pin p + 4).
-constexpr int kC8Vdd = 44, kC8Vss = 24, kC8Reset = 5, kC8Irq = 6, kC8Rdi = 33, kC8Strobe = 40;
-constexpr std::array<int, 15> kC8Address{15, 14, 13, 12, 11, 10, 9, 8, 32, 31, 30, 29, 28, 27, 26};
-constexpr std::array<int, 8> kC8Data{16, 17, 18, 19, 20, 21, 22, 23};
-constexpr std::array<int, 4> kC8PortD{35, 36, 37, 38};
 constexpr std::size_t kC8Download = 176;
 // The boot ROM's serial rate with the programmer's 4 MHz clock.
 constexpr double kC8BitUs = 112;
 constexpr int kC8TestMinMv = 9000, kC8VppMinMv = 14000, kC8VppMaxMv = 16000, kC8IrqDamageMv = 17000;
-constexpr std::uint8_t kC8Sec = 0x08;
 constexpr std::uint64_t kC8ByteUs = 1000;
 
 class Hc705C8 : public ChipModel {
 public:
-    explicit Hc705C8(const Hc705Row& row) : row_(row), array_(row.size, 0x00), rx_(kC8BitUs) {}
+    explicit Hc705C8(const Hc705Row& row) : row_(row), p_(*row.pins), array_(row.size, row.blank), rx_(kC8BitUs) {}
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {40, {20}, {40}}; }
+    ProbePins Probe() const override { return p_.probe; }
 
     void PinsChanged(SocketPins& s) override {
-        const int irq = s.Millivolts(kC8Irq);
-        const bool powered = Powered(s, {kC8Vdd, kC8Vss, kC8Irq, kC8IrqDamageMv, ": IRQ/VPP"}, row_.name, damaged_);
-        const int reset = powered ? s.DrivenLevel(kC8Reset) : -1;
+        const int irq = s.Millivolts(p_.irq);
+        const bool powered = Powered(s, {p_.vdd, p_.vss, p_.irq, kC8IrqDamageMv, ": IRQ/VPP"}, row_.name, damaged_);
+        const int reset = powered ? s.DrivenLevel(p_.reset) : -1;
         if (reset != 1) {
-            if (state_ != State::Off) DrivePort(s, kC8Data, -1);
+            if (state_ != State::Off) DrivePort(s, p_.data, -1);
             state_ = State::Off;
             lastReset_ = reset;
             return;
@@ -401,31 +486,40 @@ private:
     enum class State { Off, Download, Routine, Halted };
 
     bool Eprom(std::uint16_t a) const {
-        if (a == row_.option) return true;
+        if (row_.option && a == row_.option) return true;
         return std::any_of(row_.eprom.begin(), row_.eprom.end(),
                            [a](const auto& r) { return a >= r.first && a <= r.second; });
     }
 
+    // Programmed bits read as ones whatever the erased state.
+    std::uint8_t Programmed(std::uint8_t v) const { return static_cast<std::uint8_t>(v ^ row_.blank); }
+    void Burn(std::uint8_t& cell, std::uint8_t b) const {
+        if (row_.blank == 0x00)
+            cell |= b;
+        else
+            cell &= b;
+    }
+
     void Enter(SocketPins& s, int irq) {
-        const bool download = irq >= kC8TestMinMv && ReadPort(s, kC8PortD) == 0x4;
-        const bool secured = (array_[row_.option] & kC8Sec) != 0;
+        const bool download = irq >= kC8TestMinMv && ReadPort(s, p_.portD) == 0x4;
+        const bool secured = row_.option && (Programmed(array_[row_.option]) & row_.secure) != 0;
         state_ = download && !secured ? State::Download : State::Halted;
         rx_.Reset();
         ram_.clear();
         step_ = 0;
         busyUntil_ = 0;
         pendingRead_.reset();
-        lastStrobe_ = s.DrivenLevel(kC8Strobe);
+        lastStrobe_ = s.DrivenLevel(p_.strobe);
     }
 
     void Download(SocketPins& s) {
         std::vector<std::uint8_t> in;
-        rx_.Line(s.DrivenLevel(kC8Rdi), s.NowUs(), in);
+        rx_.Line(s.DrivenLevel(p_.rdi), s.NowUs(), in);
         for (std::uint8_t b : in)
             if (ram_.size() < kC8Download) ram_.push_back(b);
         if (ram_.size() == kC8Download) {
             state_ = State::Routine;
-            DrivePort(s, kC8Data, 0xAA);
+            DrivePort(s, p_.data, 0xAA);
         }
     }
 
@@ -459,14 +553,14 @@ private:
                     step_ = 6;
                 } else {
                     state_ = State::Halted;
-                    DrivePort(s, kC8Data, -1);
+                    DrivePort(s, p_.data, -1);
                 }
                 return;
             default: {
                 const bool vpp = irq >= kC8VppMinMv && irq <= kC8VppMaxMv;
-                if (programMode_ && vpp && address_ < array_.size() && Eprom(address_)) array_[address_] |= b;
+                if (programMode_ && vpp && address_ < array_.size() && Eprom(address_)) Burn(array_[address_], b);
                 busyUntil_ = s.NowUs() + kC8ByteUs;
-                DrivePort(s, kC8Data, 0x01);
+                DrivePort(s, p_.data, 0x01);
                 step_ = 4;
                 return;
             }
@@ -476,25 +570,26 @@ private:
     void Routine(SocketPins& s, int irq) {
         if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
             busyUntil_ = 0;
-            DrivePort(s, kC8Data, 0xAA);
+            DrivePort(s, p_.data, 0xAA);
         }
-        const int strobe = s.DrivenLevel(kC8Strobe);
+        const int strobe = s.DrivenLevel(p_.strobe);
         const bool rise = strobe == 1 && lastStrobe_ == 0;
         lastStrobe_ = strobe;
         if (!rise || busyUntil_) return;
         if (pendingRead_) {
-            DrivePort(s, kC8Data, *pendingRead_);
+            DrivePort(s, p_.data, *pendingRead_);
             pendingRead_.reset();
             return;
         }
         // An address takes all fifteen lines, any other byte the low eight.
-        const std::span<const int> lines(kC8Address.data(), step_ == 4 ? kC8Address.size() : 8);
+        const std::span<const int> lines(p_.address.data(), step_ == 4 ? p_.address.size() : 8);
         const int v = ReadPort(s, lines);
         if (v < 0) return;
         Take(s, v, irq);
     }
 
     Hc705Row row_;
+    const Hc705Pins& p_;
     std::vector<std::uint8_t> array_;
     SerialIn rx_;
     State state_ = State::Off;
@@ -516,9 +611,9 @@ struct RoutineLines {
 };
 // How its boot ROM takes the routine.
 struct BootRom {
-    std::size_t length;  // 0: a count byte first (the routine's length + 1)
-    double bitUs;        // the serial rate with the programmer's clock
-    std::uint8_t ready;  // what the routine shows on its port once it runs
+    std::size_t length;   // 0: a count byte first (the routine's length + 1)
+    double bitUs;         // the serial rate with the programmer's clock
+    std::uint8_t ready;   // what the routine shows on its port once it runs
     bool stopBit = true;  // false: the boot ROM does not look at the stop bit
 };
 constexpr int kRoutineBootMinMv = 9000;
@@ -829,8 +924,7 @@ const MaskOptionRow kMaskOptionRows[] = {
 class Hc705MaskOption : public PlayedRoutine {
 public:
     explicit Hc705MaskOption(const MaskOptionRow& row)
-        : PlayedRoutine(row.name, row.lines, *row.port, {0, kC5BitUs, kC5Ready}, row.probe, 0xFF),
-          row_(row) {
+        : PlayedRoutine(row.name, row.lines, *row.port, {0, kC5BitUs, kC5Ready}, row.probe, 0xFF), row_(row) {
         array_[kC5MaskOption] = 0x00;
     }
 
@@ -1035,6 +1129,11 @@ struct Registrars {
     Registrars() {
         for (const Hc11Row& r : kHc11Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc11Boot>(r); });
         for (const Hc705Row& r : kHc705Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705C8>(r); });
+        // The MC68HC705C9A (DIP40) has no model: its name also has rows of
+        // the port bootloader on another adapter, and a model is chosen by
+        // the name alone. Registered empty so that the C9's model does not
+        // take it by its name's start.
+        RegisterChipModel("MC68HC705C9A", [] { return std::unique_ptr<ChipModel>(); });
         for (const SteppingRow& r : kSteppingRows)
             RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705Stepping>(r); });
         for (const MaskOptionRow& r : kMaskOptionRows)

@@ -1,13 +1,16 @@
-// Parallel-port logic configurations 709, 710, 711 and 712, our own
+// Parallel-port logic configurations 709 to 715, our own
 // definitions (stand-ins) for the 68HC705 resident routines with a
-// mask-option byte (709), with two option bytes and a nibble answer port
-// (710 for the DIP20 parts, 711 for the DIP28 parts) and for the C8A's
-// routine with its address and data ports (712, DIP40): the programmer's
+// mask-option byte (709 PLCC44, 715 DIP40), with two option bytes and a nibble answer port
+// (710 for the DIP20 parts, 711 for the DIP28 parts) and for the C8A
+// group's routine with its address and data ports (712 DIP40, 713 PLCC44,
+// 714 QFP44): the programmer's
 // side of the part's boot ROM and of the routine's ports, on the socket
 // pins that the parts of chips/hc_loader_target.cpp take.
 //
 // 709 (PLCC44 on its adapter: RESET 16, serial input 29, strobe 26,
-// status 30, byte port 6 (bit 0) to 13):
+// status 30, byte port 6 (bit 0) to 13) and 715 (the DIP40 stand-in on the
+// record's 40-pin map: RESET 6, serial input 19, strobe 16, status 20, byte
+// port 37 (bit 0) to 44):
 //   register 0 written: the byte, driven on the port. Read: the port's
 //     levels.
 //   register 1 written: 0 lets go of every line; any other value drives
@@ -32,7 +35,8 @@
 //   register 3: the byte for the command port.
 // 712 (DIP40 seated at the bottom of the socket: RESET 5, serial input 33,
 // strobe 40, request port 15 (bit 0) to 8 and 32 to 26, answer port 16
-// (bit 0) to 23, mode lines 35 (bit 0) to 38):
+// (bit 0) to 23, mode lines 35 (bit 0) to 38), 713 and 714 the same on the
+// PLCC44 and QFP44 adapters' pins (the USB record's 44-pin maps):
 //   register 0 written: 252 holds RESET low with the serial input high; 253
 //     releases RESET; 5 lets go of every line. Read: the answer port.
 //   register 1 written, while RESET is released: one asynchronous frame on
@@ -76,38 +80,47 @@ int ReadPins(Board& b, std::span<const int> pins) {
 }
 
 void CheckByte(Board& b, int reg, int value) {
-    if (value < 0 || value > 0xFF) b.Error("routine port register " + std::to_string(reg) + " value " + std::to_string(value));
+    if (value < 0 || value > 0xFF)
+        b.Error("routine port register " + std::to_string(reg) + " value " + std::to_string(value));
     b.Note(TraceKind::Register, reg, value, "routine port");
 }
 
-// ---- 709 ----
+// ---- 709, 715 ----
+
+struct MaskOptionLines {
+    int reset, rxd, strobe, status;
+    std::array<int, 8> port;
+};
+constexpr MaskOptionLines kMaskPlcc44{16, 29, 26, 30, {6, 7, 8, 9, 10, 11, 12, 13}};
+constexpr MaskOptionLines kMaskDip40{6, 19, 16, 20, {37, 38, 39, 40, 41, 42, 43, 44}};
 
 class MaskOptionPort : public LatchLogic {
 public:
+    explicit MaskOptionPort(const MaskOptionLines& lines) : l_(lines) {}
     bool Write(Board& b, int reg, int value) override {
         CheckByte(b, reg, value);
         switch (reg) {
             case 0:
-                DrivePins(b, kPort, true, value);
+                DrivePins(b, l_.port, true, value);
                 return true;
             case 1:
                 control_ = value;
-                b.SetDriver(kReset, value != 0);
-                b.SetLevel(kReset, value & 1);
-                b.SetDriver(kRxd, value != 0);
-                b.SetLevel(kRxd, 1);
-                b.SetDriver(kStatus, false);  // the routine's output
-                if (value == 0) b.SetDriver(kStrobe, false);
-                DrivePins(b, kPort, false, 0);
+                b.SetDriver(l_.reset, value != 0);
+                b.SetLevel(l_.reset, value & 1);
+                b.SetDriver(l_.rxd, value != 0);
+                b.SetLevel(l_.rxd, 1);
+                b.SetDriver(l_.status, false);  // the routine's output
+                if (value == 0) b.SetDriver(l_.strobe, false);
+                DrivePins(b, l_.port, false, 0);
                 return true;
             case 2:
                 return true;
             case 3:
-                b.SetDriver(kStrobe, true);
-                b.SetLevel(kStrobe, value & 1);
+                b.SetDriver(l_.strobe, true);
+                b.SetLevel(l_.strobe, value & 1);
                 return true;
             case 5:
-                if (control_ & 1) Frame(b, kRxd, static_cast<std::uint8_t>(value), kBitUs);
+                if (control_ & 1) Frame(b, l_.rxd, static_cast<std::uint8_t>(value), kBitUs);
                 return true;
             default:
                 return false;  // the programmer's own registers
@@ -115,15 +128,14 @@ public:
     }
 
     bool Read(Board& b, int reg, int* value) override {
-        if (reg == 0) return *value = ReadPins(b, kPort), true;
-        if (reg == 1) return *value = b.ReadLevel(kStatus), true;
+        if (reg == 0) return *value = ReadPins(b, l_.port), true;
+        if (reg == 1) return *value = b.ReadLevel(l_.status), true;
         return false;
     }
 
 private:
-    static constexpr int kReset = 16, kRxd = 29, kStrobe = 26, kStatus = 30;
-    static constexpr std::array<int, 8> kPort{6, 7, 8, 9, 10, 11, 12, 13};
     static constexpr std::uint64_t kBitUs = 105;
+    const MaskOptionLines& l_;
     int control_ = 0;
 };
 
@@ -199,10 +211,36 @@ private:
     int control_ = kOff, command_ = 0;
 };
 
-// ---- 712 ----
+// ---- 712, 713, 714 ----
+
+struct ReadyByteLines {
+    int reset, rxd, strobe;
+    std::array<int, 15> request;
+    std::array<int, 8> answer;
+    std::array<int, 4> mode;
+};
+constexpr ReadyByteLines kDip40{5,
+                                33,
+                                40,
+                                {15, 14, 13, 12, 11, 10, 9, 8, 32, 31, 30, 29, 28, 27, 26},
+                                {16, 17, 18, 19, 20, 21, 22, 23},
+                                {35, 36, 37, 38}};
+constexpr ReadyByteLines kPlcc44{3,
+                                 34,
+                                 41,
+                                 {14, 13, 12, 11, 10, 9, 8, 7, 33, 32, 31, 30, 29, 28, 27},
+                                 {15, 16, 17, 18, 19, 21, 22, 23},
+                                 {36, 37, 38, 39}};
+constexpr ReadyByteLines kQfp44{5,
+                                35,
+                                42,
+                                {15, 14, 13, 12, 11, 10, 9, 8, 34, 33, 32, 31, 29, 28, 27},
+                                {16, 17, 18, 19, 20, 21, 22, 23},
+                                {37, 38, 39, 40}};
 
 class ReadyBytePort : public LatchLogic {
 public:
+    explicit ReadyBytePort(const ReadyByteLines& lines) : l_(lines) {}
     bool Write(Board& b, int reg, int value) override {
         CheckByte(b, reg, value);
         switch (reg) {
@@ -212,20 +250,20 @@ public:
                 Control(b, value);
                 return true;
             case 1:
-                if (control_ == kRun) Frame(b, kRxd, static_cast<std::uint8_t>(value), kBitUs);
+                if (control_ == kRun) Frame(b, l_.rxd, static_cast<std::uint8_t>(value), kBitUs);
                 return true;
             case 2:
-                DrivePins(b, std::span(kRequest).first(8), true, value);
+                DrivePins(b, std::span(l_.request).first(8), true, value);
                 return true;
             case 3:
-                b.SetDriver(kStrobe, true);
-                b.SetLevel(kStrobe, value & 1);
+                b.SetDriver(l_.strobe, true);
+                b.SetLevel(l_.strobe, value & 1);
                 return true;
             case 5:
-                DrivePins(b, kMode, true, value);
+                DrivePins(b, l_.mode, true, value);
                 return true;
             case 6:
-                DrivePins(b, std::span(kRequest).subspan(8), true, value);
+                DrivePins(b, std::span(l_.request).subspan(8), true, value);
                 return true;
             default:
                 return false;  // the programmer's own registers
@@ -233,40 +271,41 @@ public:
     }
 
     bool Read(Board& b, int reg, int* value) override {
-        if (reg == 0) return *value = ReadPins(b, kAnswer), true;
+        if (reg == 0) return *value = ReadPins(b, l_.answer), true;
         return false;
     }
 
 private:
-    static constexpr int kReset = 5, kRxd = 33, kStrobe = 40;
-    static constexpr std::array<int, 15> kRequest{15, 14, 13, 12, 11, 10, 9, 8, 32, 31, 30, 29, 28, 27, 26};
-    static constexpr std::array<int, 8> kAnswer{16, 17, 18, 19, 20, 21, 22, 23};
-    static constexpr std::array<int, 4> kMode{35, 36, 37, 38};
     static constexpr int kHold = 252, kRun = 253, kOff = 5;
     static constexpr std::uint64_t kBitUs = 112;
 
     void Control(Board& b, int value) {
         control_ = value;
         const bool on = value != kOff;
-        b.SetDriver(kReset, on);
-        b.SetLevel(kReset, value == kRun ? 1 : 0);
-        b.SetDriver(kRxd, on);
-        b.SetLevel(kRxd, 1);
-        for (int pin : kAnswer) b.SetDriver(pin, false);  // the routine's output
+        b.SetDriver(l_.reset, on);
+        b.SetLevel(l_.reset, value == kRun ? 1 : 0);
+        b.SetDriver(l_.rxd, on);
+        b.SetLevel(l_.rxd, 1);
+        for (int pin : l_.answer) b.SetDriver(pin, false);  // the routine's output
         if (on) return;
-        b.SetDriver(kStrobe, false);
-        DrivePins(b, kRequest, false, 0);
-        DrivePins(b, kMode, false, 0);
+        b.SetDriver(l_.strobe, false);
+        DrivePins(b, l_.request, false, 0);
+        DrivePins(b, l_.mode, false, 0);
     }
 
+    const ReadyByteLines& l_;
     int control_ = kOff;
 };
 
-const LatchLogicRegistrar kMaskOption({709}, [](int) { return std::make_unique<MaskOptionPort>(); });
+const LatchLogicRegistrar kMaskOption({709, 715}, [](int number) {
+    return std::make_unique<MaskOptionPort>(number == 715 ? kMaskDip40 : kMaskPlcc44);
+});
 const LatchLogicRegistrar kNibble({710, 711}, [](int number) {
     return std::make_unique<NibblePort>(number == 711 ? kDip28 : kDip20);
 });
-const LatchLogicRegistrar kReadyByte({712}, [](int) { return std::make_unique<ReadyBytePort>(); });
+const LatchLogicRegistrar kReadyByte({712, 713, 714}, [](int number) {
+    return std::make_unique<ReadyBytePort>(number == 713 ? kPlcc44 : number == 714 ? kQfp44 : kDip40);
+});
 
 }  // namespace
 }  // namespace fennick::sim

@@ -161,6 +161,29 @@ TEST_P(HcLoader, Hc705C8aRoundTripAndSecurity) {
     EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
 }
 
+// The C8A's QFP44 form: the record switches the programming supply to socket
+// pin 7, while the package's IRQ/VPP is pin 6, which keeps the bootstrap
+// level. The part enters its mode and reads, but no cell programs, and the
+// verify of the Program names the first one.
+TEST_P(HcLoader, Hc705C8afbProgrammingSupplyGoesToPin7) {
+    Use("MC68HC705C8AFB");
+    SetBufPage(0);
+    std::fill(Buffer8, Buffer8 + 0x10000, 0x00);
+    Buffer8[0x0100] = 0x42;
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Chip addr:0000100h")) << ui.LogText();
+    bool pin7 = false, pin6 = false;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Switch && e.b == 1 && e.text.rfind("vpp", 0) == 0) {
+            pin7 = pin7 || e.a == 7;
+            pin6 = pin6 || e.a == 6;
+        }
+    EXPECT_TRUE(pin7) << "the programming supply goes to pin 7";
+    EXPECT_TRUE(pin6) << "the bootstrap level goes to IRQ/VPP";
+    EXPECT_EQ(Chip()[0x0100], 0x00);
+}
+
 TEST_P(HcLoader, Hc705C8aQueuedTimeOutFailsProgram) {
     Use("MC68HC705C8A");
     faults->chipNeverReady = true;
