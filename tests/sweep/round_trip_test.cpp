@@ -1185,6 +1185,8 @@ constexpr TripRow kRows[] = {
     // (the 64-ball part across A22).
     {"S29GL128P(TSOP56)", 5, 0x20000},
     {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3F0000},
+    {"S29GL128PxxTxxR2", 8, 0x20000},
+    {"FLASH16-PG396-B64", 9, 0x20000, 0, 0x3F0000},
     // The word-wide EPROM with its supply switched for each pulse, and the
     // adapter that forces the 32 Mbit 42-pin scheme.
     {"M27C800", 5, 0x2000},

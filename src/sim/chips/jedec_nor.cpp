@@ -216,6 +216,43 @@ constexpr NorPinout kSop44Word{44,
                                {15, 0},
                                23,
                                {13, 0}};
+// Word-wide parts on the bus engine's 56-pin adapter: the lines go to the
+// socket pins the engine's map of that adapter drives (A0-A8 on 25-33,
+// A9-A16 on 35-42, A17-A21 on 4, 3, 2, 47, 45, A22 on 1; DQ0-DQ7 on 23 down
+// to 16, DQ8-DQ15 on 14 down to 7; CE# 6, OE# 24, WE# 43, WP#/ACC 48, VCC 44,
+// ground 34). The adapter has no RESET# or BYTE# line: RESET# counts as
+// high and the part stays word-wide. The probes see the adapter's 48-pin
+// side.
+constexpr NorPinout kAdapter56Word{48,
+                                   {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45},
+                                   {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                                   43,
+                                   0,
+                                   48,
+                                   0,
+                                   6,
+                                   24,
+                                   0,
+                                   44,
+                                   {34, 0},
+                                   44,
+                                   {34, 0}};
+// The 64-pin adapter of the same wiring, without WP#/ACC (A23 on 48 and A24
+// on 46 lie above the 128 Mbit parts).
+constexpr NorPinout kAdapter64Word{48,
+                                   {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45},
+                                   {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                                   43,
+                                   0,
+                                   0,
+                                   0,
+                                   6,
+                                   24,
+                                   0,
+                                   44,
+                                   {34, 0},
+                                   44,
+                                   {34, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -1154,6 +1191,19 @@ JedecNorRow PageBufferRow() {
     return r;
 }
 const JedecNorRow kS29gl128p = PageBufferRow();
+// The same part in TSOP56 and in the 64-ball package on the bus engine's
+// adapters of those packages, where the engine drives the adapter's own map.
+JedecNorRow PageBufferOnAdapter(const char* prefix, const NorPinout* pins) {
+    JedecNorRow r = PageBufferRow();
+    r.prefix = prefix;
+    r.a22OnPin15 = false;
+    r.pins = pins;
+    r.a22Pin = 1;
+    r.wordOnly = true;
+    return r;
+}
+const JedecNorRow kS29gl128pAdapter56 = PageBufferOnAdapter("S29GL128PxxTxxR2", &kAdapter56Word);
+const JedecNorRow kPageBuffer64 = PageBufferOnAdapter("FLASH16-PG396-B64", &kAdapter64Word);
 // 3 V byte-wide parts without BYTE# in TSOP40 (16 Mbit) and TSOP48 (64 Mbit),
 // uniform 64 KB sectors, each its own group (not checked against the data
 // sheets).
@@ -1336,6 +1386,8 @@ const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
 const ChipModelRegistrar kRegGl128p("S29GL128P", Factory<kS29gl128p>());
+const ChipModelRegistrar kRegGl128pT56("S29GL128PxxTxxR2", Factory<kS29gl128pAdapter56>());
+const ChipModelRegistrar kRegPg396B64("FLASH16-PG396-B64", Factory<kPageBuffer64>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegBp040("FLASH8-BP040", Factory<kEndBlockProtect040>());
 const ChipModelRegistrar kRegSst010a("SST39SF010A", Factory<kSst39sf010a>());
