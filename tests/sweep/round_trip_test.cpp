@@ -481,6 +481,8 @@ constexpr TripRow kRows[] = {
     {"AT49F002T", 4, 0x10000, 0, 0x30000},
     {"W39L040", 5, 0x8000},
     {"AT49BV008A", 8, 0x8000, 0, 0xF0000},  // the 40-pin TSOP
+    {"FLASH8-BB40-T48", 9, 0x8000, 0, 0xF0000},  // the 48-pin map
+    {"FLASH8-BB40-S2", 8, 0x4000},              // the AAAh/555h unlock
     {"AT49F1025", 5, 0},
     {"AT49BV6416T", 5, 0x20000, 0, 0x3E0000},
     {"SST38VF6401", 4, 0x20000},

@@ -253,6 +253,24 @@ constexpr NorPinout kAdapter64Word{48,
                                    {34, 0},
                                    44,
                                    {34, 0}};
+// A byte-wide part in the 48-pin TSOP with the byte lane of the word-wide
+// parts' layout: A0 where their DQ15/A-1 is (45), A1-A20 on the pins of
+// their A0-A19, DQ0-DQ7 on theirs; VCC and ground where the 48-pin flash
+// has them (37; 27 and 46).
+constexpr NorPinout kTsop48ByteLane{48,
+                                    {45, 25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 0},
+                                    {29, 31, 33, 35, 38, 40, 42, 44},
+                                    11,
+                                    12,
+                                    14,
+                                    0,
+                                    26,
+                                    28,
+                                    0,
+                                    37,
+                                    {27, 46},
+                                    37,
+                                    {27, 46}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -292,6 +310,7 @@ struct JedecNorRow {
     bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
     bool hvBootLockout = false;     // A9 and OE# at VID: a WE# pulse locks the boot block, with CE# at VID frees it
     bool endBlockProtect = false;   // 70h after the erase set-up at 5555h/2AAAh protects an end; 95h reads the state
+    bool byteUnlockAaa = false;     // byte-wide, but its commands at AAAh/555h over A0-A11
     int accPin = 0;                 // the accelerated mode's pin (0: none)
     int accMinMv = 0;               // its raised level
     // Bits that the group-state read (identifier address 2) gives above DQ0,
@@ -506,16 +525,18 @@ private:
     // The command address bits the part decodes: A0-A10 in word mode, A-1-A10
     // in byte mode (A0-A10 on a byte-wide part).
     std::uint32_t CommandAddress(SocketPins& s, std::uint32_t cell) const {
-        return WordMode(s) || Native8() ? cell & 0x7FF : cell & 0xFFF;
+        return CommandWide(s) ? cell & 0x7FF : cell & 0xFFF;
     }
+    // Whether the command addresses are 555h/2AAh (else AAAh/555h).
+    bool CommandWide(SocketPins& s) const { return CellWide(s) && !(Native8() && row_.byteUnlockAaa); }
     bool IsUnlock1(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
-        return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
+        return CommandAddress(s, cell) == (CommandWide(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
     }
     bool IsUnlock2(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
-        return CommandAddress(s, cell) == (CellWide(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
+        return CommandAddress(s, cell) == (CommandWide(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
     }
     bool IsCommand(SocketPins& s, std::uint32_t cell) {
-        return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu);
+        return CommandAddress(s, cell) == (CommandWide(s) ? 0x555u : 0xAAAu);
     }
     std::uint32_t ByteAddress(SocketPins& s, std::uint32_t cell) const {
         // The lines above the part's size reach nothing, in the secured
@@ -709,7 +730,7 @@ private:
                 } else if (cmd == 0x70 && row_.endBlockProtect) {
                     if (IsCommand(s, cell))
                         protected_.front() = true;
-                    else if (CommandAddress(s, cell) == (CellWide(s) ? 0x2AAu : 0x555u))
+                    else if (CommandAddress(s, cell) == (CommandWide(s) ? 0x2AAu : 0x555u))
                         protected_[groups_.size() - 2] = true;
                 } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
                     state_ = State::LockoutSelect;
@@ -1356,6 +1377,23 @@ JedecNorRow At49bv008a() {
     return r;
 }
 const JedecNorRow kAt49bv008a = At49bv008a();
+// Our stand-ins for the byte-wide boot-block parts that no named part covers:
+// the AT49BV008A's array in the 48-pin TSOP with the byte lane, and the
+// SST39SF040's in the DIP32 taking its commands at AAAh/555h.
+JedecNorRow ByteLane48() {
+    JedecNorRow r = At49bv008a();
+    r.prefix = "FLASH8-BB40-T48";
+    r.pins = &kTsop48ByteLane;
+    return r;
+}
+const JedecNorRow kByteLane48 = ByteLane48();
+JedecNorRow UnlockAaa040() {
+    JedecNorRow r = Sst39sf040();
+    r.prefix = "FLASH8-BB40-S2";
+    r.byteUnlockAaa = true;
+    return r;
+}
+const JedecNorRow kUnlockAaa040 = UnlockAaa040();
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
@@ -1404,6 +1442,8 @@ const ChipModelRegistrar kRegV29c51400t("V29C51400T", Factory<kV29c51400t>());
 const ChipModelRegistrar kRegMx29f040("MX29F040", Factory<kMx29f040>());
 const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAt008a("AT49BV008A", Factory<kAt49bv008a>());
+const ChipModelRegistrar kRegBb40T48("FLASH8-BB40-T48", Factory<kByteLane48>());
+const ChipModelRegistrar kRegBb40S2("FLASH8-BB40-S2", Factory<kUnlockAaa040>());
 // The protection-procedure stand-ins take the model of the part whose
 // procedure rule they follow.
 const ChipModelRegistrar kRegSp72("FLASH8-SP72-", Factory<kAm29f040b>());
