@@ -147,6 +147,7 @@ constexpr TripRow kRows[] = {
     {"W39L040", 8, 0x8000},
     {"FLASH8-BP040", 8, 0x8000},  // the stand-in with the end-block protection
     {"AT49F1025", 8, 0},
+    {"FLASH16-BB41-J44", 8, 0},  // the 44-pin PLCC map
     {"AT49BV6416", 8, 0x20000},
     // Word-wide JEDEC flash on the parallel-port latch bus: the ACC-pin
     // family, the lockdown family and the buffered page family.

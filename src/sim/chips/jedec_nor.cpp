@@ -271,6 +271,25 @@ constexpr NorPinout kTsop48ByteLane{48,
                                     {27, 46},
                                     37,
                                     {27, 46}};
+// Word-wide parts in the PLCC44 seated two pins down, in the places the
+// bus engine's 44-pin PLCC map gives (A0-A8 on socket pins 26-34, A9-A15 on
+// 37-43, DQ0-DQ7 on 23 down to 16, DQ8-DQ15 on 13 down to 6, CE# 5, OE# 24,
+// WE# 45); VCC and ground where the page-write parts' map of the same
+// layout has them (socket pins 46 and 14, package pins 44 and 12).
+constexpr NorPinout kPlcc44Word{44,
+                                {26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 40, 41, 42, 43, 0, 0, 0, 0, 0, 0},
+                                {23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6},
+                                45,
+                                0,
+                                0,
+                                0,
+                                5,
+                                24,
+                                0,
+                                46,
+                                {14, 0},
+                                44,
+                                {12, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -1325,6 +1344,14 @@ JedecNorRow At49f1024() {
     return r;
 }
 const JedecNorRow kAt49f1024 = At49f1024();
+// Our stand-in for the same array in the PLCC44 (no part is named for it).
+JedecNorRow BootBlockPlcc44() {
+    JedecNorRow r = At49f1025();
+    r.prefix = "FLASH16-BB41-J44";
+    r.pins = &kPlcc44Word;
+    return r;
+}
+const JedecNorRow kBootBlockPlcc44 = BootBlockPlcc44();
 JedecNorRow Am29f200bt() {
     JedecNorRow r{
         "Am29F200BT", 0x40000, 0x01, 0x2251, {{3, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
@@ -1449,6 +1476,7 @@ const ChipModelRegistrar kRegBb40S2("FLASH8-BB40-S2", Factory<kUnlockAaa040>());
 const ChipModelRegistrar kRegSp72("FLASH8-SP72-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegSp27("FLASH8-SP27-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegBb41("FLASH16-BB41-", Factory<kAt49f1024>());
+const ChipModelRegistrar kRegBb41J44("FLASH16-BB41-J44", Factory<kBootBlockPlcc44>());
 const ChipModelRegistrar kRegPg396("FLASH16-PG396-", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSp72Cmd("FLASH8-SP72-P0", Factory<kMx29f040>());
 const ChipModelRegistrar kRegSp72Oe("FLASH8-SP72-P1", Factory<kMx29f040>());
