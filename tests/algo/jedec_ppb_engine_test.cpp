@@ -137,6 +137,7 @@ protected:
 };
 
 TEST_P(JedecPpbAdapterRow, TheWordsAcrossA22LandInTheirCellsAtTheRowsBusSpeed) {
+    ui.traceVisible = true;
     ui.trace.clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) EXPECT_EQ(ChipWord(w), Pattern(w)) << w;
