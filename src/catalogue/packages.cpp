@@ -510,6 +510,12 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // package pin of VPEN and the adapters' leads could not be checked.
     {231, Unchecked(WithVpp(Socketed(Adapted(kTsop, 56), "44", "34"), 11, 5))},
     {232, Unchecked(WithVpp(Socketed(Adapted(kBga, 64), "44", "34"), 11, 5))},
+    // Word-wide page-write flash on the bus-engine models in the two packages
+    // its maps place: PLCC44 two pins down (VCC on socket pin 46, ground on
+    // 14) and TSOP48 pin for pin (VCC 23, ground 37). The package pins could
+    // not be checked.
+    {894, Unchecked(Socketed(Adapted(kPlcc, 44, "44", "12"), "46", "14"))},
+    {895, Unchecked(OneToOne(Adapted(kTsop, 48, "23", "37")))},
     // Byte-wide FlashFile parts: TSOP40 seated as the socket's middle (package
     // pin n on socket pin n + 4), VPP on pin 11; PSOP44 two pins down, VPP on
     // pin 1. Their VCC and ground pins could not be checked.

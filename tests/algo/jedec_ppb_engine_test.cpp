@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,32 @@ INSTANTIATE_TEST_SUITE_P(Rows, JedecPpbFormRow,
                                            PageForm{"FLASH16-PG396-F2", 2, {{0x20, 0xA5}}},
                                            PageForm{"FLASH16-PG396-F3", 3, {{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}}}),
                          [](const auto& info) { return "F" + std::to_string(info.param.subAlgo1); });
+
+// The 56- and 64-pin packages on their adapters: the engine drives the
+// adapter's own map (A22 on socket pin 1), and only the name the algorithm
+// knows for it gives the TSOP56 part the faster bus.
+struct AdapterRow {
+    const char* device;
+    int busSpeed;
+};
+class JedecPpbAdapterRow : public JedecWordEngineBench, public ::testing::WithParamInterface<AdapterRow> {
+protected:
+    JedecPpbAdapterRow() : JedecWordEngineBench(JedecPpbOptionRoutines, GetParam().device, 0x3FFFF0, 0x40000F) {}
+};
+
+TEST_P(JedecPpbAdapterRow, TheWordsAcrossA22LandInTheirCellsAtTheRowsBusSpeed) {
+    ui.traceVisible = true;
+    ui.trace.clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) EXPECT_EQ(ChipWord(w), Pattern(w)) << w;
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    const std::string speed = "lcBusSpeed:" + std::to_string(GetParam().busSpeed);
+    EXPECT_NE(std::find(ui.trace.begin(), ui.trace.end(), speed), ui.trace.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, JedecPpbAdapterRow,
+                         ::testing::Values(AdapterRow{"S29GL128PxxTxxR2", 6}, AdapterRow{"FLASH16-PG396-B64", 5}),
+                         [](const auto& info) { return "Speed" + std::to_string(info.param.busSpeed); });
 
 TEST_F(JedecPpbRun, TheDialogProgramsThePpbsOfTheMarkedGroupsAndTheyRefuseWork) {
     ui.traceVisible = true;

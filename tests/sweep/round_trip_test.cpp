@@ -147,6 +147,7 @@ constexpr TripRow kRows[] = {
     {"W39L040", 8, 0x8000},
     {"FLASH8-BP040", 8, 0x8000},  // the stand-in with the end-block protection
     {"AT49F1025", 8, 0},
+    {"FLASH16-BB41-J44", 8, 0},  // the 44-pin PLCC map
     {"AT49BV6416", 8, 0x20000},
     // Word-wide JEDEC flash on the parallel-port latch bus: the ACC-pin
     // family, the lockdown family and the buffered page family.
@@ -482,6 +483,8 @@ constexpr TripRow kRows[] = {
     {"AT49F002T", 4, 0x10000, 0, 0x30000},
     {"W39L040", 5, 0x8000},
     {"AT49BV008A", 8, 0x8000, 0, 0xF0000},  // the 40-pin TSOP
+    {"FLASH8-BB40-T48", 9, 0x8000, 0, 0xF0000},  // the 48-pin map
+    {"FLASH8-BB40-S2", 8, 0x4000},              // the AAAh/555h unlock
     {"AT49F1025", 5, 0},
     {"AT49BV6416T", 5, 0x20000, 0, 0x3E0000},
     {"SST38VF6401", 4, 0x20000},
@@ -1050,6 +1053,8 @@ constexpr TripRow kRows[] = {
     {"AT28C010", 1, 0x800},
     {"AT29C010A", 1, 0x800},
     {"AT28C1024", 1, 0x800},
+    {"FLASH16-PW5-P44", 8, 0x800},
+    {"FLASH16-PW5-T48", 9, 0x800},
     {"28F200BX-B", 1, 0x800},
     {"28F200BX-T", 1, 0x800},
     //
@@ -1193,6 +1198,8 @@ constexpr TripRow kRows[] = {
     // (the 64-ball part across A22).
     {"S29GL128P(TSOP56)", 5, 0x20000},
     {"S29GL128P(FBGA64)", 6, 0x20000, 0, 0x3F0000},
+    {"S29GL128PxxTxxR2", 8, 0x20000},
+    {"FLASH16-PG396-B64", 9, 0x20000, 0, 0x3F0000},
     // The word-wide EPROM with its supply switched for each pulse, and the
     // adapter that forces the 32 Mbit 42-pin scheme.
     {"M27C800", 5, 0x2000},

@@ -216,6 +216,80 @@ constexpr NorPinout kSop44Word{44,
                                {15, 0},
                                23,
                                {13, 0}};
+// Word-wide parts on the bus engine's 56-pin adapter: the lines go to the
+// socket pins the engine's map of that adapter drives (A0-A8 on 25-33,
+// A9-A16 on 35-42, A17-A21 on 4, 3, 2, 47, 45, A22 on 1; DQ0-DQ7 on 23 down
+// to 16, DQ8-DQ15 on 14 down to 7; CE# 6, OE# 24, WE# 43, WP#/ACC 48, VCC 44,
+// ground 34). The adapter has no RESET# or BYTE# line: RESET# counts as
+// high and the part stays word-wide. The probes see the adapter's 48-pin
+// side.
+constexpr NorPinout kAdapter56Word{48,
+                                   {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45},
+                                   {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                                   43,
+                                   0,
+                                   48,
+                                   0,
+                                   6,
+                                   24,
+                                   0,
+                                   44,
+                                   {34, 0},
+                                   44,
+                                   {34, 0}};
+// The 64-pin adapter of the same wiring, without WP#/ACC (A23 on 48 and A24
+// on 46 lie above the 128 Mbit parts).
+constexpr NorPinout kAdapter64Word{48,
+                                   {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45},
+                                   {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                                   43,
+                                   0,
+                                   0,
+                                   0,
+                                   6,
+                                   24,
+                                   0,
+                                   44,
+                                   {34, 0},
+                                   44,
+                                   {34, 0}};
+// A byte-wide part in the 48-pin TSOP with the byte lane of the word-wide
+// parts' layout: A0 where their DQ15/A-1 is (45), A1-A20 on the pins of
+// their A0-A19, DQ0-DQ7 on theirs; VCC and ground where the 48-pin flash
+// has them (37; 27 and 46).
+constexpr NorPinout kTsop48ByteLane{48,
+                                    {45, 25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 0},
+                                    {29, 31, 33, 35, 38, 40, 42, 44},
+                                    11,
+                                    12,
+                                    14,
+                                    0,
+                                    26,
+                                    28,
+                                    0,
+                                    37,
+                                    {27, 46},
+                                    37,
+                                    {27, 46}};
+// Word-wide parts in the PLCC44 seated two pins down, in the places the
+// bus engine's 44-pin PLCC map gives (A0-A8 on socket pins 26-34, A9-A15 on
+// 37-43, DQ0-DQ7 on 23 down to 16, DQ8-DQ15 on 13 down to 6, CE# 5, OE# 24,
+// WE# 45); VCC and ground where the page-write parts' map of the same
+// layout has them (socket pins 46 and 14, package pins 44 and 12).
+constexpr NorPinout kPlcc44Word{44,
+                                {26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 40, 41, 42, 43, 0, 0, 0, 0, 0, 0},
+                                {23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6},
+                                45,
+                                0,
+                                0,
+                                0,
+                                5,
+                                24,
+                                0,
+                                46,
+                                {14, 0},
+                                44,
+                                {12, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -255,6 +329,7 @@ struct JedecNorRow {
     bool oeCommandProtect = false;  // with OE# at VID the unlock cycles and 24h enter a 60h/40h protection mode
     bool hvBootLockout = false;     // A9 and OE# at VID: a WE# pulse locks the boot block, with CE# at VID frees it
     bool endBlockProtect = false;   // 70h after the erase set-up at 5555h/2AAAh protects an end; 95h reads the state
+    bool byteUnlockAaa = false;     // byte-wide, but its commands at AAAh/555h over A0-A11
     int accPin = 0;                 // the accelerated mode's pin (0: none)
     int accMinMv = 0;               // its raised level
     // Bits that the group-state read (identifier address 2) gives above DQ0,
@@ -469,16 +544,18 @@ private:
     // The command address bits the part decodes: A0-A10 in word mode, A-1-A10
     // in byte mode (A0-A10 on a byte-wide part).
     std::uint32_t CommandAddress(SocketPins& s, std::uint32_t cell) const {
-        return WordMode(s) || Native8() ? cell & 0x7FF : cell & 0xFFF;
+        return CommandWide(s) ? cell & 0x7FF : cell & 0xFFF;
     }
+    // Whether the command addresses are 555h/2AAh (else AAAh/555h).
+    bool CommandWide(SocketPins& s) const { return CellWide(s) && !(Native8() && row_.byteUnlockAaa); }
     bool IsUnlock1(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
-        return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
+        return CommandAddress(s, cell) == (CommandWide(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
     }
     bool IsUnlock2(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
-        return CommandAddress(s, cell) == (CellWide(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
+        return CommandAddress(s, cell) == (CommandWide(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
     }
     bool IsCommand(SocketPins& s, std::uint32_t cell) {
-        return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu);
+        return CommandAddress(s, cell) == (CommandWide(s) ? 0x555u : 0xAAAu);
     }
     std::uint32_t ByteAddress(SocketPins& s, std::uint32_t cell) const {
         // The lines above the part's size reach nothing, in the secured
@@ -672,7 +749,7 @@ private:
                 } else if (cmd == 0x70 && row_.endBlockProtect) {
                     if (IsCommand(s, cell))
                         protected_.front() = true;
-                    else if (CommandAddress(s, cell) == (CellWide(s) ? 0x2AAu : 0x555u))
+                    else if (CommandAddress(s, cell) == (CommandWide(s) ? 0x2AAu : 0x555u))
                         protected_[groups_.size() - 2] = true;
                 } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
                     state_ = State::LockoutSelect;
@@ -1154,6 +1231,19 @@ JedecNorRow PageBufferRow() {
     return r;
 }
 const JedecNorRow kS29gl128p = PageBufferRow();
+// The same part in TSOP56 and in the 64-ball package on the bus engine's
+// adapters of those packages, where the engine drives the adapter's own map.
+JedecNorRow PageBufferOnAdapter(const char* prefix, const NorPinout* pins) {
+    JedecNorRow r = PageBufferRow();
+    r.prefix = prefix;
+    r.a22OnPin15 = false;
+    r.pins = pins;
+    r.a22Pin = 1;
+    r.wordOnly = true;
+    return r;
+}
+const JedecNorRow kS29gl128pAdapter56 = PageBufferOnAdapter("S29GL128PxxTxxR2", &kAdapter56Word);
+const JedecNorRow kPageBuffer64 = PageBufferOnAdapter("FLASH16-PG396-B64", &kAdapter64Word);
 // 3 V byte-wide parts without BYTE# in TSOP40 (16 Mbit) and TSOP48 (64 Mbit),
 // uniform 64 KB sectors, each its own group (not checked against the data
 // sheets).
@@ -1254,6 +1344,14 @@ JedecNorRow At49f1024() {
     return r;
 }
 const JedecNorRow kAt49f1024 = At49f1024();
+// Our stand-in for the same array in the PLCC44 (no part is named for it).
+JedecNorRow BootBlockPlcc44() {
+    JedecNorRow r = At49f1025();
+    r.prefix = "FLASH16-BB41-J44";
+    r.pins = &kPlcc44Word;
+    return r;
+}
+const JedecNorRow kBootBlockPlcc44 = BootBlockPlcc44();
 JedecNorRow Am29f200bt() {
     JedecNorRow r{
         "Am29F200BT", 0x40000, 0x01, 0x2251, {{3, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
@@ -1306,6 +1404,23 @@ JedecNorRow At49bv008a() {
     return r;
 }
 const JedecNorRow kAt49bv008a = At49bv008a();
+// Our stand-ins for the byte-wide boot-block parts that no named part covers:
+// the AT49BV008A's array in the 48-pin TSOP with the byte lane, and the
+// SST39SF040's in the DIP32 taking its commands at AAAh/555h.
+JedecNorRow ByteLane48() {
+    JedecNorRow r = At49bv008a();
+    r.prefix = "FLASH8-BB40-T48";
+    r.pins = &kTsop48ByteLane;
+    return r;
+}
+const JedecNorRow kByteLane48 = ByteLane48();
+JedecNorRow UnlockAaa040() {
+    JedecNorRow r = Sst39sf040();
+    r.prefix = "FLASH8-BB40-S2";
+    r.byteUnlockAaa = true;
+    return r;
+}
+const JedecNorRow kUnlockAaa040 = UnlockAaa040();
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
@@ -1336,6 +1451,8 @@ const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
 const ChipModelRegistrar kRegGl128p("S29GL128P", Factory<kS29gl128p>());
+const ChipModelRegistrar kRegGl128pT56("S29GL128PxxTxxR2", Factory<kS29gl128pAdapter56>());
+const ChipModelRegistrar kRegPg396B64("FLASH16-PG396-B64", Factory<kPageBuffer64>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegBp040("FLASH8-BP040", Factory<kEndBlockProtect040>());
 const ChipModelRegistrar kRegSst010a("SST39SF010A", Factory<kSst39sf010a>());
@@ -1352,11 +1469,14 @@ const ChipModelRegistrar kRegV29c51400t("V29C51400T", Factory<kV29c51400t>());
 const ChipModelRegistrar kRegMx29f040("MX29F040", Factory<kMx29f040>());
 const ChipModelRegistrar kRegAm160sl("Am29SL160CB", Factory<kAm29sl160cb>());
 const ChipModelRegistrar kRegAt008a("AT49BV008A", Factory<kAt49bv008a>());
+const ChipModelRegistrar kRegBb40T48("FLASH8-BB40-T48", Factory<kByteLane48>());
+const ChipModelRegistrar kRegBb40S2("FLASH8-BB40-S2", Factory<kUnlockAaa040>());
 // The protection-procedure stand-ins take the model of the part whose
 // procedure rule they follow.
 const ChipModelRegistrar kRegSp72("FLASH8-SP72-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegSp27("FLASH8-SP27-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegBb41("FLASH16-BB41-", Factory<kAt49f1024>());
+const ChipModelRegistrar kRegBb41J44("FLASH16-BB41-J44", Factory<kBootBlockPlcc44>());
 const ChipModelRegistrar kRegPg396("FLASH16-PG396-", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSp72Cmd("FLASH8-SP72-P0", Factory<kMx29f040>());
 const ChipModelRegistrar kRegSp72Oe("FLASH8-SP72-P1", Factory<kMx29f040>());

@@ -53,6 +53,26 @@ const SdpPinout kDip40{40,
                        40,
                        {11, 30}};
 
+// The word-wide part's two other packages on the bus-engine models: PLCC44
+// seated two pins down and TSOP48 pin for pin, in the places the engine's
+// maps of those packages give (the data sheets' pinouts were not checked).
+const SdpPinout kPlcc44Word{44,
+                            {24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 37, 38, 39, 40, 41},
+                            {21, 20, 19, 18, 17, 16, 15, 14, 11, 10, 9, 8, 7, 6, 5, 4},
+                            3,
+                            22,
+                            43,
+                            44,
+                            {12}};
+const SdpPinout kTsop48Word{48,
+                            {2, 3, 4, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19, 20},
+                            {46, 45, 44, 43, 42, 40, 39, 38, 36, 35, 34, 32, 31, 30, 29, 28},
+                            27,
+                            47,
+                            22,
+                            23,
+                            {37}};
+
 struct SdpPart {
     const SdpPinout* pinout;
     std::uint32_t cells;
@@ -300,6 +320,9 @@ const SdpPart kAt28c010{&kDip32, 0x20000, 8, 128, 3000, 10000};
 const SdpPart kAt29c010a{&kDip32, 0x20000, 8, 128, 3000, 10000, true, true, 0x1F, 0xD5, 0x4000};
 const SdpPart kAt29c040a{&kDip32, 0x80000, 8, 256, 3000, 10000, true, true, 0x1F, 0xA4, 0x4000};
 const SdpPart kAt28c1024{&kDip40, 0x10000, 16, 128, 3000, 10000};
+// Our stand-ins for the same array in those packages (no part is named).
+const SdpPart kPageWord44{&kPlcc44Word, 0x10000, 16, 128, 3000, 10000};
+const SdpPart kPageWord48{&kTsop48Word, 0x10000, 16, 128, 3000, 10000};
 // 2 Mbit flash with 128-byte sectors and a lockable boot block at each end
 // (the boot block size and the cycle times are not checked).
 const SdpPart kW29c020{&kDip32, 0x40000, 8, 128, 5000, 50000, true, true, 0xDA, 0x45, 0x4000};
@@ -318,6 +341,8 @@ const ChipModelRegistrar kR6("AT29C040A", [] { return std::make_unique<SdpMemory
 const ChipModelRegistrar kR7("AT28C1024", [] { return std::make_unique<SdpMemory>(kAt28c1024); });
 const ChipModelRegistrar kR8("W29C020", [] { return std::make_unique<SdpMemory>(kW29c020); });
 const ChipModelRegistrar kR9("CAT28C16A", [] { return std::make_unique<SdpMemory>(kCat28c16a); });
+const ChipModelRegistrar kR10("FLASH16-PW5-P44", [] { return std::make_unique<SdpMemory>(kPageWord44); });
+const ChipModelRegistrar kR11("FLASH16-PW5-T48", [] { return std::make_unique<SdpMemory>(kPageWord48); });
 
 }  // namespace
 }  // namespace fennick::sim
