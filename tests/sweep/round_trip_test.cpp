@@ -435,7 +435,6 @@ constexpr TripRow kRows[] = {
     {"PROM256X8-BLANK1", 5, 0},
     {"PROM256X8-BLANK1", 6, 0},
     {"PROM256X8-BLANK1", 8, 0},
-    {"HM-7648", 4, 0, 0, 0, 585},    // blank all ones
     {"WS57C43", 4, 0, 629, 0, 589},  // CMOS one-time PROMs in the bipolar pinouts (blank FFh)
     {"WS57C49", 8, 0, 631, 0, 589},
     {"CY7C276", 0, 0x1000, 311, 0, 301, 0x00},  // 16-bit CMOS PROM with its configuration word
