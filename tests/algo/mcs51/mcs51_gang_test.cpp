@@ -441,17 +441,45 @@ struct StepRow {
     const char* name;
     int model;
 };
-class BufStep : public FamilyBench, public ::testing::WithParamInterface<StepRow> {};
+std::string StepRowName(const ::testing::TestParamInfo<StepRow>& info) {
+    std::string n(info.param.name);
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n + "_model" + std::to_string(info.param.model);
+}
+// One device row on its programmer kind, two sockets on the eight-socket
+// board, no encryption or security.
+class GangRow : public FamilyBench, public ::testing::WithParamInterface<StepRow> {
+protected:
+    int Seat() {
+        const StepRow row = GetParam();
+        const DeviceEntry* dev = FindDeviceOn(row.name, row.model);
+        if (dev == nullptr || !Use(*dev, row.model)) return 0;
+        const int sockets = row.model == kModel ? 2 : 1;
+        GangIdx = sockets - 1;
+        svEncMode.Set(0);
+        svSecMode.Set(0);
+        return sockets;
+    }
+    // Erases the chips (a part without an erase gets blank ones), then
+    // programs and verifies the range.
+    void EraseProgramVerify(int sockets) {
+        if (CurDev.OpFlags & kOpErase) {
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        } else {
+            for (int n = 0; n < sockets; ++n) {
+                auto& chip = board->Sock(n).chip->Array();
+                std::fill(chip.begin(), chip.end(), 0xFF);
+            }
+        }
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+};
+class BufStep : public GangRow {};
 
 TEST_P(BufStep, EachPassTakesTheLanesBytes) {
-    const StepRow row = GetParam();
-    const DeviceEntry* dev = FindDeviceOn(row.name, row.model);
-    ASSERT_NE(dev, nullptr) << row.name;
-    ASSERT_TRUE(Use(*dev, row.model)) << ui.LogText();
-    const int sockets = row.model == kModel ? 2 : 1;
-    GangIdx = sockets - 1;
-    svEncMode.Set(0);
-    svSecMode.Set(0);
+    const int sockets = Seat();
+    ASSERT_GT(sockets, 0) << GetParam().name << ": " << ui.LogText();
     SplitMode = 2;
     SetDevRange();
     ChipStart = 0;
@@ -460,16 +488,8 @@ TEST_P(BufStep, EachPassTakesTheLanesBytes) {
     BufEnd = 2 * (ChipEnd + 1) - 1;
     for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, i & 1 ? static_cast<std::uint8_t>(i * 7 + 1) : 0x00);
     auto lane = [](std::uint32_t a) { return GetBufByte(2 * a + 1); };
-    if (CurDev.OpFlags & kOpErase) {
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    } else {
-        for (int n = 0; n < sockets; ++n) {
-            auto& chip = board->Sock(n).chip->Array();
-            std::fill(chip.begin(), chip.end(), 0xFF);
-        }
-    }
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EraseProgramVerify(sockets);
+    if (HasFatalFailure()) return;
     for (int n = 0; n < sockets; ++n) {
         const auto& chip = board->Sock(n).chip->Array();
         for (std::uint32_t a = 0; a <= ChipEnd; ++a) ASSERT_EQ(chip[a], lane(a)) << "socket " << n << " cell " << a;
@@ -495,33 +515,19 @@ TEST_P(BufStep, EachPassTakesTheLanesBytes) {
 // address (none in the first block, where a stale high byte would put it),
 // Verify agrees and Read brings the range back, on the records whose high
 // byte once followed only the blocks' starts.
-class HighAddress : public FamilyBench, public ::testing::WithParamInterface<StepRow> {};
+class HighAddress : public GangRow {};
 
 TEST_P(HighAddress, ARangeInsideABlockLandsAtItsOwnAddresses) {
-    const StepRow row = GetParam();
-    const DeviceEntry* dev = FindDeviceOn(row.name, row.model);
-    ASSERT_NE(dev, nullptr) << row.name;
-    ASSERT_TRUE(Use(*dev, row.model)) << ui.LogText();
-    const int sockets = row.model == kModel ? 2 : 1;
-    GangIdx = sockets - 1;
-    svEncMode.Set(0);
-    svSecMode.Set(0);
+    const int sockets = Seat();
+    ASSERT_GT(sockets, 0) << GetParam().name << ": " << ui.LogText();
     SetDevRange();
     ChipStart = 0x0734;
     ChipEnd = 0x0834;
     BufStart = ChipStart;
     BufEnd = ChipEnd;
     for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 5 + 0x21));
-    if (CurDev.OpFlags & kOpErase) {
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    } else {
-        for (int n = 0; n < sockets; ++n) {
-            auto& chip = board->Sock(n).chip->Array();
-            std::fill(chip.begin(), chip.end(), 0xFF);
-        }
-    }
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EraseProgramVerify(sockets);
+    if (HasFatalFailure()) return;
     for (int n = 0; n < sockets; ++n) {
         const auto& chip = board->Sock(n).chip->Array();
         for (std::uint32_t a = 0; a < 0x0900; ++a) {
@@ -540,22 +546,14 @@ INSTANTIATE_TEST_SUITE_P(Records, HighAddress,
                                            StepRow{"P89C51", 0}, StepRow{"P89C51", 4}, StepRow{"SST89C54", 0},
                                            StepRow{"SST89C54", 4}, StepRow{"P51XAG49", 0}, StepRow{"IS89C51", 0},
                                            StepRow{"IS89C51", 4}, StepRow{"W78E-RST-8K", 0}),
-                         [](const auto& info) {
-                             std::string n(info.param.name);
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n + "_model" + std::to_string(info.param.model);
-                         });
+                         StepRowName);
 
 INSTANTIATE_TEST_SUITE_P(Records, BufStep,
                          ::testing::Values(StepRow{"AT89S51", 3}, StepRow{"P89C51RB2", 3}, StepRow{"AT89C51", 3},
                                            StepRow{"AT89C2051", 3}, StepRow{"OTP51-LATCH-DIP40", 3},
                                            StepRow{"OTP51-LATCH-DIP40", 0}, StepRow{"OTP51-LATCH-DIP40", 1},
                                            StepRow{"99C52", 3}, StepRow{"99C58", 3}),
-                         [](const auto& info) {
-                             std::string n(info.param.name);
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n + "_model" + std::to_string(info.param.model);
-                         });
+                         StepRowName);
 
 INSTANTIATE_TEST_SUITE_P(Records, Mcs51GangParts,
                          ::testing::Values(GangPart{"87C51", false, true}, GangPart{"P87C51X2", false, true},

@@ -502,19 +502,24 @@ TEST_F(IntelFlash, AnEraseThePartReportsFailedIsAFailure) {
 namespace fennick::test {
 namespace {
 
+// The protection-register record's Option is the program-option dialog, from
+// which the sector-protection dialog opens, on the bus engine and on the USB
+// models alike.
 TEST_F(IntelFlash, TheOtpRecordsOptionOpensTheProgramOptionDialog) {
-    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Bus, kAlgoIntelBufferFlashOtp);
-    ASSERT_NE(r, nullptr);
-    ASSERT_TRUE(r->Option);
-    int shown = 0;
-    const auto saved = Svc().ShowPgmOption;
-    Svc().ShowPgmOption = [&shown] {
-        ++shown;
-        return 1;
-    };
-    EXPECT_EQ(r->Option(), 1);
-    Svc().ShowPgmOption = saved;
-    EXPECT_EQ(shown, 1);
+    for (const AlgoTableId table : {AlgoTableId::Bus, AlgoTableId::Usb}) {
+        const AlgoRecord* r = FindAlgoRecord(table, kAlgoIntelBufferFlashOtp);
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(r->Option);
+        int shown = 0;
+        const auto saved = Svc().ShowPgmOption;
+        Svc().ShowPgmOption = [&shown] {
+            ++shown;
+            return 1;
+        };
+        EXPECT_EQ(r->Option(), 1);
+        Svc().ShowPgmOption = saved;
+        EXPECT_EQ(shown, 1) << static_cast<int>(table);
+    }
 }
 
 TEST_F(IntelFlash, TheOtpRecordErasesEachBlockWithByteFormCycles) {

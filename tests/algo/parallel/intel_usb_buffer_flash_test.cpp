@@ -45,23 +45,6 @@ protected:
 // Auto across a block boundary of a used part: both blocks erased, the
 // range programmed through the buffer and verified; the read gives the words
 // back and a stuck bit fails the verify at its address.
-// Algorithm 507's Option on the USB models is the program-option dialog,
-// from which the sector-protection dialog opens (it said "not available").
-TEST_F(IntelUsbBuffer, TheOtpRecordsOptionOpensTheProgramOptionDialog) {
-    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbBufferFlashOtp);
-    ASSERT_NE(r, nullptr);
-    ASSERT_TRUE(r->Option);
-    int shown = 0;
-    const auto saved = Svc().ShowPgmOption;
-    Svc().ShowPgmOption = [&shown] {
-        ++shown;
-        return 1;
-    };
-    EXPECT_EQ(r->Option(), 1);
-    Svc().ShowPgmOption = saved;
-    EXPECT_EQ(shown, 1);
-}
-
 TEST_F(IntelUsbBuffer, RoundTripAcrossABlockBoundary) {
     Select("TE28F320J3C");
     std::fill(Chip().begin(), Chip().end(), 0x00);
