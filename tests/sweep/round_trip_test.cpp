@@ -569,6 +569,9 @@ constexpr TripRow kRows[] = {
     // The target byte on A8..A15 (status, boot vector) beside the code.
     {"P89V664", 0, 0x800},
     {"P89V664", 4, 0x800},
+    // The stand-in of the 12x-first option form.
+    {"FLASH51-V66X-12X", 0, 0x800},
+    {"FLASH51-V66X-12X", 4, 0x800},
     // Block 0 is walked from the range start to 7FFFh whatever the range's
     // end, so the range starts at 0 and the buffer past it stays blank.
     {"SST89E58RC", 0, 0x800, 0, 0, -1, 0xFF, true},

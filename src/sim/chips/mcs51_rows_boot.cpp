@@ -199,6 +199,8 @@ constexpr auto kSigV664 = kVxSig<0xDA>;
 const Mcs51PartRegistrar kRegV660("P89V660", Vx(0x4000, kSigV660));
 const Mcs51PartRegistrar kRegV662("P89V662", Vx(0x8000, kSigV662));
 const Mcs51PartRegistrar kRegV664("P89V664", Vx(0x10000, kSigV664));
+// The stand-in of the form with the 12x clock item first is the 64 KB part.
+const Mcs51PartRegistrar kRegVx12("FLASH51-V66X-12X", Vx(0x10000, kSigV664));
 
 // ---- SST89 RC ----
 constexpr int kRcSecure = 0, kRcExtern = 1, kRcBoot = 2, kRcVector = 3;

@@ -26,8 +26,15 @@
 // (the gaps and write waits) is not known: it ignores them.
 //
 // The identification bytes (58h, D7h), the erased value FFh and the supply
-// limits (VCC 4.5 to 5.5 V, damage above 6.5 V) are this model's own. The
-// lock bits of HSB are kept but not applied.
+// limits (VCC 4.5 to 5.5 V, damage above 6.5 V) are this model's own.
+//
+// HSB bits 2..0 are the lock bits FLB2..FLB0, a bit at 0 programmed. With
+// any of them programmed the page writes (13h) leave the code flash as it
+// is; with FLB1 or FLB2 programmed every code read gives FFh as well. The
+// signature, FCB and HSB still read. A write of HSB (18h, index 1) takes the
+// lock bits only from 1 to 0; the chip erase (1Bh) sets them back to 1, and
+// only the erase does. What each level stops, and that the erase frees the
+// part, is the model's own reading of the lock levels.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -46,6 +53,8 @@ constexpr int kReset = 10, kData = 16, kFrame = 18, kClock = 23;
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6500;
 constexpr std::uint32_t kBank = 0x10000, kSize = 0x20000;
 constexpr std::uint8_t kBlank = 0xFF, kMfgId = 0x58, kDevId = 0xD7;
+constexpr std::uint32_t kHsb = 1;  // index of HSB among the configuration bytes
+constexpr std::uint8_t kLockBits = 0x07, kReadLockBits = 0x06;  // FLB2..FLB0; FLB2, FLB1
 
 class Re2SerialFlash : public ChipModel {
 public:
@@ -148,11 +157,15 @@ private:
     }
     // The cell of a bank address as a read gives it.
     std::uint8_t Cell(SocketPins& s, std::uint32_t a) const {
+        if (ReadsLocked()) return kBlank;
         const std::uint32_t at = (bank_ * kBank + (a & 0xFFFF)) % kSize;
         const auto& f = s.SocketFaults();
         const bool stuck = f.stuckBitMask && at == f.stuckBitAddr % kSize;
         return static_cast<std::uint8_t>(flash_[at] | (stuck ? f.stuckBitMask : 0));
     }
+    // Any lock bit programmed stops code writes; FLB1 or FLB2 also reads.
+    bool WritesLocked() const { return (cfg_[kHsb] & kLockBits) != kLockBits; }
+    bool ReadsLocked() const { return (cfg_[kHsb] & kReadLockBits) != kReadLockBits; }
     void Due(std::uint8_t v) {
         outByte_ = v;
         due_ = true;
@@ -188,11 +201,13 @@ private:
                 latch_.clear();
                 break;
             case 0x13:
-                for (const auto& [a, v] : latch_) flash_[(bank_ * kBank + a) % kSize] &= v;
+                if (!WritesLocked())
+                    for (const auto& [a, v] : latch_) flash_[(bank_ * kBank + a) % kSize] &= v;
                 latch_.clear();
                 break;
             case 0x1B:
                 std::fill(flash_.begin(), flash_.end(), kBlank);
+                cfg_[kHsb] |= kLockBits;
                 break;
             case 0x30:
                 stream_ = true;
@@ -211,7 +226,12 @@ private:
             if (frames_ == 1) {
                 address_ = b;
             } else {
-                if (address_ < cfg_.size()) cfg_[address_] = b;
+                if (address_ == kHsb) {
+                    // Lock bits are only programmed here; the erase clears them.
+                    cfg_[kHsb] = static_cast<std::uint8_t>((b & ~kLockBits) | (b & cfg_[kHsb] & kLockBits));
+                } else if (address_ < cfg_.size()) {
+                    cfg_[address_] = b;
+                }
                 pending_ = 0;
             }
             return;

@@ -144,6 +144,44 @@ TEST_F(HsbFlash, HardwareBytesComeFromTheChipInTheSocket) {
     }
 }
 
+// Security with a second chip seated after the ReadId of the first: the
+// HSB bits that no setting names are the second chip's (bits 5..4 here 1
+// and 0, the first chip's 1 and 1), its extra row is left as it is, and the
+// lock reaches it. Record 128 writes F8h with the lock code and reads
+// nothing from the chip.
+TEST_F(HsbFlash, SecurityTakesTheKeptBitsOfTheChipInTheSocket) {
+    struct Case {
+        const char* name;
+        int model;
+        int keptMask;  // HSB bits Security takes from the chip
+    };
+    for (const Case& c : {Case{"T89C51RC2", 0, 0x30}, Case{"T89C51RD2", 0, 0}, Case{"AT89C51ED2", 4, 0x30},
+                          Case{"AT89C51RD2", 0, 0x30}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
+        UseDevice(c.name, c.model);
+        svT89C51RBC2HSB.Set(0xFF);
+        svT89C51RBC2HSBLockBits.Set(2);
+        svT89C51RD2HSBLockBits.Set(2);
+        svAT89C51xD2Hsb.Set(0xFD);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_EQ(State().Hsb() & 0x30, 0x30) << "the first chip";
+        SeatOther(c.name);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_NE(State().Hsb() & 0x07, 0x07) << "the lock reached the second chip";
+        if (c.keptMask) {
+            EXPECT_EQ(State().Hsb() & c.keptMask, 0x20);
+        } else {
+            EXPECT_EQ(State().Hsb() & 0xF8, 0xF8);
+        }
+        EXPECT_EQ(State().Row(0x60), 0x12);
+        EXPECT_EQ(State().Row(0x61), 0x34);
+        EXPECT_EQ(State().Row(0x20), 0x77);
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
+
 // A lock level secures the part: code no longer reads back, an erase frees
 // it and restores the identification bytes of the extra row.
 TEST_F(HsbFlash, LocksSecureThePartUntilErased) {

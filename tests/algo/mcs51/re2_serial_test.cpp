@@ -240,6 +240,64 @@ TEST_F(Re2Serial, ThePartKeepsWhatSecurityWritesUntilAnErase) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// Against the simulator's part: with FLB1 programmed the code no longer
+// reads back nor verifies, and a Security write of FFh does not free it;
+// the erase does, and the part then programs and reads back again.
+TEST_F(Re2Serial, ASecuredPartNoLongerReadsBackUntilAnErase) {
+    board->InsertChip("AT89C51RE2", sim::MakeChipModel("AT89C51RE2"), "");
+    ChipStart = BufStart = 0;
+    ChipEnd = 0xFF;
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    const auto program = [&] {
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a ^ 0x5A));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    };
+    const auto readsBack = [&] {
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetBufByte(a, 0);
+        if (Run(kCmdRead) != 1) return false;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a)
+            if (GetBufByte(a) != static_cast<std::uint8_t>(a ^ 0x5A)) return false;
+        return true;
+    };
+    program();
+    ASSERT_TRUE(readsBack()) << ui.LogText();
+    svRe2Fcb.Set(0xFF);
+    svRe2Hsb.Set(0xFD);  // FLB1
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_FALSE(readsBack()) << "a secured part read back";
+    EXPECT_EQ(svRe2Hsb.Get(), 0xFD) << "HSB still reads";
+    program();  // rewrites the buffer; the read above left it zero
+    EXPECT_NE(Run(kCmdVerify), 1) << "a secured part verified";
+    svRe2Hsb.Set(0xFF);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_FALSE(readsBack()) << "a Security write unlocked the part";
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    program();
+    EXPECT_TRUE(readsBack()) << "the erase did not free the part\n" << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// FLB0 alone stops code writes but not reads: a program of a locked part
+// leaves the erased flash, which reads back as FFh and fails the verify.
+TEST_F(Re2Serial, TheFirstLockLevelStopsWritesOnly) {
+    board->InsertChip("AT89C51RE2", sim::MakeChipModel("AT89C51RE2"), "");
+    ChipStart = BufStart = 0;
+    ChipEnd = 0xFF;
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    svRe2Fcb.Set(0xFF);
+    svRe2Hsb.Set(0xFE);  // FLB0
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    FillBuf(0, 0xFF, 0x00);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_NE(Run(kCmdVerify), 1);
+    FillBuf(0, 0xFF, 0x00);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x10), 0xFF);
+    EXPECT_EQ(svRe2Hsb.Get(), 0xFE);
+}
+
 TEST_F(Re2Serial, OtherPackagesAndASilentPartAreRefused) {
     CurDev.PinStyle = 21;  // DIP40
     EXPECT_EQ(Run(kCmdRead), -1);
