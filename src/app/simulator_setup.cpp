@@ -86,10 +86,11 @@ bool StartSimulator() {
 }
 
 void SimulatorSelectDevice(const std::string& deviceName) {
-    // The chip sits on the adapter the selected row names.
+    // The chip sits on the adapter the selected row names and answers its record.
     const auto adapter = static_cast<int>(CurDev.AdtNo);
-    if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName, adapter);
-    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName, adapter);
+    const auto algo = static_cast<int>(CurDev.Algo);
+    if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName, adapter, algo);
+    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName, adapter, algo);
 }
 
 void SimulatorSaveChips() {

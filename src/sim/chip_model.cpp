@@ -36,8 +36,9 @@ std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName) {
     return best ? (*best)() : nullptr;
 }
 
-std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter) {
+std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter, int algo) {
     auto chip = MakeChipModel(deviceName);
+    if (chip && algo != 0 && !chip->FitsRecord(algo)) chip.reset();
     if (chip && !chip->SeatOn(adapter)) chip.reset();
     return chip;
 }

@@ -70,6 +70,14 @@ public:
         (void)adapter;
         return true;
     }
+    // Whether the chip answers the loader record (algorithm number) of the
+    // selected row. A name can have rows of several records on other
+    // packages; a model that plays one record's target seats only on its
+    // rows. Asked only when the row is known.
+    virtual bool FitsRecord(int algo) {
+        (void)algo;
+        return true;
+    }
     // The socket pin that the eight-socket board's select line of the
     // chip's socket reaches (the 8051 sockets lead it to P2.7, the read
     // enable of their programming mode). 0: the line takes the whole socket
@@ -104,8 +112,8 @@ std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName);
 // the link order).
 const std::vector<std::string>& RepeatedChipModelPrefixes();
 // The model of a device seated on the adapter, or null when there is none or
-// it does not fit that adapter.
-std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter);
+// it does not fit that adapter or the row's record (algo 0: not known).
+std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter, int algo = 0);
 
 // Registers at load time, from the file of the family.
 struct ChipModelRegistrar {

@@ -17,13 +17,13 @@ public:
 
     LptProgrammer& Programmer() { return *programmer_; }
 
-    // The chip in every socket follows the selected device and its adapter, as
-    // on the USB port.
-    void SelectDevice(const std::string& deviceName, int adapter = 0) {
+    // The chip in every socket follows the selected device, its adapter and
+    // the row's record (0: not known), as on the USB port.
+    void SelectDevice(const std::string& deviceName, int adapter = 0, int algo = 0) {
         Board& b = programmer_->board();
         b.SaveChip();
         for (int n = 0; n < b.SocketCount(); ++n)
-            b.InsertChip(deviceName, MakeSeatedChip(deviceName, adapter),
+            b.InsertChip(deviceName, MakeSeatedChip(deviceName, adapter, algo),
                          folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, n), n);
     }
     void SetImageFolder(const std::string& folder) { folder_ = folder; }

@@ -55,13 +55,13 @@ std::unique_ptr<UsbDevice> SimUsbPort::Open(const UsbDeviceInfo& device, UsbStat
     return nullptr;
 }
 
-void SimUsbPort::SelectDevice(const std::string& deviceName, int adapter) {
+void SimUsbPort::SelectDevice(const std::string& deviceName, int adapter, int algo) {
     for (std::size_t i = 0; i < programmers_.size(); ++i) {
         Board& b = programmers_[i]->board();
         b.SaveChip();
         const std::string file =
             folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, static_cast<int>(i));
-        b.InsertChip(deviceName, MakeSeatedChip(deviceName, adapter), file);
+        b.InsertChip(deviceName, MakeSeatedChip(deviceName, adapter, algo), file);
     }
 }
 

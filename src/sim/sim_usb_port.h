@@ -26,8 +26,9 @@ public:
     // its array kept under the folder; a device without a model leaves the
     // sockets empty, and so does a chip that does not fit the adapter the
     // device's row names (0: none). Arrays of the chips taken out are saved
-    // first.
-    void SelectDevice(const std::string& deviceName, int adapter = 0);
+    // first. A known record of the row (algo, 0: not known) leaves a model
+    // of another record's target out.
+    void SelectDevice(const std::string& deviceName, int adapter = 0, int algo = 0);
     // Writes every socket's chip to its image file.
     void SaveChips();
     void SetImageFolder(const std::string& folder) { folder_ = folder; }

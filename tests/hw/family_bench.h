@@ -86,7 +86,7 @@ protected:
             s.makerTag = Maker().makerTag;
             auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
             io->SetImageFolder(chips.path());
-            io->SelectDevice(dev.Name, static_cast<int>(dev.AdtNo));
+            io->SelectDevice(dev.Name, static_cast<int>(dev.AdtNo), dev.Algo);
             lpt = &io->Programmer();
             board = &io->Programmer().board();
             faults = &io->Programmer().faults();
@@ -96,7 +96,7 @@ protected:
             auto& p = Plug(model);
             usb = &p;
             port->SetImageFolder(chips.path());
-            port->SelectDevice(dev.Name, static_cast<int>(dev.AdtNo));
+            port->SelectDevice(dev.Name, static_cast<int>(dev.AdtNo), dev.Algo);
             board = &p.board();
             faults = &p.faults();
             trace = &p.trace();

@@ -20,5 +20,23 @@ TEST(SimRegistry, NoNumberOrPrefixIsRegisteredTwice) {
         ADD_FAILURE() << "chip model prefix \"" << prefix << "\" registered twice";
 }
 
+// A name with rows of several loader records gets the model of one record's
+// target only on that record's rows; a row not known, or a model that does
+// not look at the record, seats as before.
+TEST(SimRegistry, ARecordsTargetSeatsOnlyOnItsRecordsRows) {
+    struct Case {
+        const char* name;
+        int algo;
+        bool seated;
+    };
+    const Case cases[] = {
+        {"MC68HC705C4A", 130, true}, {"MC68HC705C4A", 135, false}, {"MC68HC705C8", 130, true},
+        {"MC68HC705C8", 139, false}, {"MC68HC705C9A", 130, true},  {"MC68HC705C9A", 143, false},
+        {"MC68HC705C8A", 142, false}, {"MC68HC705C8", 0, true},    {"AT28C256", 139, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeSeatedChip(c.name, 0, c.algo) != nullptr, c.seated) << c.name << " on record " << c.algo;
+}
+
 }  // namespace
 }  // namespace fennick::sim

@@ -435,10 +435,9 @@ struct Hc705Row {
     std::uint8_t blank;    // erased state: 00h programs ones, FFh programs zeros
     const Hc705Pins* pins;
 };
-// Not here: the MC68HC705C4A, C8 and C9A, whose names also have rows of the
-// counter-fed bootloader, the register-handshake loader and the port
-// bootloader on other adapters (a model is chosen by the name alone).
 const Hc705Row kHc705Rows[] = {
+    {"MC68HC705C4A", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x10FF}, {0x1FF0, 0x1FFF}}}, 0x1FDF, 0x08, 0x00, &kC8Dip40},
+    {"MC68HC705C8", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF4, 0x1FFF}}}, 0x1FDF, 0x08, 0x00, &kC8Dip40},
     {"MC68HC705C8A", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}}, 0x1FDF, 0x08, 0x00, &kC8Dip40},
     {"MC68HC705C8AFN",
      0x2000,
@@ -448,12 +447,14 @@ const Hc705Row kHc705Rows[] = {
      0x00,
      &kC8Plcc44},
     {"MC68HC705C8AFB", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}}, 0x1FDF, 0x08, 0x00, &kC8Qfp44},
+    {"MC68HC705C9A", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0, 0, 0xFF, &kC8Dip40},
     {"MC68HC705C9", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0x3FF1, 0x80, 0x00, &kC8Dip40},
     {"MC68HC705C9AFN", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0, 0, 0xFF, &kC8Plcc44},
     {"MC68HC705C9AFB", 0x4000, {{{0x0020, 0x004F}, {0x0100, 0x3EFF}, {0x3FF0, 0x3FFF}}}, 0, 0, 0x00, &kC8Qfp44},
     {"MC68HC705C12A", 0x8000, {{{0x0020, 0x004F}, {0x0100, 0x7EFF}, {0x7FF0, 0x7FFF}}}, 0, 0, 0xFF, &kC8Dip40},
     {"MC68HC705C12", 0x8000, {{{0x0020, 0x004F}, {0x0100, 0x7EFF}, {0x7FF0, 0x7FFF}}}, 0x7FDE, 0x03, 0x00, &kC8Dip40},
 };
+constexpr int kC8Record = 130;
 constexpr std::size_t kC8Download = 176;
 // The boot ROM's serial rate with the programmer's 4 MHz clock.
 constexpr double kC8BitUs = 112;
@@ -465,6 +466,10 @@ public:
     explicit Hc705C8(const Hc705Row& row) : row_(row), p_(*row.pins), array_(row.size, row.blank), rx_(kC8BitUs) {}
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return p_.probe; }
+    // The part plays the boot ROM that the resident routine's record talks
+    // to; the MC68HC705C4A, C8 and C9A also have rows of other loader records
+    // on other packages, where this pin set is not theirs.
+    bool FitsRecord(int algo) override { return algo == kC8Record; }
 
     void PinsChanged(SocketPins& s) override {
         const int irq = s.Millivolts(p_.irq);
@@ -1129,11 +1134,6 @@ struct Registrars {
     Registrars() {
         for (const Hc11Row& r : kHc11Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc11Boot>(r); });
         for (const Hc705Row& r : kHc705Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705C8>(r); });
-        // The MC68HC705C9A (DIP40) has no model: its name also has rows of
-        // the port bootloader on another adapter, and a model is chosen by
-        // the name alone. Registered empty so that the C9's model does not
-        // take it by its name's start.
-        RegisterChipModel("MC68HC705C9A", [] { return std::unique_ptr<ChipModel>(); });
         for (const SteppingRow& r : kSteppingRows)
             RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705Stepping>(r); });
         for (const MaskOptionRow& r : kMaskOptionRows)
