@@ -570,15 +570,8 @@ TEST_F(BootUsb, TheSectorCommandPartTakesThePairsOfTheSplitLane) {
     svEraseBeforePgm.Set(0);
     svBlankBeforePgm.Set(0);
     constexpr std::uint32_t first = 0xFFF0, n = 0x120;
-    ChipStart = first;
-    ChipEnd = first + n - 1;
-    BufStart = 0;
-    BufEnd = 4 * n - 1;
-    for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufWord(i, Word16(i));
-    SplitMode = 2;
-    const int r = Run(kCmdProgram);
-    SplitMode = 0;
-    ASSERT_EQ(r, 1) << ui.LogText();
+    ASSERT_EQ(ProgramSplitLane(first, n, 4 * n, [](std::uint32_t i) { SetBufWord(i, Word16(i)); }), 1)
+        << ui.LogText();
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t a = first + k;
         ASSERT_EQ(static_cast<std::uint16_t>(Chip()[2 * a] | (Chip()[2 * a + 1] << 8)), Word16(2 * k + 1))

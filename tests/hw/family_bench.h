@@ -124,6 +124,22 @@ protected:
         return r;
     }
 
+    // Programs cells first .. first + n - 1 from a split buffer of bufBytes
+    // bytes (the part takes its odd lane); fill(i) sets buffer cell i for
+    // i < 2n. Gives Program's result.
+    template <typename Fill>
+    int ProgramSplitLane(std::uint32_t first, std::uint32_t n, std::uint32_t bufBytes, Fill fill) {
+        ChipStart = first;
+        ChipEnd = first + n - 1;
+        BufStart = 0;
+        BufEnd = bufBytes - 1;
+        for (std::uint32_t i = 0; i < 2 * n; ++i) fill(i);
+        SplitMode = 2;
+        const int r = Run(kCmdProgram);
+        SplitMode = 0;
+        return r;
+    }
+
     // Transfers of the programmer in use so far: USB requests and bulk
     // transfers, or port accesses.
     int Transfers() const { return usb ? usb->Transfers() : lpt ? lpt->Transfers() : 0; }

@@ -80,18 +80,11 @@ TEST_F(Eprom16BitWordUsb, RoundTripAtTheBottomAndTheTop) {
 // verify.
 TEST_F(Eprom16BitWordUsb, PagesTakeTheWordsOfTheSplitLane) {
     constexpr std::uint32_t first = 0xF80, n = 0x100;
-    ChipStart = first;
-    ChipEnd = first + n - 1;
-    BufStart = 0;
-    BufEnd = 4 * n - 1;
     auto word = [](std::uint32_t i) { return static_cast<std::uint16_t>((i * 0x9E37u) ^ 0x1234u); };
-    for (std::uint32_t i = 0; i < 2 * n; ++i) {
+    const int r = ProgramSplitLane(first, n, 4 * n, [&word](std::uint32_t i) {
         SetBufByte(2 * i, static_cast<std::uint8_t>(word(i)));
         SetBufByte(2 * i + 1, static_cast<std::uint8_t>(word(i) >> 8));
-    }
-    SplitMode = 2;
-    const int r = Run(kCmdProgram);
-    SplitMode = 0;
+    });
     ASSERT_EQ(r, 1) << ui.LogText();
     for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(ChipWord(first + k), word(2 * k + 1)) << std::hex << first + k;
 }

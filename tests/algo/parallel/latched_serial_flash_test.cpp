@@ -101,15 +101,8 @@ TEST_F(LatchedSerialFlash, Record339RoundTrip) {
 TEST_F(LatchedSerialFlash, Record339TakesTheBytesOfTheSplitLane) {
     Use("SERIAL-FLASH-2M", 339);
     constexpr std::uint32_t first = 0x180, n = 0x200;
-    ChipStart = first;
-    ChipEnd = first + n - 1;
-    BufStart = 0;
-    BufEnd = 2 * n - 1;
-    for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, Pattern(i));
-    SplitMode = 2;
-    const int r = Run(kCmdProgram);
-    SplitMode = 0;
-    ASSERT_EQ(r, 1) << ui.LogText();
+    ASSERT_EQ(ProgramSplitLane(first, n, 2 * n, [](std::uint32_t i) { SetBufByte(i, Pattern(i)); }), 1)
+        << ui.LogText();
     // Read back unsplit: the part holds the odd lane.
     BufEnd = n - 1;
     for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, 0);

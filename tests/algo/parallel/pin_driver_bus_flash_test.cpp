@@ -145,15 +145,8 @@ TEST_F(BusFlash, TheHubFlashTakesTheBytesOfTheSplitLane) {
         UseDevice("SST49LF016C-33-NHE", 5);
         SubAlgo = subAlgo;
         constexpr std::uint32_t first = 0x1F0, n = 0x120;
-        ChipStart = first;
-        ChipEnd = first + n - 1;
-        BufStart = 0;
-        BufEnd = 2 * n - 1;
-        for (std::uint32_t i = 0; i < 2 * n; ++i) SetBufByte(i, Pattern(i));
-        SplitMode = 2;
-        const int r = Run(kCmdProgram);
-        SplitMode = 0;
-        ASSERT_EQ(r, 1) << ui.LogText();
+        ASSERT_EQ(ProgramSplitLane(first, n, 2 * n, [](std::uint32_t i) { SetBufByte(i, Pattern(i)); }), 1)
+            << ui.LogText();
         for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(Chip()[first + k], Pattern(2 * k + 1)) << std::hex << first + k;
     }
 }
