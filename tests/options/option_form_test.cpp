@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -135,6 +136,33 @@ OptionFormDesc FuseDialog(Fixture& fx) {
         return 1;
     };
     return d;
+}
+
+TEST_F(OptionForms, WidgetsCarryTheNamesTheDescriptionGives) {
+    Fixture fx;
+    OptionFormDesc d = FuseDialog(fx);
+    d.name = "TFormFuses";
+    d.fields[0].name = "ComboBoxOsc";
+    d.fields[0].labelName = "LabelOsc";
+    d.fields[1].group = "Watchdog";
+    d.groupNames = {{"Watchdog", "GroupBoxWdt"}};
+    d.actions[0].name = "ButtonRead";
+    d.okName = "OKButton";
+    d.cancelName = "CancelButton";
+    OptionForm form(d);
+    EXPECT_EQ(form.objectName(), "TFormFuses");
+    EXPECT_EQ(form.FieldWidgetAt(0)->objectName(), "ComboBoxOsc");
+    EXPECT_EQ(form.FieldWidgetAt(2)->objectName(), "Field2");
+    auto* label = form.findChild<QLabel*>("LabelOsc");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Oscillator");
+    auto* box = form.findChild<QGroupBox*>("GroupBoxWdt");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), "Watchdog");
+    EXPECT_TRUE(box->isAncestorOf(form.FieldWidgetAt(1)));
+    EXPECT_EQ(form.ActionButton(0)->objectName(), "ButtonRead");
+    EXPECT_EQ(form.OkButton()->objectName(), "OKButton");
+    EXPECT_EQ(form.CancelButton()->objectName(), "CancelButton");
 }
 
 TEST_F(OptionForms, FieldsLoadFromAndStoreToTheirBits) {

@@ -220,6 +220,8 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             fieldsCol->addLayout(form);
         } else {
             auto* box = new QGroupBox(Q(group), this);
+            for (const auto& [title, name] : desc_.groupNames)
+                if (title == group) box->setObjectName(Q(name));
             form = new QFormLayout(box);
             fieldsCol->addWidget(box);
         }
@@ -299,6 +301,8 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             }
         }
         w->setObjectName(f.name.empty() ? QString("Field%1").arg(widgets_.size()) : Q(f.name));
+        if (!f.labelName.empty())
+            if (QWidget* label = form->labelForField(w)) label->setObjectName(Q(f.labelName));
         if (f.enabled && !f.enabled()) {
             if (f.widget == FieldWidget::Choice) {
                 auto* c = static_cast<QComboBox*>(w);
@@ -334,6 +338,7 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
         auto* col = new QVBoxLayout;
         for (const auto& a : desc_.actions) {
             auto* b = new QPushButton(Q(a.caption), this);
+            if (!a.name.empty()) b->setObjectName(Q(a.name));
             actions_.push_back(b);
             col->addWidget(b);
             connect(b, &QPushButton::clicked, this, [this, &a] { RunAction(a); });
@@ -358,6 +363,8 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
         });
     }
     if (cancel_) connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    if (ok_ && !desc_.okName.empty()) ok_->setObjectName(Q(desc_.okName));
+    if (cancel_ && !desc_.cancelName.empty()) cancel_->setObjectName(Q(desc_.cancelName));
     outer->addWidget(buttons);
     LoadFields();
 }

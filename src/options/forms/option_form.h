@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "options/option_store.h"
@@ -44,6 +45,7 @@ enum class FieldWidget {
 struct FieldDesc {
     std::string label;
     std::string name;  // the widget's object name; empty: "Field<index>"
+    std::string labelName;  // the object name of the label beside it, if any
     Store store;
     std::uint32_t mask = 0;  // bits of the store the field edits; 0: all of them
     FieldWidget widget = FieldWidget::Choice;
@@ -74,6 +76,7 @@ struct ActionDesc {
     // A button that works on the dialog's own choices (defaults, an editor)
     // instead of a chip routine.
     std::function<void(class OptionForm&)> onForm{};
+    std::string name{};  // the button's object name
 };
 
 struct OptionFormDesc {
@@ -84,6 +87,9 @@ struct OptionFormDesc {
     bool closeStores = false;  // one Close button that checks and stores the fields
     std::string okText;        // the OK button's own caption; empty: the standard one
     std::string name;          // the dialog's object name
+    std::string okName, cancelName;  // the object names of its own buttons (Close: either)
+    // A group's title -> the object name of its box.
+    std::vector<std::pair<std::string, std::string>> groupNames;
     // Runs after the fields were stored (bits the dialog derives, trace lines).
     std::function<void(class OptionForm&)> afterStore;
     // Runs after loading and after every change of a choice (rows that grey
