@@ -182,6 +182,7 @@ TEST_F(Mcs51Options, At89lpFuseRowFollowsTheLists) {
         EXPECT_EQ(d.List(0)->currentText(), "FFh FFh High Speed Crystal Oscillator on XTAL1A/XTAL2A (XTAL)");
         EXPECT_EQ(d.List(1)->currentText(), "FFh FFh 16 ms (XTAL); 4 ms (XCLK/IRC)");
         EXPECT_EQ(d.List(10)->currentText(), "FFh FFh Low Power Mode");
+        EXPECT_EQ(d.List(10)->itemText(2), QString::fromUtf8("00h FFh Extra Low Power Mode (FOSC ≤ 1 MHz)"));
         EXPECT_EQ(d.List(12)->currentText(), "FF FF FF: No program lock features");
         d.List(0)->setCurrentIndex(2);  // "00h FFh External Clock on XTAL1A (XCLK)"
         EXPECT_EQ(LpFuseData_416[1], 0x00);
@@ -596,6 +597,204 @@ TEST_F(Mcs51Options, Mpc89x51OptionRegisters) {
         EXPECT_TRUE(ui.LogHas(" Option Register Read ok!"));
         EXPECT_EQ(Radios(d, "ISP Memory ")->checkedId(), 0);
         EXPECT_TRUE(Box(d, "FZWDTCR")->isChecked());
+        Cancel(d);
+    });
+}
+
+// Each dialog's widgets carry the object names of their layout, per variant
+// (a hidden group has no widgets to name).
+TEST_F(Mcs51Options, WidgetsCarryTheirNames) {
+    struct Name {
+        std::string name;
+        const char* kind;
+    };
+    using Names = std::vector<Name>;
+    auto range = [](const char* stem, int first, int last, const char* kind) {
+        Names v;
+        for (int i = first; i <= last; ++i) v.push_back({stem + std::to_string(i), kind});
+        return v;
+    };
+    auto join = [](std::initializer_list<Names> parts) {
+        Names v;
+        for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+        return v;
+    };
+    const char* kList = "QComboBox";
+    const char* kEdit = "QLineEdit";
+    const char* kBox = "QGroupBox";
+    const char* kLabel = "QLabel";
+    const char* kButton = "QPushButton";
+    struct Case {
+        std::uint32_t algo;
+        int sub, sub1, mfg;
+        Names names;
+    };
+    const Names xaf{{"LabeledEditSSB", kEdit}, {"LabeledEditSBV", kEdit}, {"LabeledEditBSB", kEdit}};
+    const Case cases[] = {
+        {416, 0, 0, 0,
+         join({{{"TFormOpt89LPx05x", "QDialog"},
+                {"BitBtnOk", kButton},
+                {"BitBtn2", kButton},
+                {"RadioGroupLockBits", kBox},
+                {"GroupBox1", kBox},
+                {"Panel2", "QWidget"}},
+               range("CheckBoxFuse", 0, 3, "QCheckBox"),
+               range("LabelFuse", 0, 3, kLabel),
+               {{"ComboBoxClockSourceA", kList},
+                {"ComboBoxStartUpTime", kList},
+                {"ComboxBootloaderJumpBit", kList},
+                {"ComboBoxExternalRamEnable", kList},
+                {"ComboBoxCompatibilityMode", kList},
+                {"ComboBoxISPEnable", kList},
+                {"ComboBoxX1X2Mode", kList},
+                {"ComboBoxOCDEnable", kList},
+                {"ComboBoxUserSignatureProgramming", kList},
+                {"ComboBoxTristatePorts", kList},
+                {"ComboBoxLowPowerMode", kList},
+                {"ComboBoxR1Enable", kList},
+                {"ComboBoxProgramLockBits", kList}}})},
+        {128, 0, 0, 0, join({{{"GroupBoxRD2", kBox}}, xaf})},
+        {128, 1, 0, 0, join({{{"GroupBoxRBC2", kBox}, {"LabeledEditEDB", kEdit}}, xaf})},
+        {128, 2, 0, 0, join({{{"GroupBoxRI2", kBox}}, xaf})},
+        {128, 3, 0, 0, join({{{"GroupBoxCC01", kBox}, {"GroupBoxCC01DataBootMemory", kBox}}, xaf})},
+        {375, 1, 0, 0, {{"ComboBoxOSC", kList}, {"LabelOSC", kLabel}}},
+        {514, 0, 0, 0,
+         join({range("ComboBox_OR0_", 0, 7, kList), range("ComboBox_OR1_", 0, 7, kList), {{"Button1", kButton}}})},
+        {356,
+         0,
+         0,
+         0,
+         {{"EditBSB", kEdit},
+          {"EditSBV", kEdit},
+          {"EditP1_CF", kEdit},
+          {"EditP3_CF", kEdit},
+          {"EditP4_CF", kEdit},
+          {"EditSSB", kEdit},
+          {"ComboBoxLockBits", kList},
+          {"ComboBoxBLJB", kList},
+          {"ComboBoxX2B", kList}}},
+        {374, 0, 0, 0, {{"ComboBoxSec", kList}}},
+        {106, 0, 0, 0, {{"RadioGroupProtect", kBox}}},
+        {105, 1, 0, 0, {{"RadioGroupProtect", kBox}, {"GroupBoxSerialProg", kBox}}},
+        {340, 1, 0, 0, {{"RadioGroupProtect", kBox}, {"GroupBoxClockSelection", kBox}}},
+        {390,
+         0,
+         0,
+         0,
+         {{"RadioGroupProtect", kBox},
+          {"GroupBoxAT89S8253", kBox},
+          {"ComboBoxAT89S8253SerialProg", kList},
+          {"ComboBoxAT89S8253X2Clock", kList},
+          {"ComboBoxAT89S8253UserRowProg", kList},
+          {"ComboBoxAT89S8253Clock", kList}}},
+        {192,
+         1,
+         0,
+         0,
+         {{"GroupBox89C51Rx", kBox},
+          {"ComboBoxSecMode", kList},
+          {"EditStatusByte", kEdit},
+          {"EditBootVectorByte", kEdit},
+          {"ComboBoxClock", kList}}},
+        {192, 1, 1, 0, {{"ComboBoxClock", kList}}},
+        {188,
+         0,
+         0,
+         0,
+         {{"GroupBox89C51XA", kBox},
+          {"ComboBoxSecMode1", kList},
+          {"EditStatusByte1", kEdit},
+          {"EditBPC", kEdit},
+          {"EditBPSW", kEdit}}},
+        {377,
+         0,
+         0,
+         0,
+         {{"GroupBoxP89C669", kBox},
+          {"ComboBoxP89C669SecMode", kList},
+          {"EditP89C669SB", kEdit},
+          {"EditP89C669I2C", kEdit},
+          {"EditP89C669BV0", kEdit},
+          {"EditP89C669BV1", kEdit},
+          {"ComboBoxP89C669CfgBit", kList}}},
+        {459,
+         0,
+         1,
+         0,
+         {{"GroupBoxP89V66x", kBox},
+          {"ComboBoxP89V66xSecMode", kList},
+          {"ComboBoxP89V66xStatusBit", kList},
+          {"EditP89V66xBootVector", kEdit},
+          {"ComboBoxP89V66xClock", kList}}},
+        {329, 8, 0, 0,
+         join({{{"EditUCFG1", kEdit},
+                {"EditUCFG2", kEdit},
+                {"EditBootVector", kEdit},
+                {"EditStatusByte", kEdit},
+                {"CheckBoxSectorAll", "QCheckBox"}},
+               range("EditSEC", 0, 7, kEdit),
+               range("CheckBoxSector", 0, 7, "QCheckBox")})},
+        {464, 3, 0, 0, join({{{"EditUCFG1", kEdit}, {"EditCSEC", kEdit}}, range("EditSEC", 0, 2, kEdit)})},
+        {331, 0, 0, 56, {{"RadioGroupOpt", kBox}, {"BitBtnOk", kButton}, {"BitBtnClose", kButton}}},
+        {118, 1, 0, 56, {{"ComboBox89C5xSFST", kList}, {"ComboBoxRB", kList}}},
+        {415,
+         2,
+         0,
+         56,
+         {{"ComboBox89X564SFST", kList},
+          {"ComboBoxSC", kList},
+          {"ComboBox89X564ClockDouble", kList},
+          {"ComboBox89X564BootBlock", kList}}},
+        {331, 3, 0, 56, {{"ComboBoxSC", kList}}},
+        {331,
+         0,
+         0,
+         52,
+         {{"PanelP89x51RD2", kBox}, {"ComboBoxP89x51RD2ClockDouble", kList}, {"ComboBoxP89x51RD2BootBlock", kList}}},
+        {131, 0, 0, 0, {{"OKButton", kButton}, {"CloseButton", kButton}, {"BootVectorValue", kEdit}}},
+        {108, 1, 0, 0, {{"EditSeed0", kEdit}, {"EditSeed1", kEdit}}},
+        {517,
+         0,
+         0,
+         0,
+         {{"LabelLockBit", kLabel},
+          {"LabelMOVC", kLabel},
+          {"LabelCBS", kLabel},
+          {"LabelNSR", kLabel},
+          {"LabelMCS", kLabel},
+          {"LabelCS", kLabel}}},
+        {452, 0, 0, 0, {{"ComboBoxLockBit", kList}}},
+    };
+    CurDev.DevFlags = 0xFF00;
+    for (const auto& c : cases) {
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        SubAlgo1 = static_cast<std::uint8_t>(c.sub1);
+        CurMfgNo = c.mfg;
+        Open(c.algo, [&c](QDialog& d) {
+            for (const auto& n : c.names) {
+                QObject* w = d.objectName() == QString::fromStdString(n.name)
+                                 ? &d
+                                 : d.findChild<QWidget*>(QString::fromStdString(n.name));
+                ASSERT_NE(w, nullptr) << c.algo << " sub " << c.sub << ": " << n.name;
+                EXPECT_TRUE(w->inherits(n.kind)) << n.name << " is a " << w->metaObject()->className();
+            }
+        });
+    }
+}
+
+// The 99C52 security modes show their ampersands as written.
+TEST_F(Mcs51Options, SecurityModeItemsShowAsWritten) {
+    Open(168, [](QDialog& d) {
+        QStringList shown;
+        for (QAbstractButton* b : Radios(d, "Security Mode")->buttons()) shown << b->text().replace("&&", "&");
+        EXPECT_EQ(shown,
+                  QStringList(
+                      {"NONE", "All Sector Verify & MOVC impossible", "All Sector Program impossible",
+                       "Sector 0 Verify & MOVC & Program impossible", "Sector 1 Verify & MOVC & Program impossible",
+                       "Sector 2 Verify & MOVC & Program impossible", "Sector 3 Verify & MOVC & Program impossible"}));
+        // No single ampersand is left to be taken for a shortcut.
+        for (QAbstractButton* b : Radios(d, "Security Mode")->buttons())
+            EXPECT_EQ(b->text().count('&') % 2, 0) << b->text().toStdString();
         Cancel(d);
     });
 }

@@ -47,6 +47,13 @@ inline FieldDesc Check(std::string label, Store store, std::uint32_t mask, std::
                  std::move(visible));
 }
 
+// The field with the object names of its widget and of the label beside it.
+inline FieldDesc Named(FieldDesc f, std::string name, std::string labelName = {}) {
+    f.name = std::move(name);
+    f.labelName = std::move(labelName);
+    return f;
+}
+
 inline Rule SubIs(std::initializer_list<int> subs) {
     std::vector<int> v(subs);
     return [v] {

@@ -34,6 +34,8 @@ OptionFormDesc DescribeOptW78E5x() {
     const Row rows[] = {
         {0, "&Lock Bit [0]", {}},
         {1, "&MOV execute [1]", {}},
+        // Row 2's layout caption "&Encryption [2]" never shows: the
+        // algorithm picks one of these two.
         {2, "&Encryption[2]", AlgoIs({108})},
         {2, "&Scramble[2]", [] { return CurDev.Algo != 108; }},
         {3, "&6T/12T[3]", {}},
@@ -49,8 +51,8 @@ OptionFormDesc DescribeOptW78E5x() {
         d.fields.push_back(f);
     }
     Rule seeds = [] { return CurDev.Algo == 108 && SubAlgo == 1; };
-    FieldDesc s0 = Hex("SEED&0", Store::Settings(svW78E5xSeed0), 0xFF, "&Encryption SEED");
-    FieldDesc s1 = Hex("SEED&1", Store::Settings(svW78E5xSeed1), 0xFF, "&Encryption SEED");
+    FieldDesc s0 = Named(Hex("SEED&0", Store::Settings(svW78E5xSeed0), 0xFF, "&Encryption SEED"), "EditSeed0");
+    FieldDesc s1 = Named(Hex("SEED&1", Store::Settings(svW78E5xSeed1), 0xFF, "&Encryption SEED"), "EditSeed1");
     s0.enabled = s1.enabled = seeds;
     d.fields.push_back(s0);
     d.fields.push_back(s1);
@@ -65,16 +67,22 @@ OptionFormDesc DescribeOptW78E052() {
     d.caption = "Option";
     d.name = "TFormOptW78E052";
     Store opt = Store::Settings(svW7xE5xx);
-    d.fields.push_back(Choice("Lock Bit", opt, 0x01, {"[0] Active Lock Flash", "[1] No Lock Flash"}));
-    d.fields.push_back(Choice("MOVC", opt, 0x02,
-                              {"[0] The MOVC instruction in external memory cannot access th code in internal memory",
-                               "[1] No restriction"}));
-    d.fields.push_back(Choice("CBS", opt, 0x04, {"[0] Boot from LD block(0x3800)", "[1] Boot from AP block(default)"}));
     d.fields.push_back(
-        Choice("NSR", opt, 0x08,
-               {"[0] Noise Sensitivity Reduction is enabled", "[1] Noise Sensitivity Reduction is disabled"}));
-    d.fields.push_back(Choice("MCS", opt, 0x20, {"[0] 6T", "[1] 12T"}));
-    d.fields.push_back(Choice("CS", opt, 0x80, {"[0] 1/2 gain, 24MHz", "[1] Full gain, 40MHz"}));
+        Named(Choice("Lock Bit", opt, 0x01, {"[0] Active Lock Flash", "[1] No Lock Flash"}), {}, "LabelLockBit"));
+    d.fields.push_back(
+        Named(Choice("MOVC", opt, 0x02,
+                     {"[0] The MOVC instruction in external memory cannot access th code in internal memory",
+                      "[1] No restriction"}),
+              {}, "LabelMOVC"));
+    d.fields.push_back(
+        Named(Choice("CBS", opt, 0x04, {"[0] Boot from LD block(0x3800)", "[1] Boot from AP block(default)"}), {},
+              "LabelCBS"));
+    d.fields.push_back(
+        Named(Choice("NSR", opt, 0x08,
+                     {"[0] Noise Sensitivity Reduction is enabled", "[1] Noise Sensitivity Reduction is disabled"}),
+              {}, "LabelNSR"));
+    d.fields.push_back(Named(Choice("MCS", opt, 0x20, {"[0] 6T", "[1] 12T"}), {}, "LabelMCS"));
+    d.fields.push_back(Named(Choice("CS", opt, 0x80, {"[0] 1/2 gain, 24MHz", "[1] Full gain, 40MHz"}), {}, "LabelCS"));
     d.afterStore = [](OptionForm&) {
         svW7xE5xx.Set(static_cast<std::uint8_t>(svW7xE5xx.Get() | 0x50));
         DbgPrintf(" svW7xE5xx = %x ", svW7xE5xx.Get());
@@ -89,7 +97,8 @@ OptionFormDesc DescribeOptSM59xx() {
     d.name = "TFormOptSM59xx";
     Items levels;
     for (int i = 0; i <= 8; ++i) levels.push_back(std::to_string(i));
-    d.fields.push_back(Choice("Lock Bit (0..8)", Store::Settings(svSM59xxLockBit), 0, levels));
+    d.fields.push_back(
+        Named(Choice("Lock Bit (0..8)", Store::Settings(svSM59xxLockBit), 0, levels), "ComboBoxLockBit"));
     return d;
 }
 
@@ -133,16 +142,23 @@ OptionFormDesc DescribeOptMPC89x51() {
 }
 
 // --- 99C52 security mode ----------------------------------------------------------------
+// A radio button takes "&" for a shortcut mark; doubled, it shows as written.
+Items ShownAsWritten(Items items) {
+    for (auto& s : items)
+        for (std::size_t at = s.find('&'); at != std::string::npos; at = s.find('&', at + 2)) s.insert(at, 1, '&');
+    return items;
+}
+
 OptionFormDesc DescribeOpt99C52() {
     OptionFormDesc d;
     d.caption = "Option";
     d.name = "TFormOpt99C52";
-    d.fields.push_back(
-        Radio("Security Mode", Store::Settings(sv99C5xSecMode),
-              // "&&" shows one ampersand on a radio button.
-              {"NONE", "All Sector Verify && MOVC impossible", "All Sector Program impossible",
-               "Sector 0 Verify && MOVC && Program impossible", "Sector 1 Verify && MOVC && Program impossible",
-               "Sector 2 Verify && MOVC && Program impossible", "Sector 3 Verify && MOVC && Program impossible"}));
+    d.fields.push_back(Radio(
+        "Security Mode", Store::Settings(sv99C5xSecMode),
+        ShownAsWritten({"NONE", "All Sector Verify & MOVC impossible", "All Sector Program impossible",
+                        "Sector 0 Verify & MOVC & Program impossible", "Sector 1 Verify & MOVC & Program impossible",
+                        "Sector 2 Verify & MOVC & Program impossible",
+                        "Sector 3 Verify & MOVC & Program impossible"})));
     return d;
 }
 

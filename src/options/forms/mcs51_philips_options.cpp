@@ -18,9 +18,28 @@ const Items kClock6First{"6x Clock", "12x Clock"};
 const Items kClock12First{"12x Clock", "6x Clock"};
 
 // The clock list names 6x first unless SubAlgo1 is 1: two fields, one shown.
-void AddClock(OptionFormDesc& d, Store store, const std::string& group, Rule shown) {
-    d.fields.push_back(Choice("&Clock", store, 0, kClock6First, group, Both(shown, [] { return SubAlgo1 != 1; })));
-    d.fields.push_back(Choice("&Clock", store, 0, kClock12First, group, Both(shown, [] { return SubAlgo1 == 1; })));
+void AddClock(OptionFormDesc& d, Store store, const std::string& group, Rule shown, const char* name) {
+    d.fields.push_back(
+        Named(Choice("&Clock", store, 0, kClock6First, group, Both(shown, [] { return SubAlgo1 != 1; })), name));
+    d.fields.push_back(
+        Named(Choice("&Clock", store, 0, kClock12First, group, Both(shown, [] { return SubAlgo1 == 1; })), name));
+}
+
+// The four groups share the caption "Option"; the algorithm picks the one
+// shown.
+const char* Rx1GroupBox(std::uint32_t algo) {
+    switch (algo) {
+        case 192:
+            return "GroupBox89C51Rx";
+        case 188:
+            return "GroupBox89C51XA";
+        case 377:
+            return "GroupBoxP89C669";
+        case 459:
+            return "GroupBoxP89V66x";
+        default:
+            return "";
+    }
 }
 
 OptionFormDesc DescribeOpt89C51Rx() {
@@ -28,30 +47,45 @@ OptionFormDesc DescribeOpt89C51Rx() {
     d.caption = "Option";
     d.name = "TOpt89C51Rx1";
     const std::string group = "Option";
+    d.groupNames = {{group, Rx1GroupBox(CurDev.Algo)}};
     Rule a192 = AlgoIs({192}), a188 = AlgoIs({188}), a377 = AlgoIs({377}), a459 = AlgoIs({459});
-    d.fields.push_back(Choice("Security &mode", Store::Settings(svRxSecMode), 0, kSecModes, group, a192));
-    d.fields.push_back(Hex("&Status byte", Store::Settings(svRxStatusByte), 0xFF, group, a192));
-    d.fields.push_back(Hex("&Boot vector byte", Store::Settings(svRxBootVector), 0xFF, group, a192));
-    AddClock(d, Store::Settings(svRxClock), group, Both(a192, [] { return SubAlgo != 0; }));
-
-    d.fields.push_back(Choice("Security &mode", Store::Settings(svXaSecMode), 0, kSecModes, group, a188));
-    d.fields.push_back(Hex("&Status byte", Store::Settings(svXaStatusByte), 0xFF, group, a188));
-    d.fields.push_back(Hex("&Boot Vector byte", Store::Settings(svXaBpc), 0xFFFF, group, a188));
-    d.fields.push_back(Hex("BPS&W", Store::Settings(svXaBpsw), 0xFFFF, group, a188));
-
-    d.fields.push_back(Choice("Security &mode", Store::Settings(svSecModeOpts[6]), 0, kSecModes, group, a377));
-    d.fields.push_back(Hex("&Status byte", Store::Settings(svSecModeOpts[1]), 0xFF, group, a377));
-    d.fields.push_back(Hex("&I2C slave address", Store::Settings(svSecModeOpts[2]), 0xFF, group, a377));
-    d.fields.push_back(Hex("Boot vector &0", Store::Settings(svSecModeOpts[3]), 0xFF, group, a377));
-    d.fields.push_back(Hex("&Boot vector &1", Store::Settings(svSecModeOpts[4]), 0xFF, group, a377));
     d.fields.push_back(
-        Choice("&Config bit", Store::Settings(svSecModeOpts[5]), 0, {"(00h)Erased", "(80h)Programed"}, group, a377));
-
-    d.fields.push_back(Choice("Security &mode", Store::Settings(svP89V66xLockBitKey), 0, kSecModes, group, a459));
+        Named(Choice("Security &mode", Store::Settings(svRxSecMode), 0, kSecModes, group, a192), "ComboBoxSecMode"));
     d.fields.push_back(
-        Choice("&Status bit", Store::Settings(svP89V66xStatusBit), 0, {"(0) Erased", "(1) Programed"}, group, a459));
-    d.fields.push_back(Hex("&Boot vector", Store::Settings(svP89V66xBootVector), 0xFF, group, a459));
-    AddClock(d, Store::Settings(svP89V66xClock), group, a459);
+        Named(Hex("&Status byte", Store::Settings(svRxStatusByte), 0xFF, group, a192), "EditStatusByte"));
+    d.fields.push_back(
+        Named(Hex("&Boot vector byte", Store::Settings(svRxBootVector), 0xFF, group, a192), "EditBootVectorByte"));
+    AddClock(d, Store::Settings(svRxClock), group, Both(a192, [] { return SubAlgo != 0; }), "ComboBoxClock");
+
+    d.fields.push_back(
+        Named(Choice("Security &mode", Store::Settings(svXaSecMode), 0, kSecModes, group, a188), "ComboBoxSecMode1"));
+    d.fields.push_back(
+        Named(Hex("&Status byte", Store::Settings(svXaStatusByte), 0xFF, group, a188), "EditStatusByte1"));
+    d.fields.push_back(Named(Hex("&Boot Vector byte", Store::Settings(svXaBpc), 0xFFFF, group, a188), "EditBPC"));
+    d.fields.push_back(Named(Hex("BPS&W", Store::Settings(svXaBpsw), 0xFFFF, group, a188), "EditBPSW"));
+
+    d.fields.push_back(Named(Choice("Security &mode", Store::Settings(svSecModeOpts[6]), 0, kSecModes, group, a377),
+                             "ComboBoxP89C669SecMode"));
+    d.fields.push_back(
+        Named(Hex("&Status byte", Store::Settings(svSecModeOpts[1]), 0xFF, group, a377), "EditP89C669SB"));
+    d.fields.push_back(
+        Named(Hex("&I2C slave address", Store::Settings(svSecModeOpts[2]), 0xFF, group, a377), "EditP89C669I2C"));
+    d.fields.push_back(
+        Named(Hex("Boot vector &0", Store::Settings(svSecModeOpts[3]), 0xFF, group, a377), "EditP89C669BV0"));
+    d.fields.push_back(
+        Named(Hex("&Boot vector &1", Store::Settings(svSecModeOpts[4]), 0xFF, group, a377), "EditP89C669BV1"));
+    d.fields.push_back(Named(
+        Choice("&Config bit", Store::Settings(svSecModeOpts[5]), 0, {"(00h)Erased", "(80h)Programed"}, group, a377),
+        "ComboBoxP89C669CfgBit"));
+
+    d.fields.push_back(Named(Choice("Security &mode", Store::Settings(svP89V66xLockBitKey), 0, kSecModes, group, a459),
+                             "ComboBoxP89V66xSecMode"));
+    d.fields.push_back(Named(
+        Choice("&Status bit", Store::Settings(svP89V66xStatusBit), 0, {"(0) Erased", "(1) Programed"}, group, a459),
+        "ComboBoxP89V66xStatusBit"));
+    d.fields.push_back(
+        Named(Hex("&Boot vector", Store::Settings(svP89V66xBootVector), 0xFF, group, a459), "EditP89V66xBootVector"));
+    AddClock(d, Store::Settings(svP89V66xClock), group, a459, "ComboBoxP89V66xClock");
     return d;
 }
 
@@ -92,6 +126,11 @@ Rule SectorUsable(int i) {
 }
 
 constexpr int kLpc9SectorRows = 8;
+const char* const kSecEdits[kLpc9SectorRows] = {"EditSEC0", "EditSEC1", "EditSEC2", "EditSEC3",
+                                                "EditSEC4", "EditSEC5", "EditSEC6", "EditSEC7"};
+const char* const kSectorBoxes[kLpc9SectorRows] = {"CheckBoxSector0", "CheckBoxSector1", "CheckBoxSector2",
+                                                   "CheckBoxSector3", "CheckBoxSector4", "CheckBoxSector5",
+                                                   "CheckBoxSector6", "CheckBoxSector7"};
 
 std::uint8_t UsableSectorBits() { return static_cast<std::uint8_t>(SubAlgo >= 8 ? 0xFF : (1u << SubAlgo) - 1u); }
 
@@ -99,24 +138,27 @@ OptionFormDesc DescribeOpt89LPC9xx() {
     OptionFormDesc d;
     d.caption = "Option";
     d.name = "TFormOptP89LPC9xx";
-    d.fields.push_back(Hex("U&CFG1", Store::Settings(svLpc9Ucfg1), 0xFF));
-    d.fields.push_back(Hex("UC&FG2", Store::Settings(svLpc9Ucfg2), 0xFF));
-    d.fields.push_back(Hex("&Boot Vector", Store::Settings(svLpc9BootVector), 0xFF));
-    d.fields.push_back(Hex("S&tatus Byte", Store::Settings(svLpc9StatusByte), 0xFF));
+    d.fields.push_back(Named(Hex("U&CFG1", Store::Settings(svLpc9Ucfg1), 0xFF), "EditUCFG1"));
+    d.fields.push_back(Named(Hex("UC&FG2", Store::Settings(svLpc9Ucfg2), 0xFF), "EditUCFG2"));
+    d.fields.push_back(Named(Hex("&Boot Vector", Store::Settings(svLpc9BootVector), 0xFF), "EditBootVector"));
+    d.fields.push_back(Named(Hex("S&tatus Byte", Store::Settings(svLpc9StatusByte), 0xFF), "EditStatusByte"));
     for (int i = 0; i < kLpc9SectorRows; ++i) {
         FieldDesc sec = Hex(FormatTemp("SEC&%d", i), Store::Settings(svLpc9Sec[static_cast<std::uint32_t>(i)]), 0xFF,
                             "Sector Security");
+        sec.name = kSecEdits[i];
         sec.enabled = SectorUsable(i);
         sec.loadWhenDisabled = true;  // every row shows its byte, usable or not
         d.fields.push_back(sec);
     }
     FieldDesc all = Check("&All Sectors", Store::Settings(svLpc9SectorSel), 0, "Sector C&ontrol");
     all.inverted = true;  // ticked: 0, all sectors
+    all.name = "CheckBoxSectorAll";
     d.fields.push_back(all);
     const std::size_t allIndex = d.fields.size() - 1;
     for (int i = 0; i < kLpc9SectorRows; ++i) {
         FieldDesc box =
             Check(FormatTemp("Sector %d", i), Store::Settings(svLpc9SectorMask), 1u << i, "Sector C&ontrol");
+        box.name = kSectorBoxes[i];
         box.enabled = SectorUsable(i);
         box.loadWhenDisabled = true;
         d.fields.push_back(box);
@@ -141,10 +183,11 @@ OptionFormDesc DescribeOpt89V52X() {
     OptionFormDesc d;
     d.caption = "Option";
     d.name = "TFormOptP89V52X";
-    d.fields.push_back(Hex("U&CFG1", Store::Settings(svLpc9Ucfg1), 0xFF));
-    d.fields.push_back(Hex("CSEC", Store::Settings(svLpc9Ucfg2), 0xFF));
+    d.fields.push_back(Named(Hex("U&CFG1", Store::Settings(svLpc9Ucfg1), 0xFF), "EditUCFG1"));
+    d.fields.push_back(Named(Hex("CSEC", Store::Settings(svLpc9Ucfg2), 0xFF), "EditCSEC"));
     for (int i = 0; i < 3; ++i) {
         FieldDesc sec = Hex(FormatTemp("SEC&%d", i), Store::Settings(svLpc9Sec[static_cast<std::uint32_t>(i)]), 0xFF);
+        sec.name = kSecEdits[i];
         sec.enabled = SectorUsable(i);
         sec.loadWhenDisabled = true;
         d.fields.push_back(sec);

@@ -24,29 +24,44 @@ OptionFormDesc DescribeOpt89CSST() {
     OptionFormDesc d;
     d.caption = MsgText(kMsgSetOption);
     d.name = "TFormOpt89CSST";
+    d.okName = "BitBtnOk";
+    d.cancelName = "BitBtnClose";
     auto sst = [](std::initializer_list<int> subs) { return Both(IsSstMfg, SubIs(subs)); };
-    d.fields.push_back(Radio("&Protect", Store::Settings(svSstProtect),
-                             {"&HardLock", "&Block 1 (4KB)Lock", "&SoftLock"}, {}, sst({0})));
-    d.fields.push_back(Choice("SFST[7:5]", Store::Settings(svSstSfst), 0,
-                              {"000", "100", "110", "101", "010", "001", "111"}, {}, sst({1})));
-    d.fields.push_back(Choice("RB[1:0]", Store::Settings(svSstRb), 0, {"00", "01", "10", "11"}, {}, sst({1})));
-    d.fields.push_back(Choice("SFST[7:5]", Store::Settings(svP89V51SFST), 0,
-                              {"000", "100", "011", "101", "010", "110", "001", "111"}, {}, sst({2, 3})));
+    d.fields.push_back(Named(Radio("&Protect", Store::Settings(svSstProtect),
+                                   {"&HardLock", "&Block 1 (4KB)Lock", "&SoftLock"}, {}, sst({0})),
+                             "RadioGroupOpt"));
+    // The 89C5x lists (Panel1 of the layout): SFST and RB.
+    d.fields.push_back(Named(Choice("SFST[7:5]", Store::Settings(svSstSfst), 0,
+                                    {"000", "100", "110", "101", "010", "001", "111"}, {}, sst({1})),
+                             "ComboBox89C5xSFST"));
+    d.fields.push_back(
+        Named(Choice("RB[1:0]", Store::Settings(svSstRb), 0, {"00", "01", "10", "11"}, {}, sst({1})), "ComboBoxRB"));
+    // The 89x564 lists (Panel2 of the layout): SFST, SC, clock double and boot
+    // block.
+    d.fields.push_back(Named(Choice("SFST[7:5]", Store::Settings(svP89V51SFST), 0,
+                                    {"000", "100", "011", "101", "010", "110", "001", "111"}, {}, sst({2, 3})),
+                             "ComboBox89X564SFST"));
     // The SC list shows the field's low bit or two bits and stores its index.
-    FieldDesc sc1 = Choice("SC[0]", Store::Settings(svP89V51SC), 0, {"1", "0"}, {}, sst({2}));
+    FieldDesc sc1 = Named(Choice("SC[0]", Store::Settings(svP89V51SC), 0, {"1", "0"}, {}, sst({2})), "ComboBoxSC");
     sc1.itemOf = [](std::uint32_t v) { return static_cast<int>(v & 1); };
     d.fields.push_back(sc1);
-    FieldDesc sc2 = Choice("SC[1:0]", Store::Settings(svP89V51SC), 0, {"11", "10", "01", "00"}, {}, sst({3}));
+    FieldDesc sc2 =
+        Named(Choice("SC[1:0]", Store::Settings(svP89V51SC), 0, {"11", "10", "01", "00"}, {}, sst({3})), "ComboBoxSC");
     sc2.itemOf = [](std::uint32_t v) { return static_cast<int>(v & 3); };
     d.fields.push_back(sc2);
     d.fields.push_back(
-        Choice("Clock Double", Store::Settings(svP89V51ClockDouble), 0, {"Disable", "Enable"}, {}, sst({2, 3})));
+        Named(Choice("Clock Double", Store::Settings(svP89V51ClockDouble), 0, {"Disable", "Enable"}, {}, sst({2, 3})),
+              "ComboBox89X564ClockDouble"));
     d.fields.push_back(
-        Choice("Boot Block", Store::Settings(svP89V51BootBlock), 0, {"Disable", "Enable"}, {}, sst({2, 3})));
-    d.fields.push_back(Choice("&Clock Double", Store::Settings(svP89V51ClockDouble), 0, {"Disable", "Enable"},
-                              "P89x51RD2", IsPhilipsMfg));
-    d.fields.push_back(
-        Choice("&Boot Block", Store::Settings(svP89V51BootBlock), 0, {"Disable", "Enable"}, "P89x51RD2", IsPhilipsMfg));
+        Named(Choice("Boot Block", Store::Settings(svP89V51BootBlock), 0, {"Disable", "Enable"}, {}, sst({2, 3})),
+              "ComboBox89X564BootBlock"));
+    d.groupNames = {{"P89x51RD2", "PanelP89x51RD2"}};
+    d.fields.push_back(Named(Choice("&Clock Double", Store::Settings(svP89V51ClockDouble), 0, {"Disable", "Enable"},
+                                    "P89x51RD2", IsPhilipsMfg),
+                             "ComboBoxP89x51RD2ClockDouble"));
+    d.fields.push_back(Named(
+        Choice("&Boot Block", Store::Settings(svP89V51BootBlock), 0, {"Disable", "Enable"}, "P89x51RD2", IsPhilipsMfg),
+        "ComboBoxP89x51RD2BootBlock"));
     return d;
 }
 
@@ -63,6 +78,8 @@ OptionFormDesc DescribeOpt89CSSTRC() {
     OptionFormDesc d;
     d.caption = "Option";
     d.name = "TForm89CSSTRC";
+    d.okName = "OKButton";
+    d.cancelName = "CloseButton";
     for (int i = 0; i < static_cast<int>(std::size(kRcFlags)); ++i) {
         int* entry = &OptList89CSSTRC[static_cast<std::size_t>(kRcFirstFlag + i)];
         FieldDesc f = Check(kRcFlags[i], Store::Session(entry), 0);
@@ -72,6 +89,7 @@ OptionFormDesc DescribeOpt89CSSTRC() {
     FieldDesc bv =
         Field("Set-Boot-Vector", Store::Session(&OptList89CSSTRC[kOptListBootVector], 8), FieldWidget::BitString, 0xFF);
     bv.bitGroup = 4;
+    bv.name = "BootVectorValue";
     d.fields.push_back(bv);
     DbgPrintf(" %s ", "BBBB BBBB");
     return d;

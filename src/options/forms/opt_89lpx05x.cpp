@@ -99,7 +99,7 @@ const std::vector<FuseList>& FuseLists() {
          {14, 13},
          {{"FFh FFh Low Power Mode", {kU, kU}},
           {"FFh 00h Normal Mode", {kU, kP}},
-          {"00h FFh Extra Low Power Mode (FOSC \u2264 1 MHz)", {kP, kU}},
+          {"00h FFh Extra Low Power Mode (FOSC ≤ 1 MHz)", {kP, kU}},
           {"00h 00h Normal Mode", {kP, kP}}}},
         {"ComboBoxR1Enable",
          "R1 Enable",
@@ -128,11 +128,15 @@ const char* const kFuseCaptions1[4] = {"[Bit7] &XTAL Osc Bypass", "[Bit6] &User 
 const char* const kFuseCaptions0[4] = {"[Bit0] &ISP Enable", "[Bit1] &XTAL Osc Bypass", "[Bit2] &User Row Programming",
                                        "[Bit3] &System Clock Out"};
 
+const char* const kFuseBoxNames[4] = {"CheckBoxFuse0", "CheckBoxFuse1", "CheckBoxFuse2", "CheckBoxFuse3"};
+const char* const kFuseLabelNames[4] = {"LabelFuse0", "LabelFuse1", "LabelFuse2", "LabelFuse3"};
+
 bool RowKind() { return SubAlgo == 2 || SubAlgo == 3; }
 
 }  // namespace
 
 TFormOpt89LPx05x::TFormOpt89LPx05x(QWidget* parent) : QDialog(parent) {
+    setObjectName("TFormOpt89LPx05x");
     setWindowTitle("Option");
     setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);
@@ -154,9 +158,9 @@ TFormOpt89LPx05x::TFormOpt89LPx05x(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(groupBox1_);
     for (int i = 0; i < 4; ++i) {
         checks_[static_cast<std::size_t>(i)] = new QCheckBox(kFuseCaptions0[i], groupBox1_);
-        checks_[static_cast<std::size_t>(i)]->setObjectName(QString("CheckBoxFuse%1").arg(i));
+        checks_[static_cast<std::size_t>(i)]->setObjectName(kFuseBoxNames[i]);
         labels_[static_cast<std::size_t>(i)] = new QLabel(groupBox1_);
-        labels_[static_cast<std::size_t>(i)]->setObjectName(QString("LabelFuse%1").arg(i));
+        labels_[static_cast<std::size_t>(i)]->setObjectName(kFuseLabelNames[i]);
         grid->addWidget(checks_[static_cast<std::size_t>(i)], i, 0);
         grid->addWidget(labels_[static_cast<std::size_t>(i)], i, 1);
         connect(checks_[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, [this] { CheckBoxClick(); });
