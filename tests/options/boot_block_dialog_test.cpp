@@ -135,6 +135,22 @@ TEST_F(BootBlockDialogTest, ButtonsAskThenWriteWithTheirFlag) {
     EXPECT_EQ(beeps.back(), -1);
 }
 
+// Every widget of both dialogs is found under its name, of its kind.
+TEST_F(BootBlockDialogTest, WidgetsCarryTheirNames) {
+    CurMfgNo = 5;
+    Fit(ChooseBootBlockRoutines());
+    BootBlockDialog d;
+    EXPECT_EQ(d.objectName(), "TOpt49fxx");
+    for (const char* name : {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4", "RadioGroupProtectOverride"})
+        EXPECT_NE(d.findChild<QGroupBox*>(name), nullptr) << name;
+    for (const char* name : {"ButtonActivate", "ButtonActvateBottom", "ButtonActivateTop", "ButtonEnableBootBlockLockout",
+                             "ButtonDisableBootBlockLockout", "Button1", "Button2", "BitBtn1"})
+        EXPECT_NE(d.Button(name), nullptr) << name;
+    HubLockoutDialog hub;
+    EXPECT_EQ(hub.objectName(), "TOpt49LF00x_");
+    for (const char* name : {"ButtonActivate", "BitBtnClose"}) EXPECT_NE(hub.Button(name), nullptr) << name;
+}
+
 // The override choice is stored when clicked; closing changes nothing else.
 TEST_F(BootBlockDialogTest, TheOverrideChoiceIsStoredWhenClicked) {
     CurMfgNo = 5;

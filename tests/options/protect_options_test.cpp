@@ -53,6 +53,20 @@ TEST(ProtectOptions, LockoutButtonsAreNotAvailableWhereTheProgrammerHasNoForm) {
     ResetProgramState();
 }
 
+// The dialog, its choice and its buttons are found under their names.
+TEST(ProtectOptions, WidgetsCarryTheirNames) {
+    ResetProgramState();
+    SubAlgo1 = 1;
+    OptionForm form(DescribeProtectOptions());
+    EXPECT_EQ(form.objectName(), "TOptProtect");
+    EXPECT_EQ(form.FieldWidgetAt(0)->objectName(), "RadioGroup1");
+    EXPECT_EQ(form.OkButton()->objectName(), "BitBtnOk");
+    const char* buttons[] = {"ButtonRead", "ButtonActivateLower", "ButtonActivateUpper", "ButtonUnlock"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(form.ActionButton(i)->objectName(), buttons[i]);
+    SubAlgo1 = 0;
+    ResetProgramState();
+}
+
 // The lockout buttons come with the parts that have boot blocks (SubAlgo1
 // not 0), without "Unlock Boot Block" for those that cannot be unlocked
 // (2); Cancel keeps the protection mode as it was. The dialog is pictured

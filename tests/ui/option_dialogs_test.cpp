@@ -391,6 +391,7 @@ TEST_F(Dialogs, ProgramOptionsShowAndEditTheSteps) {
     d.show();
     EXPECT_EQ(d.StatusText().split('\n').mid(0, 2), (QStringList{"Protect Sector(s)", "None."}));
     EXPECT_TRUE(d.StatusText().contains("OTP block address [85h] : 1234h"));
+    EXPECT_TRUE(d.StatusText().contains("OTP block address [88h] : "));
     EXPECT_EQ(Child<QLineEdit>(&d, "LabeledEditInsTestInsertionTest")->text(), "Enabled");
     EXPECT_EQ(Child<QLabel>(&d, "LabelPgmPara1")->text(), "[x] Flash");
 

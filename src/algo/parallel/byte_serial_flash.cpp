@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "algo/parallel/bus_register.h"
 #include "buffer/device_buffer.h"
@@ -128,6 +129,8 @@ bool Settings339() {
     return true;
 }
 
+std::vector<Step> PowerDownSer339() { return {Reg(kRegSelect, kRelease), VccOff(), GroundOff()}; }
+
 bool SetupSer339(PowerScope& power, int mode) {
     OpState.BlankChkAfterEra = 0;
     if (!Settings339()) return false;
@@ -135,7 +138,7 @@ bool SetupSer339(PowerScope& power, int mode) {
     p.vcc = FrameVcc(mode);
     p.pull = p.vcc;
     p.up = {PullMode(0), GroundOn(), LevelsOff(), Reg(kRegSelect, kRelease), VccOn(), Reg(kRegMode, 1), Wait(10)};
-    p.down = {Reg(kRegSelect, kRelease), VccOff(), GroundOff()};
+    p.down = PowerDownSer339();
     power.Open(std::move(p));
     return true;
 }

@@ -67,6 +67,11 @@ constexpr std::array<KeyedPinMap<Map2816bit>, 3> kMaps = {{
 
 Map2816bit pins;
 int WePin2816bit = 0;
+// The Data Protection Mode dialog's choice (0 Disable, 1 Enable).
+int& ProtectSel = DataProtectMode;
+
+// The read-back decoder: the next queued read of D0..D15.
+std::uint32_t RdBack2816bit() { return ReadBackGroup(kDataGroup, 16); }
 
 void PowerDown2816bit() { PowerDownCeFirst(pins.ce, 100, 100); }
 
@@ -84,7 +89,7 @@ PowerScope Setup2816bitY2(int mode, int& result) {
     WePin2816bit = pins.we;
     InstallPinGroup(kDataGroup, pins.data);
     InstallPinGroup(kAddrGroup, pins.addr);
-    ReadBackFromGroup(kDataGroup, 16);
+    USB_Func.ReadFunc = RdBack2816bit;
     USB_Func.VfyPage = 4096;
     OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 1));
     USB_Func.PgmPage = static_cast<std::int32_t>(OpState.Page);
@@ -243,7 +248,7 @@ int Pgm2816bit() {
     r = PgmLoop16Page(ChipStart, ChipEnd, PgmPage2816bit);
     // Enable (1) in the Data Protection Mode dialog leaves the part
     // protected, also after a failed or stopped program.
-    if (sdp && DataProtectMode == 1 && Sdp2816bit(0) != 1 && r == 1) return -1;
+    if (sdp && ProtectSel == 1 && Sdp2816bit(0) != 1 && r == 1) return -1;
     return r;
 }
 

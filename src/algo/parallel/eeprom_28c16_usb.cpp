@@ -64,6 +64,9 @@ int ReadDataNow(std::uint32_t& value) {
     return 1;
 }
 
+// The read-back decoder: the next queued read of D0..D7.
+std::uint32_t RdBack573() { return ReadBackGroup(kDataGroup, 8); }
+
 void PowerDown573() { PowerDownCeFirst(pins.ce, 100, 100); }
 
 // The set-up of an operation (mode 1 program, else the read type), or a
@@ -75,7 +78,7 @@ PowerScope Setup28C16Y2(int mode, int& result) {
     pins = *map;
     InstallPinGroup(kDataGroup, pins.data);
     InstallPinGroup(kAddrGroup, pins.addr);
-    ReadBackFromGroup(kDataGroup, 8);
+    USB_Func.ReadFunc = RdBack573;
     USB_Func.VfyPage = static_cast<std::int32_t>(CurDev.Size >= kLargeVfy - 1 ? kLargeVfy : kSmallVfy);
     int page = pg.Page;
     if (CurDev.PollMode == kPollTimed && pg.Tpwp != 0) page = 1;

@@ -33,6 +33,9 @@ constexpr int kRest = 50;  // 0.1 V: the programming supply between pulses
 
 bool vppOn = false;
 
+// The read-back decoder: the next queued read of D0..D7.
+std::uint32_t RdBack305() { return ReadBackGroup(kDataGroup, 8); }
+
 void PowerDown305() {
     if (vppOn) HwFunc.VppOnOff(0, kRest);
     vppOn = false;
@@ -47,7 +50,7 @@ PowerScope Setup305(int mode, int& result) {
         RefusePinMap("the 24-pin EPROM");
         return PowerScope([] {});
     }
-    ReadBackFromGroup(kDataGroup, 8);
+    USB_Func.ReadFunc = RdBack305;
     USB_Func.VfyPage = 1024;
     OpState.Page = 256;
     USB_Func.PgmPage = 256;

@@ -43,6 +43,9 @@ constexpr std::uint32_t kErasePulseUs = 500000;
 
 int setupMode = 2;
 
+// The read-back decoder: the next queued read of D0..D7.
+std::uint32_t RdBack510() { return ReadBackGroup(kDataGroup, 8); }
+
 // VPP off after a program or erase, then CE high, VCC and ground off.
 void PowerDown510() {
     if (setupMode == 1) HwFunc.VppOnOff(0, kRest);
@@ -57,7 +60,7 @@ PowerScope Setup510(int mode, int& result) {
         RefusePinMap("multiple-time-programmable EPROM");
         return PowerScope([] {});
     }
-    ReadBackFromGroup(kDataGroup, 8);
+    USB_Func.ReadFunc = RdBack510;
     USB_Func.VfyPage = 4096;
     OpState.Page = 256;
     USB_Func.PgmPage = 256;

@@ -47,6 +47,9 @@ bool latched = false;  // the page register holds this operation's page
 bool VppHeld() { return algo == kAlgoVppHeld; }
 int VppLevel() { return pg.Vpp / 10; }
 
+// The read-back decoder: the next queued read of D0..D7.
+std::uint32_t RdBack27Page() { return ReadBackGroup(kDataGroup, 8); }
+
 void PowerDown27Page() { PowerDownCeFirst(0, 100, 10); }
 
 // The set-up (mode 1 program, else the read type or 2), or a refusal
@@ -59,7 +62,7 @@ PowerScope Setup27PageY2(int mode, int& result) {
         RefusePinMap("paged EPROM");
         return PowerScope([] {});
     }
-    ReadBackFromGroup(kDataGroup, 8);
+    USB_Func.ReadFunc = RdBack27Page;
     USB_Func.VfyPage = 4096;
     OpState.Page = 256;
     USB_Func.PgmPage = 256;

@@ -68,6 +68,9 @@ constexpr std::array<KeyedPinMap<Map430>, 3> kMaps = {{
 Map430 pins;
 bool vppEachWord = false;  // PgmPulseVpp430 rather than PgmPulse430
 
+// The read-back decoder: the next queued read of D0..D15.
+std::uint32_t RdBack430() { return ReadBackGroup(kDataGroup, 16); }
+
 // VCC off alone; the ground follows with the programmer's idle state.
 void PowerDown430() {
     HwFunc.VccOnOff(0, OpState.VCCP);
@@ -80,7 +83,7 @@ PowerScope Setup430(int mode, int& result) {
     const auto map = PinMapFor<Map430>(kMaps, PackagePinCount());
     if (!HavePinMap(map, "16-bit EPROM")) return PowerScope([] {});
     pins = *map;
-    ReadBackFromGroup(kDataGroup, 16);
+    USB_Func.ReadFunc = RdBack430;
     USB_Func.VfyPage = 4096;
     OpState.Page = kPageWords;
     USB_Func.PgmPage = kPageWords;

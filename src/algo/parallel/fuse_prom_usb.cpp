@@ -72,11 +72,17 @@ void InstallGroups() {
     for (std::size_t i = 0; i < map.data.size(); ++i) PinGroups[kDataGroup][i] = static_cast<std::uint8_t>(map.data[i]);
 }
 
-void ReadBackSettings() {
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, DataBits() - 1));
-        return OpState.read_d;
-    };
+// The read-back decoder of both families: the next queued read of the
+// running map's data lines.
+std::uint32_t RdBackProm() {
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, DataBits() - 1));
+    return OpState.read_d;
+}
+std::uint32_t RdBack574() { return RdBackProm(); }  // four data bits
+std::uint32_t RdBack575() { return RdBackProm(); }  // eight data bits
+
+void ReadBackSettings(std::uint32_t (*rdBack)()) {
+    USB_Func.ReadFunc = rdBack;
     USB_Func.VfyPage = USB_Func.PgmPage = static_cast<std::int32_t>(std::min<std::uint32_t>(kBatch, CurDev.Size));
     OpState.AddrMod = kProgressStep;
     OpState.VCCP = OpState.VCCV;
@@ -150,10 +156,12 @@ void PowerDownProm() {
     UsbFlush();
     PowerDownSocket();
 }
+void PowerDown574() { PowerDownProm(); }
+void PowerDown575() { PowerDownProm(); }
 
 // The common power-up of both families once the supply levels are set: the
 // pins released, ground, the enables high, then VCC and its settle time.
-PowerScope PromPowerUp(std::uint32_t vccMs, int& result) {
+PowerScope PromPowerUp(std::uint32_t vccMs, void (*powerDown)(), int& result) {
     ReleasePins(1, 48);
     HwFunc.SetPull(1, OpState.VCCP);
     HwFunc.GndOnOff(1);
@@ -164,7 +172,7 @@ PowerScope PromPowerUp(std::uint32_t vccMs, int& result) {
     HwFunc.VccOnOff(1, OpState.VCCP);
     HwFunc.DelayMs(vccMs);
     result = 1;
-    return PowerScope(PowerDownProm);
+    return PowerScope(powerDown);
 }
 
 // ---------------------------------------------------------------- 93427
@@ -181,13 +189,13 @@ PowerScope Setup574(int mode, int& result) {
         default:
             return Refused(result);
     }
-    ReadBackSettings();
+    ReadBackSettings(RdBack574);
     OpState.blankchar = 15;
     InstallGroups();
     DbgPrintf("pg.Tpwp:%d pg.Vpp:%d", pg.Tpwp, pg.Vpp);
     const int vpp = mode == 1 ? pg.Vpp / 10 : 0;
     HwFunc.SetLevels(vpp, vpp, 0, 0);
-    return PromPowerUp(10, result);
+    return PromPowerUp(10, PowerDown574, result);
 }
 
 // VCC of the device pin: channel 3 feeds the odd pins, channel 4 the even.
@@ -230,12 +238,12 @@ PowerScope Setup575(int& result) {
     result = -1;
     if (SubAlgo != 1) return Refused(result);
     map = {{15, 16, 17, 18, 19, 31, 32, 33}, {20, 21, 22, 23, 25, 26, 27, 28}, {kCe1Pin575, kCe2Pin575}};
-    ReadBackSettings();
+    ReadBackSettings(RdBack575);
     OpState.blankchar = 255;
     InstallGroups();
     DbgPrintf("pg.Tpwp:%d pg.Vpp:%d", pg.Tpwp, pg.Vpp);
     HwFunc.SetLevels(0, 0, 0, 0);
-    return PromPowerUp(1, result);
+    return PromPowerUp(1, PowerDown575, result);
 }
 
 void VccPinOff575() {

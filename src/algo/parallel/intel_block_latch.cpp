@@ -335,7 +335,10 @@ void PowerDownPage74() {
     HwFunc.Reset();
 }
 
+int Page74 = 0;  // words per page write
+
 void SetupPage74(int mode) {
+    Page74 = pg.Page;
     // The protection form's routines run outside an operation, where the
     // read level has not been set: the device's own then.
     const int read = OpState.VCCV ? OpState.VCCV : pg.VccN;
@@ -455,7 +458,7 @@ int PgmPage74() {
     bool first = true;
     CellWriter w;
     w.width = 16;
-    w.pageCells = pg.Page;
+    w.pageCells = Page74;
     w.addrBlock = 0x100;
     w.SetAddress = [&first](std::uint32_t a) {
         if (first || (a & 0xFFFF) == 0) {
@@ -468,7 +471,7 @@ int PgmPage74() {
     // The part takes a whole page after 41h: at the range's ends the cells
     // outside it go out as FFFFh, which leaves them as they are.
     w.Page = [](std::uint32_t addr, std::span<const std::uint32_t> words) {
-        const auto page = static_cast<std::uint32_t>(pg.Page);
+        const auto page = static_cast<std::uint32_t>(Page74);
         const std::uint32_t first = addr - addr % page;
         std::vector<std::uint32_t> full(page, 0xFFFF);
         std::copy(words.begin(), words.end(), full.begin() + (addr - first));
@@ -544,6 +547,12 @@ int EraChipPage74() {
     return kFailure;
 }
 
+// The block erase over three dies, at the lowered erase supply.
+int EraBlk3Page74() {
+    const auto dies = DieBlocks74(3);
+    return dies ? EraBlkPage74(*dies, kOpErase) : kFailure;
+}
+
 int EraPage74() {
     switch (SubAlgo1) {
         case 0: {
@@ -552,10 +561,8 @@ int EraPage74() {
         }
         case 1:
             return EraChipPage74();
-        case 2: {
-            const auto dies = DieBlocks74(3);
-            return dies ? EraBlkPage74(*dies, kOpErase) : kFailure;
-        }
+        case 2:
+            return EraBlk3Page74();
         default:
             LogPrintfRed("No erase method %d for %s.", static_cast<int>(SubAlgo1), CurDevName);
             return kNotAvailable;

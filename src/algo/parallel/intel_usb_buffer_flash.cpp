@@ -49,7 +49,7 @@ constexpr BlockRow kBlockSizes[] = {{0, 0x10000}, {1, 0x8000}, {76, 0x200000}, {
 
 struct State37 {
     std::uint32_t BlockSize37 = 0;  // addresses a block, for erase and the lock checks
-    bool unlockByTable = false, longPoke = false;
+    bool UnlockByTbl37 = false, LongPoke37 = false;
     int scheme = 0;
 };
 State37 s37;
@@ -87,8 +87,8 @@ int Resolve37() {
     s37.scheme = SchemeOf();
     if (s37.scheme < 0) return -1;
     s37.BlockSize37 = *size;
-    s37.unlockByTable = (CurDev.DevFlags & kFlagUnlockByTable) != 0;
-    s37.longPoke = (CurDev.DevFlags & kFlagLongPoke) != 0;
+    s37.UnlockByTbl37 = (CurDev.DevFlags & kFlagUnlockByTable) != 0;
+    s37.LongPoke37 = (CurDev.DevFlags & kFlagLongPoke) != 0;
     return 1;
 }
 
@@ -116,7 +116,7 @@ void Setup37(int type) {
     OpState.VCCP = vccp;
     HwFunc.SetPull(2, vccp > 44 ? 33 : vccp);
     PowerOnPar();
-    UsbPokeXdata(kWaveformSetup, s37.longPoke ? 50 : 20);
+    UsbPokeXdata(kWaveformSetup, s37.LongPoke37 ? 50 : 20);
     UsbPokeXdata(kWaveformPoll, 60);
 }
 
@@ -172,7 +172,7 @@ int ClearLocksIfAny37() {
     return 1;
 }
 
-int UnlockStep37() { return s37.unlockByTable ? UnlockByTable37() : ClearLocksIfAny37(); }
+int UnlockStep37() { return s37.UnlockByTbl37 ? UnlockByTable37() : ClearLocksIfAny37(); }
 
 // One write-buffer chunk of Page words from CurAddr: the logic's buffer
 // command (strobe and wait), the word count, the words with only the low
@@ -213,7 +213,7 @@ int PgmBuf37() {
     b.strobeWaitUs = rc256 ? 900 : 500;
     b.wordCount16 = rc256 || NameHas("DT28F320S");
     b.addrHigh = rc256;
-    b.finalWait = CurMfgNo == kMfgMacronix || CurMfgNo == kMfgSt || s37.unlockByTable;
+    b.finalWait = CurMfgNo == kMfgMacronix || CurMfgNo == kMfgSt || s37.UnlockByTbl37;
     return PgmBuffer(b);
 }
 
@@ -603,6 +603,9 @@ int Era507() {
     return 1;
 }
 
+// The Security command writes the lock bits as the sector dialog does.
+int Security507() { return SectorProtect28Fx00pg1Y2(); }
+
 // The program-option dialog, from which the sector-protection dialog opens
 // (as on the bus engine's record).
 int Option507() { return Svc().ShowPgmOption ? Svc().ShowPgmOption() : kNotAvailable; }
@@ -630,7 +633,7 @@ void RegisterIntelUsbBufferFlash() {
     r507.Read = Rd28Fx00pg1Y2;
     r507.Program = Pgm507;
     r507.Erase = Era507;
-    r507.Security = SectorProtect28Fx00pg1Y2;
+    r507.Security = Security507;
     r507.Option = Option507;
     AddAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbBufferFlashOtp, r507);
 }

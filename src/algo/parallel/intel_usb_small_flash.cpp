@@ -128,6 +128,8 @@ int NotOffered378() {
     LogPrintf("-%s", NotAvailableText("Program and erase of this device").c_str());
     return 0;
 }
+int Pgm378() { return NotOffered378(); }
+int Era378() { return NotOffered378(); }
 
 // ============ Algorithms 520 and 524: byte-wide parts ============
 
@@ -315,8 +317,8 @@ void RegisterIntelUsbSmallFlash() {
     AlgoRecord r378;
     r378.ReadId = Id378;
     r378.Read = Rd378;
-    r378.Program = NotOffered378;
-    r378.Erase = NotOffered378;
+    r378.Program = Pgm378;
+    r378.Erase = Era378;
     AddAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbPair32, r378);
 
     AlgoRecord r520;

@@ -386,6 +386,8 @@ constexpr int kPageTries376 = 10, kPagePolls376 = 1000;
 
 int Page376 = 0;
 
+std::vector<Step> PowerDownPage376() { return {VccOff(), Reg(kRegControl, kCtlOff376), GroundOff()}; }
+
 void SetupPage376(PowerScope& power, int mode) {
     Page376 = pg.Page;
     PowerPlan p;
@@ -393,7 +395,7 @@ void SetupPage376(PowerScope& power, int mode) {
     p.pull = 33;
     p.up = {PullMode(0),        SupplyLevels(kLevel376, kLevel376), GroundOn(), Wait(100),
             LoadStartAddress(), Reg(kRegControl, kCtlOn376),        VccOn(),    Wait(10)};
-    p.down = {VccOff(), Reg(kRegControl, kCtlOff376), GroundOff()};
+    p.down = PowerDownPage376();
     power.Open(std::move(p));
 }
 
@@ -568,6 +570,10 @@ void Cycle341(std::uint32_t a, int data) {
     Bus().Write(kRegData, data);
 }
 
+std::vector<Step> PowerDownJedec341() {
+    return {Reg(kRegGate, 1), Reg(kRegControl, 49), VccOff(), Wait(100), GroundOff()};
+}
+
 void SetupJedec341(PowerScope& power, int mode) {
     PowerPlan p;
     p.vcc = FrameVcc(mode);
@@ -576,7 +582,7 @@ void SetupJedec341(PowerScope& power, int mode) {
         PullMode(0),       LevelsOff(),      GroundOn(),           Wait(100), Reg(kRegAddr0, 0), Reg(kRegAddr1, 2),
         Reg(kRegAddr2, 0), Reg(kRegGate, 1), Reg(kRegControl, 48), VccOn(),   Wait(10),          Reg(kRegControl, 49),
         Wait(1),           Reg(kRegGate, 0)};
-    p.down = {Reg(kRegGate, 1), Reg(kRegControl, 49), VccOff(), Wait(100), GroundOff()};
+    p.down = PowerDownJedec341();
     power.Open(std::move(p));
 }
 

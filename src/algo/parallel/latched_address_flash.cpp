@@ -8,6 +8,7 @@
 #include "algo/parallel/latched_address_flash.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "algo/parallel/bus_register.h"
 #include "buffer/device_buffer.h"
@@ -68,6 +69,8 @@ int StatusRead() {
     return Bus().ReadReg(kRegData) & 0xFF;
 }
 
+std::vector<Step> PowerDownLatch94() { return {VccOff(), GroundOff()}; }
+
 void SetupLatch94(PowerScope& power, int mode) {
     Offset94 = SubAlgo == 1 ? kOffsetHigh : 0;
     PowerPlan p;
@@ -86,7 +89,7 @@ void SetupLatch94(PowerScope& power, int mode) {
             VccOn(),
             Wait(10),
             Reg(kRegReadMode, kModeRest)};
-    p.down = {VccOff(), GroundOff()};
+    p.down = PowerDownLatch94();
     power.Open(std::move(p));
 }
 

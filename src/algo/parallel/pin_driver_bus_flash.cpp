@@ -609,11 +609,14 @@ int PgmPage410() {
     return 1;
 }
 
+// No erase is known for the part: the command answers "not available".
+int EraReg410() { return OpNotAvail(); }
+
 void RegisterPinDriverBusFlash() {
     const PinDriverRecord records[] = {
         {kAlgo401, IdFwh401, RdFwh401, PgmFwh401, EraFwh401},
         {kAlgo95, IdSer95, RdSer95, PgmSer95, EraSer95},
-        {kAlgo410, IdReg410, RdPage410, PgmPage410, nullptr},
+        {kAlgo410, IdReg410, RdPage410, PgmPage410, EraReg410},
     };
     AddPinDriverRecords(records);
 }

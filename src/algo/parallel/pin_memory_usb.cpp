@@ -18,12 +18,14 @@ void InstallPinGroup(int group, std::span<const std::uint8_t> pins) {
     std::copy_n(pins.begin(), std::min(pins.size(), g.size()), g.begin());
 }
 
+std::uint32_t ReadBackGroup(int group, int bits) {
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(group, 0, bits - 1) & mask);
+    return OpState.read_d;
+}
+
 void ReadBackFromGroup(int group, int bits) {
-    USB_Func.ReadFunc = [group, bits] {
-        const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(group, 0, bits - 1) & mask);
-        return OpState.read_d;
-    };
+    USB_Func.ReadFunc = [group, bits] { return ReadBackGroup(group, bits); };
 }
 
 int TakeIds() {

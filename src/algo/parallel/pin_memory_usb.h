@@ -10,6 +10,8 @@ namespace fennick {
 
 // Pin group `group` holds the pins in order (the rest of it 0).
 void InstallPinGroup(int group, std::span<const std::uint8_t> pins);
+// The next queued read of the group's low `bits` lines, also left in read_d.
+std::uint32_t ReadBackGroup(int group, int bits);
 // USB_Func.ReadFunc takes the low `bits` lines of the group into read_d.
 void ReadBackFromGroup(int group, int bits);
 // The two identifier reads queued last into IdRd and IdRd2 (the queue run

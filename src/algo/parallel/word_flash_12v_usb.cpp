@@ -40,6 +40,9 @@ constexpr std::uint32_t kErased = 0xFFFF;
 
 bool vppOn = false;
 
+// The read-back decoder: the next queued read of D0..D15.
+std::uint32_t RdBack521() { return ReadBackGroup(kDataGroup, 16); }
+
 void PowerDown521() {
     // The 12 V on VPP goes first, on every way out.
     if (vppOn) {
@@ -57,7 +60,7 @@ PowerScope Setup521(int mode, int& result) {
         RefusePinMap("the 44-pin 12 V flash");
         return PowerScope([] {});
     }
-    ReadBackFromGroup(kDataGroup, 16);
+    USB_Func.ReadFunc = RdBack521;
     USB_Func.VfyPage = 4096;
     OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 1));
     USB_Func.PgmPage = static_cast<std::int32_t>(OpState.Page);

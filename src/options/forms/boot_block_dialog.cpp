@@ -122,9 +122,10 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
         lay->addWidget(b);
         return b;
     };
+    static constexpr const char* kGroupNames[4] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4"};
     auto group = [this, outer](int i) {
         auto* g = new QGroupBox("Protection", this);
-        g->setObjectName(QString("GroupBox%1").arg(i + 1));
+        g->setObjectName(kGroupNames[i]);
         outer->addWidget(g);
         groups_[i] = g;
         return new QVBoxLayout(g);
@@ -142,7 +143,7 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
         overrideLay->addWidget(rb);
     }
     if (auto* b = choice->button(ProtectOverride == 1 ? 1 : 0)) b->setChecked(true);
-    connect(choice, &QButtonGroup::idClicked, this, [](int id) { ProtectOverride = id; });
+    connect(choice, &QButtonGroup::idClicked, this, &BootBlockDialog::RadioGroupProtectOverrideClick);
     g1->addWidget(override_);
 
     QVBoxLayout* g2 = group(1);
@@ -156,17 +157,14 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
     auto* top2 = button(g4, "Button2", "  &Top   Boot Block Lockout");
     auto* close = button(outer, "BitBtn1", "&Close");
 
-    // One handler for both lockout buttons; it gives the focus back after.
+    // Each handler serves both buttons of its kind.
     for (QPushButton* b : {activate, enable})
-        connect(b, &QPushButton::clicked, this, [this] {
-            Act(kLockoutQuestion, 0, "Boot block lockout enabled.");
-            activateWindow();
-        });
+        connect(b, &QPushButton::clicked, this, &BootBlockDialog::ButtonActivateClick);
     for (QPushButton* b : {bottom, bottom2})
-        connect(b, &QPushButton::clicked, this, [this] { Act(kBlockQuestion, 0, "Bottom block protected."); });
+        connect(b, &QPushButton::clicked, this, &BootBlockDialog::ButtonActvateBottomClick);
     for (QPushButton* b : {top, top2})
-        connect(b, &QPushButton::clicked, this, [this] { Act(kBlockQuestion, 1, "Top block protected."); });
-    connect(disable, &QPushButton::clicked, this, [this] { Act(nullptr, 1, "Boot block lockout disabled."); });
+        connect(b, &QPushButton::clicked, this, &BootBlockDialog::ButtonActivateTopClick);
+    connect(disable, &QPushButton::clicked, this, &BootBlockDialog::ButtonDisableBootBlockLockoutClick);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     for (QGroupBox* g : groups_) g->hide();
@@ -183,6 +181,20 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
 }
 
 QPushButton* BootBlockDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
+void BootBlockDialog::RadioGroupProtectOverrideClick(int index) { ProtectOverride = index; }
+
+// The lockout; the focus goes back to the dialog after it.
+void BootBlockDialog::ButtonActivateClick() {
+    Act(kLockoutQuestion, 0, "Boot block lockout enabled.");
+    activateWindow();
+}
+
+void BootBlockDialog::ButtonActvateBottomClick() { Act(kBlockQuestion, 0, "Bottom block protected."); }
+
+void BootBlockDialog::ButtonActivateTopClick() { Act(kBlockQuestion, 1, "Top block protected."); }
+
+void BootBlockDialog::ButtonDisableBootBlockLockoutClick() { Act(nullptr, 1, "Boot block lockout disabled."); }
 
 void BootBlockDialog::Act(const char* question, int flag, const char* done) {
     if (question && !Ui().AskYesNo(question, "Warning")) return;
@@ -211,19 +223,21 @@ HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
     outer->addWidget(activate);
     outer->addWidget(close);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(activate, &QPushButton::clicked, this, [this] {
-        if (!Ui().AskYesNo(kLockoutQuestion, "Warning")) return;
-        const int r = RunOptRoutine(kHubLockWrite);
-        LogLine(r == kSuccess ? "Now Boot Block Lockout activated." : MsgText(kMsgProtectError));
-        ResetProgrammer();
-        if (Svc().BeepResult) Svc().BeepResult(r);
-        accept();
-    });
+    connect(activate, &QPushButton::clicked, this, &HubLockoutDialog::ButtonActivateClick);
     RunOptRoutine(kHubLockRead);
     ResetProgrammer();
 }
 
 QPushButton* HubLockoutDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
+void HubLockoutDialog::ButtonActivateClick() {
+    if (!Ui().AskYesNo(kLockoutQuestion, "Warning")) return;
+    const int r = RunOptRoutine(kHubLockWrite);
+    LogLine(r == kSuccess ? "Now Boot Block Lockout activated." : MsgText(kMsgProtectError));
+    ResetProgrammer();
+    if (Svc().BeepResult) Svc().BeepResult(r);
+    accept();
+}
 
 // The lockout routines under the names the dialog's readers know them by;
 // each runs the family routine that serves that maker's scheme (on the bus

@@ -35,6 +35,13 @@ private:
     // The write routine with its argument after the question (none: no
     // question); then the confirmation or the failure, and the state again.
     void Act(const char* question, int flag, const char* done);
+    // The buttons' handlers, each bound to both buttons of its kind, and the
+    // override choice (stored at once).
+    void ButtonActivateClick();
+    void ButtonActvateBottomClick();
+    void ButtonActivateTopClick();
+    void ButtonDisableBootBlockLockoutClick();
+    void RadioGroupProtectOverrideClick(int index);
 
     BootBlockRoutines routines_;
     QGroupBox* groups_[4] = {};
@@ -48,6 +55,10 @@ class HubLockoutDialog : public QDialog {
 public:
     explicit HubLockoutDialog(QWidget* parent = nullptr);
     QPushButton* Button(const char* name) const;
+
+private:
+    // Asks, activates the lockout for good and closes the dialog.
+    void ButtonActivateClick();
 };
 
 // Registers both dialogs.

@@ -46,7 +46,9 @@ int OnDunmere(const char* what, void (*routine)()) {
     return 1;
 }
 
-int Activate(int type) {
+// One handler for the three lockout buttons: the button gives the code
+// (2 lower, 3 upper, 4 unlock), and the state is read again after it.
+int ButtonActivateLowerClick(int type) {
     if (HasBusEngine(HwModel)) {
         const int r = BootBlockLockoutSet(type);
         BootBlockLockoutShow();
@@ -81,7 +83,9 @@ OptionFormDesc DescribeProtectOptions() {
     OptionFormDesc d;
     d.caption = "Data Protection Mode";
     d.name = "TOptProtect";
+    d.okName = "BitBtnOk";
     FieldDesc protect;
+    protect.name = "RadioGroup1";
     protect.label = "Protect";
     protect.store = Store::Session(&DataProtectMode);
     protect.widget = FieldWidget::Radio;
@@ -91,10 +95,18 @@ OptionFormDesc DescribeProtectOptions() {
     // The lockout buttons belong to the parts with boot blocks (SubAlgo1 not
     // 0); those whose lockout cannot be undone (2) have no unlock.
     if (SubAlgo1 == 0) return d;
-    d.actions = {{"Read Boot Block Status", "RdBootLockout", false, false},
-                 {"Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", false, false},
-                 {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false}};
-    if (SubAlgo1 != kNoUnlockButton) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
+    auto button = [](const char* caption, const char* routine, const char* name) {
+        ActionDesc a;
+        a.caption = caption;
+        a.routine = routine;
+        a.name = name;
+        return a;
+    };
+    d.actions = {button("Read Boot Block Status", "RdBootLockout", "ButtonRead"),
+                 button("Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", "ButtonActivateLower"),
+                 button("Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", "ButtonActivateUpper")};
+    if (SubAlgo1 != kNoUnlockButton)
+        d.actions.push_back(button("Unlock Boot Block", "ActBootLockoutUnlock", "ButtonUnlock"));
     return d;
 }
 
@@ -102,9 +114,9 @@ void RegisterProtectOptions() {
     RegisterOptionForm("ShowOpt28xxx", DescribeProtectOptions);
     auto& r = OptActions().routines;
     r["RdBootLockout"] = [] { return OnDunmere("Boot block status on this programmer", RdBootLockoutDn); };
-    r["ActBootLockoutLower"] = [] { return Activate(kLockLower); };
-    r["ActBootLockoutUpper"] = [] { return Activate(kLockUpper); };
-    r["ActBootLockoutUnlock"] = [] { return Activate(kUnlock); };
+    r["ActBootLockoutLower"] = [] { return ButtonActivateLowerClick(kLockLower); };
+    r["ActBootLockoutUpper"] = [] { return ButtonActivateLowerClick(kLockUpper); };
+    r["ActBootLockoutUnlock"] = [] { return ButtonActivateLowerClick(kUnlock); };
 }
 
 }  // namespace fennick

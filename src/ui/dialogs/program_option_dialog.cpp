@@ -45,7 +45,9 @@ constexpr FlagRow kFlags[] = {
 };
 constexpr const char* kStepNames[kPgmOptSteps] = {"All sectors unprotect", "Flash", "Protection register",
                                                   "Selected sector(s) protect", "Protection register lock"};
-constexpr int kOtpFirstRegister = 0x85;
+// The protection-register words sit at 85h..88h; the status lines print
+// each register's number as it is written in hex, followed by "h".
+constexpr int kOtpFirstRegister = 85;
 constexpr int kStatusMinWidth = 200;
 
 QString Hex(std::uint64_t v) { return QString::number(v, 16).toUpper(); }
@@ -220,7 +222,7 @@ void TFormPgmOption::Refresh() {
         }
     }
     for (std::uint32_t i = 0; i < svOtpBlockAddr.count; ++i)
-        lines << Q(FormatTemp("OTP block address [%Xh] : %04Xh", kOtpFirstRegister + static_cast<int>(i),
+        lines << Q(FormatTemp("OTP block address [%dh] : %04Xh", kOtpFirstRegister + static_cast<int>(i),
                               svOtpBlockAddr[i].Get()));
     status_->setPlainText(lines.join('\n'));
 }
