@@ -390,6 +390,10 @@ LpcFamily lpc;
 
 bool KindB() { return SubAlgo == 1 || SubAlgo == 2; }
 
+// The part's blocks: a row of the boot-sector layouts (the block table the
+// hub parts of every transport share), the blocks below the part's end.
+std::vector<std::uint32_t> BootSectorTbl(int row) { return FwhBlockStarts(row, CurDev.Size); }
+
 // What the set-up decides before any supply: the package's map, a
 // sub-algorithm of the four, and a block layout with blocks in it.
 int DecideLpc() {
@@ -404,7 +408,7 @@ int DecideLpc() {
         LogPrintf("%s: no bus cycles for sub-algorithm %d", CurDevName, SubAlgo);
         return -1;
     }
-    lpc.blocks = FwhBlockStarts(SubAlgo1, CurDev.Size);
+    lpc.blocks = BootSectorTbl(SubAlgo1);
     if (lpc.blocks.empty()) {
         LogPrintf("%s: no block layout in row %d", CurDevName, SubAlgo1);
         return -1;

@@ -281,6 +281,16 @@ int Id82() {
     return 1;
 }
 
+// One read block at CurAddr: the address, latched, then the block's bytes.
+int RdChunk82() {
+    SetAddr32(OpState.CurAddr);
+    LatchAddr82(OpState.CurAddr);
+    W(reg::kCtl4, kReadMode);
+    W(kLinesReg, kBlockRead);
+    if (USB_RdRom(static_cast<int>(kBlockBytes)) != 1) return -1;
+    return TakeBlock();
+}
+
 int Rd82(int type) {
     if (const int r = Resolve(); r != 1) return r;
     PowerScope power(PowerOffPar);
@@ -290,16 +300,7 @@ int Rd82(int type) {
     HwFunc.Delay(10);
     W(reg::kCtl5, kResetRun);
     HwFunc.Delay(100);
-    const int r = RdLoopChunk8(
-        [] {
-            SetAddr32(OpState.CurAddr);
-            LatchAddr82(OpState.CurAddr);
-            W(reg::kCtl4, kReadMode);
-            W(kLinesReg, kBlockRead);
-            if (USB_RdRom(static_cast<int>(kBlockBytes)) != 1) return -1;
-            return TakeBlock();
-        },
-        type);
+    const int r = RdLoopChunk8(RdChunk82, type);
     W(kLinesReg, kIdle);
     return r;
 }

@@ -30,11 +30,10 @@ constexpr int kWaveformRead = 0xE402, kReadWidth = 10;
 constexpr int kPollD7 = 128;
 constexpr std::uint32_t kBufferPollUs = 1600;
 
-// The reset pin of the protection routines and the logic's socket scheme.
-struct Socket420 {
-    int reset, scheme;
-};
-Socket420 socket420{};
+// The socket pin of the part's reset line, which the protection routines
+// raise to the high voltage, and the logic's socket scheme, by package.
+int RstPin420 = 0;
+int scheme420 = 0;
 
 // The part's socket, or a refusal before anything is powered: a package
 // without a reset pin and scheme. The bus-engine models have their own record.
@@ -45,10 +44,12 @@ int Resolve() {
     }
     switch (PinInfo(CurDev.PinStyle).PinCount) {
         case 48:
-            socket420 = {12, 2};
+            RstPin420 = 12;
+            scheme420 = 2;
             break;
         case 40:
-            socket420 = {14, 4};
+            RstPin420 = 14;
+            scheme420 = 4;
             break;
         default:
             LogPrintf("Wrong setting!");
@@ -60,7 +61,7 @@ int Resolve() {
 // Resolve() has run.
 void Setup420(int operation) {
     OpState.Page = static_cast<std::uint32_t>(pg.Page);
-    SchNo = socket420.scheme;
+    SchNo = scheme420;
     DbgPrintf("SchNo:%d", SchNo);
     HwFunc.WrReg(reg::kScheme, SchNo);
     OpState.VCCP = operation == kOpProgram ? pg.Vccp / 10 : OpState.VCCV;
@@ -172,10 +173,9 @@ int SecProt420() {
     Setup420(kOpProgram);
     HwFunc.SetLevel(1, pg.Vpp / 10);
     HwFunc.SetLevel(2, pg.Vpp / 10);
-    const int pin = socket420.reset;
-    int r = SectorProtect29(pin, 0);
-    if (r != -1) r = SectorUnProtect29ROM(pin);
-    if (r != -1) r = SectorProtect29(pin, 1);
+    int r = SectorProtect29(RstPin420, 0);
+    if (r != -1) r = SectorUnProtect29ROM(RstPin420);
+    if (r != -1) r = SectorProtect29(RstPin420, 1);
     if (UsbFlush() != 1) r = -1;
     return r;
 }

@@ -52,23 +52,29 @@ constexpr int kVhhSlow = 100;  // 0.1 V: the slow methods' own level
 constexpr int kProtectTries = 25;
 constexpr std::uint32_t kA1 = 0x02, kA6A1 = 0x42, kA12A15 = 0x9000;
 
+// What the set-up decodes from the device row: the two-die MSP55LV256 (every
+// command on both bytes), and the flags of DevFlags: sector-by-sector erase
+// (also the bank mode of the status read), unlock bypass, the programming
+// supply during program, and erase without that supply.
 struct Family46 {
-    bool msp256 = false, sectorErase = false, bypass = false, acc = false, noAccErase = false;
+    bool Msp256 = false, SectorEra46 = false, UnlockBypass46 = false, ACC46 = false, NoAccEra46 = false;
     int vhh = 0;
     Socket46 socket{};
 };
 Family46 fam;
+// The reset pin of the protection methods (0: the adapter defines none).
+const int& RstPin46 = fam.socket.reset;
 
 bool NameBegins(const char* prefix) { return CurDevName.rfind(prefix, 0) == 0; }
 
 void TakeFamily() {
     const std::uint32_t f = CurDev.DevFlags;
-    fam.msp256 = CurDevName == "MSP55LV256";
+    fam.Msp256 = CurDevName == "MSP55LV256";
     fam.vhh = pg.Vpp != 0 ? pg.Vpp / 10 : pg.Vccp >= 290 ? 120 : 100;
-    fam.sectorErase = f & kFlagSectorErase;
-    fam.bypass = f & kFlagUnlockBypass;
-    fam.acc = f & kFlagAcc;
-    fam.noAccErase = f & kFlagNoAccErase;
+    fam.SectorEra46 = f & kFlagSectorErase;
+    fam.UnlockBypass46 = f & kFlagUnlockBypass;
+    fam.ACC46 = f & kFlagAcc;
+    fam.NoAccEra46 = f & kFlagNoAccErase;
     fam.socket = JedecWordSocket();
 }
 
@@ -170,7 +176,7 @@ int Rd46(int type) {
 int PgmCell46() {
     const auto w = static_cast<std::uint16_t>(OpState.pgm_d);
     if (w == static_cast<std::uint16_t>(OpState.blankcharxx)) return 1;
-    if (fam.msp256) {
+    if (fam.Msp256) {
         UnlockDoubled(0xA0A0);
         WrAddr16Data16(OpState.CurAddr, w);
         HwFunc.Delay(100);
@@ -178,7 +184,7 @@ int PgmCell46() {
         PulseWrData(kPollD7, 100);
         return 1;
     }
-    if (fam.bypass)
+    if (fam.UnlockBypass46)
         HwFunc.WrReg(reg::kDataLo, kJedecProgram);  // a write cycle at whatever address the registers hold
     else
         Unlock8(kJedecProgram);
@@ -194,12 +200,12 @@ int Pgm46() {
     PowerScope power(PowerOffPar);
     Setup46(kOpProgram);
     HwFunc.WrReg(reg::kCtl4, kProgramMode);
-    const bool acc = fam.acc && !fam.msp256;
+    const bool acc = fam.ACC46 && !fam.Msp256;
     if (acc) {
         VppOnOff(1);
         HwFunc.Delay(10);
     }
-    if (fam.bypass && !fam.msp256) Unlock8(kJedecBypass);
+    if (fam.UnlockBypass46 && !fam.Msp256) Unlock8(kJedecBypass);
     int r = PgmLoopWordAll(PgmCell46);
     // The polling latch of the last stretch, which the loop's periodic checks miss.
     if (r == 1) r = FinalPollingCheck(ChipEnd);
@@ -213,7 +219,7 @@ int Pgm46() {
 // Tries of 100 ms. A part smaller than 64 K cells still gets one unit.
 int ChipErasePolls() {
     int n = std::max<int>(1, static_cast<int>(CurDev.Size >> 16)) * 30;
-    if (!fam.noAccErase) n *= 4;
+    if (!fam.NoAccEra46) n *= 4;
     if (CurMfgNo == kMfgSst) n = 10;
     if (CurMfgNo == kMfgMacronix) n *= 2;
     if (NameBegins("MSP55LV128")) n = 2000;
@@ -228,12 +234,12 @@ int EraChip46() {
     Setup46(kOpProgram);
     const int n = ChipErasePolls();
     DbgPrintf("Chip Erase Time : Approximately %d Sec", n / 10);
-    const bool supply = !fam.noAccErase;
+    const bool supply = !fam.NoAccEra46;
     if (supply) {
         VppOnOff(1);
         HwFunc.Delay(10);
     }
-    if (fam.msp256) {
+    if (fam.Msp256) {
         UnlockDoubled(0x8080);
         UnlockDoubled(0x1010);
         HwFunc.DelayMs(1);
@@ -255,7 +261,7 @@ int EraSectors46() {
     if (!CurrentSectorTables(tables)) return -1;
     PowerScope power(PowerOffPar);
     Setup46(kOpProgram);
-    const bool supply = !fam.noAccErase;
+    const bool supply = !fam.NoAccEra46;
     if (supply) {
         VppOnOff(1);
         HwFunc.Delay(10);
@@ -290,7 +296,7 @@ int EraSectors46() {
 
 int Era46() {
     if (const int r = Resolve(); r != 1) return r;
-    return fam.sectorErase ? EraSectors46() : EraChip46();
+    return fam.SectorEra46 ? EraSectors46() : EraChip46();
 }
 
 // ---- Sector protection ----
@@ -302,7 +308,7 @@ ProtectTarget Target(const SectorTables& tables) {
     t.a9Pin = fam.socket.a9;
     t.oePin = fam.socket.oe;
     t.cePin = fam.socket.ce;
-    t.resetPin = fam.socket.reset;
+    t.resetPin = RstPin46;
     return t;
 }
 
@@ -336,7 +342,7 @@ int SecStatus46() {
     if (const int r = Resolve(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup46(kOpRead);
-    int r = GroupStatus29(fam.sectorErase ? 1 : 0);
+    int r = GroupStatus29(fam.SectorEra46 ? 1 : 0);
     if (UsbFlush() != 1) r = -1;
     return r;
 }
@@ -351,7 +357,7 @@ int SectorProtectS29JL_46() {
     }
     if (const int r = Resolve(); r != 1) return r;
     const Socket46& s = fam.socket;
-    if ((m->a9 && !s.a9) || (m->oe && !s.oe) || (m->ce && !s.ce) || (m->reset && !s.reset)) {
+    if ((m->a9 && !s.a9) || (m->oe && !s.oe) || (m->ce && !s.ce) || (m->reset && !RstPin46)) {
         LogPrintf("-%s: the adapter defines no pin for protection method %d", CurDevName.c_str(), SubAlgo1);
         return -1;
     }

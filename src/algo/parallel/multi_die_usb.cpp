@@ -142,6 +142,14 @@ int Id345() {
     return 1;
 }
 
+// Before each read block at `a`: the die, at the range's first address and
+// at every 64K-word boundary, then the address.
+void RdAddr345(std::uint32_t a, std::uint32_t from) {
+    OpState.CurAddr = a;
+    if (a == from || (a & (kDieBoundary - 1)) == 0) DieSel345();
+    SetAddr32(a);
+}
+
 int Rd345(int type) {
     if (RefuseNoLayout()) return -1;
     Power345 power;
@@ -156,11 +164,7 @@ int Rd345(int type) {
         const std::uint32_t from = std::max<std::uint32_t>(ChipStart, static_cast<std::uint32_t>(die) * d.size);
         const std::uint32_t last = die == d.count - 1 ? ChipEnd : static_cast<std::uint32_t>(die + 1) * d.size - 1;
         if (from > ChipEnd) break;
-        r = RdLoopRom16Fn(type, from, std::min(last, ChipEnd), [from](std::uint32_t a) {
-            OpState.CurAddr = a;
-            if (a == from || (a & (kDieBoundary - 1)) == 0) DieSel345();
-            SetAddr32(a);
-        });
+        r = RdLoopRom16Fn(type, from, std::min(last, ChipEnd), [from](std::uint32_t a) { RdAddr345(a, from); });
     }
     return r;
 }

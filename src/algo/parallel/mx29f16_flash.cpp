@@ -456,8 +456,10 @@ std::span<std::uint8_t> Marks() { return SectorProtByte.Get(); }
 
 // The protection command of one group after the set-up, until its status
 // reads want: 1, or -1 when a DATA wait runs out, a transfer fails or the
-// tries are used up.
-int GroupCommand(const char* routine, int group, std::uint32_t a, std::uint32_t command, std::uint32_t want, int tries) {
+// tries are used up. Each try traces the group, the try and the status in
+// the caller's format.
+int GroupCommand(std::string_view traceFormat, int group, std::uint32_t a, std::uint32_t command, std::uint32_t want,
+                 int tries) {
     for (int t = 0; t < tries; ++t) {
         ProtPrefix42();
         HwFunc.SetGroup(kAddrGroup, 0, 20, a);
@@ -465,7 +467,7 @@ int GroupCommand(const char* routine, int group, std::uint32_t a, std::uint32_t 
         if (PollDq7_42(kProtectPolls42, kDq7) != 1) return -1;
         const std::int64_t v = Status42(a | kStatusOffset);
         if (v < 0) return -1;
-        DbgPrintf("%s %d %d %04X", routine, group, t, static_cast<unsigned>(v));
+        DbgPrintf(traceFormat, group, t, static_cast<unsigned>(v));
         if (static_cast<std::uint32_t>(v) == want) return 1;
     }
     return -1;
@@ -481,8 +483,8 @@ int SectorProtectMX29F8100() {
         const bool protect = Marks()[i] != 0;
         const std::uint32_t want = protect ? kProtectedCode : 0;
         if ((static_cast<std::uint32_t>(s) & 0xFF) == want) continue;
-        if (GroupCommand("SectorProtectMX29F8100()", static_cast<int>(i), a, protect ? kProtectGroup : kUnprotectGroup,
-                         want, kProtectTries8100) != 1)
+        if (GroupCommand("SectorProtectMX29F8100() %d %d %04X", static_cast<int>(i), a,
+                         protect ? kProtectGroup : kUnprotectGroup, want, kProtectTries8100) != 1)
             return -1;
     }
     Exit42();
@@ -515,8 +517,8 @@ int SectorUnprotectMX29F1610() {
     if (!clear) return -1;
     for (std::size_t j = 0; j < groups.size(); ++j) {
         if (!Marks()[j]) continue;
-        if (GroupCommand("SectorProtectMX29F1610()", static_cast<int>(j), groups[j], kProtectGroup, kProtectedCode,
-                         kProtectTries1610) != 1)
+        if (GroupCommand("SectorProtectMX29F1610() %d %d %04X", static_cast<int>(j), groups[j], kProtectGroup,
+                         kProtectedCode, kProtectTries1610) != 1)
             return -1;
     }
     Exit42();

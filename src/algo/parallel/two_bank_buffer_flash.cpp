@@ -108,8 +108,11 @@ int Setup572(int operation) {
     return 1;
 }
 
+// Every entry's power-down, on each of its exits.
+void PowerDown572() { NorfPowerDown(); }
+
 int Id572() {
-    PowerScope power(NorfPowerDown);
+    PowerScope power(PowerDown572);
     if (Setup572(kOpRead) != 1) return -1;
     return NorfReadId(norf);
 }
@@ -138,7 +141,7 @@ int RdChunk572() {
 }
 
 int Rd572(int type) {
-    PowerScope power(NorfPowerDown);
+    PowerScope power(PowerDown572);
     if (Setup572(type) != 1) return -1;
     OpState.Page = kReadChunkWords;
     if (!Engine()) HwFunc.WrReg(reg::kCtl4, kReadMode);
@@ -167,7 +170,7 @@ int Pgm572() {
         LogPrintf("-%s: the device has no write-buffer size", CurDevName.c_str());
         return -1;
     }
-    PowerScope power(NorfPowerDown);
+    PowerScope power(PowerDown572);
     if (Setup572(kOpProgram) != 1) return -1;
     PowerScope vpp([] { VppOnOff(0); });
     VppOnOff(1);
@@ -187,7 +190,7 @@ int EraBlock572(std::uint32_t addr) {
 }
 
 int Era572() {
-    PowerScope power(NorfPowerDown);
+    PowerScope power(PowerDown572);
     if (Setup572(kOpProgram) != 1) return -1;
     PowerScope vpp([] { VppOnOff(0); });
     VppOnOff(1);

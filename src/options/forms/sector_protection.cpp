@@ -367,9 +367,9 @@ int RunSecProt(const std::string& name, bool lpt, int count) {
 }  // namespace
 
 void SecProtDialog::ReadStatus() {
-    if (routines_.read.empty() && !routines_.write.empty())
+    if (SecProtRdFunc().empty() && !SecProtWrFunc().empty())
         LogLine("Reading the protection is not available for this device.");
-    int r = RunSecProt(routines_.read, routines_.lpt, count_);
+    int r = RunSecProt(SecProtRdFunc(), routines_.lpt, count_);
     // The port is opened for the reset when the routine has closed it again.
     if (Svc().HwReset)
         WithProgrammer([] {
@@ -385,7 +385,7 @@ void SecProtDialog::WriteToDevice() {
         if (!Ui().AskYesNo("This Boot Block Lockout feature is One-time Programmable.\nContinue ?", "Warning")) return;
     }
     LogLine(MsgText(kMsgProtecting));
-    int r = RunSecProt(routines_.write, routines_.lpt, count_);
+    int r = RunSecProt(SecProtWrFunc(), routines_.lpt, count_);
     // The port is opened for the reset when the routine has closed it again.
     if (Svc().HwReset)
         WithProgrammer([] {

@@ -46,6 +46,11 @@ public:
     QGroupBox* RegisterGroup() const { return register_; }
     QLineEdit* OtpEdit(int i) const { return otp_[static_cast<std::size_t>(i)]; }
 
+    // The routines the Read and Write buttons run, bound when the dialog is
+    // created ("": none).
+    const std::string& SecProtRdFunc() const { return routines_.read; }
+    const std::string& SecProtWrFunc() const { return routines_.write; }
+
 protected:
     void reject() override;
     bool eventFilter(QObject* obj, QEvent* ev) override;
