@@ -566,17 +566,20 @@ int PgmAT89Cx051Gang_106() {
     return WalkProgram(DeviceRange(), w);
 }
 
+// Read-loop callback: the byte at the chip's counter, then the counter one on.
+int RdCbAT89Cx051Gang_106() {
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(kData106Group, 0, 7) & 0xFF);
+    NextAddrAT89Cx051Gang_106();
+    return 1;
+}
+
 int RdAT89Cx051Gang_106(int type) {
     if (!GangPackage(kPins106)) return -1;
     PowerScope power = InitAT89Cx051Gang_106(kSetRead);
     SetModeAT89Cx051Gang_106(kMode106Read);
     StepToChipStart();
     CellReader rd;
-    rd.Issue = [](std::uint32_t) {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(kData106Group, 0, 7) & 0xFF);
-        NextAddrAT89Cx051Gang_106();
-        return 1;
-    };
+    rd.Issue = [](std::uint32_t) { return RdCbAT89Cx051Gang_106(); };
     return WalkRead(DeviceRange(), rd, type);
 }
 

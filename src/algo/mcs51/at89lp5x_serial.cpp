@@ -1,7 +1,5 @@
 #include "algo/mcs51/at89lp5x_serial.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -144,10 +142,14 @@ int PgmCodeCbAT89LP5x() { return PgmPageCb(kOpWrCode, static_cast<std::uint16_t>
 int PgmDataCbAT89LP5x() { return PgmPageCb(kOpWrData, static_cast<std::uint16_t>(OpState.CurAddr & 0xFF)); }
 int PgmSigCbAT89LP5x() { return PgmPageCb(kOpWrSig, static_cast<std::uint16_t>(OpState.CurAddr & 0xFF)); }
 
+// The operation's buffer page is the page the window holds (SetBufPage
+// moves it: page 1 for the signature area at 10100h).
+int& OpBufPage = BufPage;
+
 // The buffer cursor on a device address of the area loops.
 void CursorTo(std::uint32_t address) {
     OpState.Cur =
-        static_cast<int>(address - static_cast<std::uint32_t>(BufPage) * 0x10000u) * std::max(OpState.BuffInc, 1) +
+        static_cast<int>(address - static_cast<std::uint32_t>(OpBufPage) * 0x10000u) * std::max(OpState.BuffInc, 1) +
         OpState.BuffOfs;
 }
 
@@ -357,15 +359,15 @@ int Init_AT89LP5x_581(int action) {
     AreaNames[static_cast<std::size_t>(n++)] = "Code Memory";
     if (c.DataSize != 0) {
         c.AreaData = static_cast<std::uint16_t>(1u << n);
-        AreaNames[static_cast<std::size_t>(n++)] = fmt::format("Data Memory (Size:0x{:X}, 0x{:X}-0x{:X})", c.DataSize,
-                                                               CurDev.Size, CurDev.Size + c.DataSize - 1);
+        AreaNames[static_cast<std::size_t>(n++)] =
+            FormatTemp("Data Memory (Size:0x%X, 0x%X-0x%X)", c.DataSize, CurDev.Size, CurDev.Size + c.DataSize - 1);
     }
     c.AreaFuses = static_cast<std::uint16_t>(1u << n);
     AreaNames[static_cast<std::size_t>(n++)] = "User Configuration Fuses";
     if (c.SigSize != 0) {
         c.AreaSig = static_cast<std::uint16_t>(1u << n);
-        AreaNames[static_cast<std::size_t>(n++)] = fmt::format("User Signature Array (Size:0x{:X}, 0x{:X}-0x{:X})",
-                                                               c.SigSize, kSigBase, kSigBase + c.SigSize - 1);
+        AreaNames[static_cast<std::size_t>(n++)] =
+            FormatTemp("User Signature Array (Size:0x%X, 0x%X-0x%X)", c.SigSize, kSigBase, kSigBase + c.SigSize - 1);
     }
     AreaCount = n;
     return AreaCount;

@@ -112,7 +112,11 @@ std::uint8_t RdSocket89C51Gang_196(int mask) {
 
 int ProgPin() { return Pin(M51::Ale); }
 void BlankRead() { RdSocket89C51Gang_196(GangOnly(0)); }
-constexpr Socket kGang{SetLevels, Off89C51Gang_196, Init89C51Gang_196, ProgPin, BlankRead, true};
+void EraPulse89C51Gang_196(std::uint32_t widthUs);
+constexpr Socket kGang{SetLevels, Off89C51Gang_196, Init89C51Gang_196, ProgPin, BlankRead, EraPulse89C51Gang_196, true};
+// One erase pulse on every socket at once, in the chip-erase mode at the
+// programming level.
+void EraPulse89C51Gang_196(std::uint32_t widthUs) { ErasePulse(kGang, widthUs); }
 
 // The data lines are driven by the caller.
 void PgmPulses89C51Gang_196(int count) { Pulses(kGang, count); }

@@ -54,8 +54,12 @@ std::uint8_t RdSocket(int mask) {
     return static_cast<std::uint8_t>(OpState.read_d);
 }
 
-void PowerDown() {
-    GangSelect(kGangLinesHigh);
+// The shared set-up and power-down select sockets through the record's own
+// socket-select entry.
+using SelectFn = void (*)(int mask);
+
+void PowerDown(SelectFn select) {
+    select(kGangLinesHigh);
     HwFunc.VppPin(Pin(M51::Ea), 0);
     HwFunc.Delay(50);
     HwFunc.VccOnOff(0, OpState.VCCP);
@@ -65,7 +69,7 @@ void PowerDown() {
     PowerDownSocket();
 }
 
-void SetupBody(int vccp) {
+void SetupBody(int vccp, SelectFn select) {
     M51PinGroup(kAddrGroup, kAddrLines, kLayout);
     M51PinGroup(kDataGroup, kDataLines, kLayout);
     M51PinGroup(kModeGroup, kModeLines, kLayout);
@@ -77,7 +81,7 @@ void SetupBody(int vccp) {
     ReleasePins(3, 47);
     for (int p = 3; p <= 47; ++p) HwFunc.SetPin(p, 0);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
-    GangSelect(kGangLinesHigh);
+    select(kGangLinesHigh);
     HwFunc.SetPin(kSocketPin2, 0);
     HwFunc.SetPin(Pin(M51::P3_1), 0);
     HwFunc.SetPin(Pin(M51::Ale), 1);
@@ -94,7 +98,12 @@ void SetupBody(int vccp) {
     HwFunc.DelayMs(1);
 }
 
-// Each program and verify pass walks the buffer from its start again.
+// The operation's buffer page is the page the window holds.
+[[maybe_unused]] int& OpBufPage = BufPage;
+
+// Each program and verify pass walks the buffer from its start again:
+// SetBufPage puts OpBufPage on the start's page, the cell index goes to the
+// start's cell.
 void RewindBuffer() {
     SetBufPage(BufStart);
     OpState.Cur = BufStartCell();
@@ -173,11 +182,12 @@ int BlankScan(std::uint32_t from, std::uint32_t& failAt) {
 
 // ---- Algorithm 168 -------------------------------------------------------
 
+void SelSocket99C52Gang_168(int mask) { GangSelect(mask); }
 int RdSocket99C52Gang_168(int mask) { return RdSocket(mask); }
-void PowerDown99C52Gang_168() { PowerDown(); }
+void PowerDown99C52Gang_168() { PowerDown(SelSocket99C52Gang_168); }
 
 int Setup99C52Gang_168(int level) {
-    SetupBody(level);
+    SetupBody(level, SelSocket99C52Gang_168);
     HwFunc.SetPin(Pin(M51::P3_5), 1);
     Mode(kModeLockStatus);
     lockStatus168 = RdSocket99C52Gang_168(GangOnly(0));
@@ -325,14 +335,15 @@ int Option99C52Gang_168() { return ShowDevOptionOf(kAlgo99c52Gang); }
 
 constexpr int kKindProgram = 1, kKindRead = 2, kKindErase = 5;
 
+void SelSocket99C58Gang_169(int mask) { GangSelect(mask); }
 int RdSocket99C58Gang_169(int mask) { return RdSocket(mask); }
-void PowerDown99C58Gang_169() { PowerDown(); }
+void PowerDown99C58Gang_169() { PowerDown(SelSocket99C58Gang_169); }
 
 int Setup99C58Gang_169(int kind) {
     int vccp = OpState.VCCV;
     if (kind == kKindProgram) vccp = pg.Vccp / 10;
     if (kind == kKindErase) vccp = SubAlgo == 0 ? pg.Vccp / 10 : kErase169Vcc1;
-    SetupBody(vccp);
+    SetupBody(vccp, SelSocket99C58Gang_169);
     if (SubAlgo == 1) {
         HwFunc.SetPin(Pin(M51::P3_5), 1);
         Mode(kModeLockStatus);
@@ -472,9 +483,9 @@ int Era99C58Gang_169() {
         // is low for its pulses (high, the chips would see the lock-bit-2 code).
         const bool p27Low = SubAlgo == 0;
         Mode(p27Low ? kModeErase169 : kModeErase);
-        if (p27Low) GangSelect(kGangLinesLow);
+        if (p27Low) SelSocket99C58Gang_169(kGangLinesLow);
         Pulses99C58Gang_169(kErase169PulseUs[SubAlgo == 0 ? 0 : 1], kErase169Pulses);
-        if (p27Low) GangSelect(kGangLinesHigh);
+        if (p27Low) SelSocket99C58Gang_169(kGangLinesHigh);
         Mode(kModeCode);
         return 1;
     };

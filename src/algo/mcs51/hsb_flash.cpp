@@ -1336,12 +1336,15 @@ int SecAT89C51xD2_375() {
     return 1;
 }
 
+// The saved area mask of the option initialiser.
+constexpr const auto& svAT89C51RC2_388Areas = svAreaMask388;
+
 }  // namespace
 
 void Init_AT89C51RC2_388(int action) {
     switch (action) {
         case 1:
-            svAreaMask388.Set(7);
+            svAT89C51RC2_388Areas.Set(7);
             svAT89C51RC2_388HSB.Set(0xBF);
             svAT89C51RC2_388SSB.Set(0xFF);
             svAT89C51RC2_388SBV.Set(0xFC);
@@ -1349,10 +1352,10 @@ void Init_AT89C51RC2_388(int action) {
             PrcStr.Mask = 7;
             break;
         case 2:
-            PrcStr.Mask = svAreaMask388.Get();
+            PrcStr.Mask = svAT89C51RC2_388Areas.Get();
             break;
         case 3:
-            svAreaMask388.Set(static_cast<std::uint16_t>(PrcStr.Mask));
+            svAT89C51RC2_388Areas.Set(static_cast<std::uint16_t>(PrcStr.Mask));
             break;
         default:
             break;

@@ -214,9 +214,17 @@ int Sec87LPC76x_189() {
     return r;
 }
 
+// A data record of `count` buffer bytes from `first`.
 void HexRecord(TextFileOut& out, std::uint32_t first, std::uint32_t count) {
     std::string line = fmt::format(":{:02X}{:04X}00", count, first);
     for (std::uint32_t a = first; a < first + count; ++a) line += fmt::format("{:02X}", GetBufByte(a));
+    out.Write(AddHexLineSum(line, 1));
+}
+
+// The record of the two configuration bytes UCFG0 and UCFG1.
+void UcfgRecord(TextFileOut& out) {
+    const std::string line = FormatTemp(":02%04X00%02X%02X", kLpc76xUcfg0, static_cast<int>(GetBufByte(kLpc76xUcfg0)),
+                                        static_cast<int>(GetBufByte(kLpc76xUcfg1)));
     out.Write(AddHexLineSum(line, 1));
 }
 
@@ -257,7 +265,7 @@ void Lpc76xPowerUp(int op) {
 bool SaveHex87LPC76x_189(TextFileOut& out) {
     HexRecord(out, kLpc76xAreaFirst, 16);
     HexRecord(out, kLpc76xAreaFirst + 16, 16);
-    HexRecord(out, kLpc76xUcfg0, 2);
+    UcfgRecord(out);
     return !out.Failed();
 }
 

@@ -336,8 +336,9 @@ int RdM6759_333(int type) {
 }
 
 // Pulses and blank checks, each failing check followed by a pulse, the next
-// check resuming at the start of the failing 256-byte block.
-int EraseArea(int command, std::uint32_t last, std::uint32_t checkPage, const char* trace) {
+// check resuming at the start of the failing 256-byte block. countLine is the
+// debug line of the pulse count (its %d the count).
+int EraseArea(int command, std::uint32_t last, std::uint32_t checkPage, const char* countLine) {
     CmdM6759_333(command);
     EraPulse();
     USB_Func.VfyPage = checkPage;
@@ -358,7 +359,7 @@ int EraseArea(int command, std::uint32_t last, std::uint32_t checkPage, const ch
         return 1;
     };
     const int r = M51EraseUntilBlank({0, last}, steps);
-    DbgPrintf("%s:%d", trace, pulses);
+    DbgPrintf(countLine, pulses);
     return r;
 }
 
@@ -366,9 +367,9 @@ int EraM6759() {
     if (!Package()) return -1;
     PowerScope power(PowerDownM6759_333);
     if (const int r = SetupM6759_333(kSetErase); r != 1) return r;
-    if (const int r = EraseArea(kCmdOptionErase, kLockCell, 4, "EraM6759() Erase OTPR ErasePulseCount"); r != 1)
+    if (const int r = EraseArea(kCmdOptionErase, kLockCell, 4, "EraM6759() Erase OTPR ErasePulseCount:%d"); r != 1)
         return r;
-    if (const int r = EraseArea(kCmdCodeErase, CurDev.Size - 1, 256, "EraM6759() ErasePulseCount"); r != 1) return r;
+    if (const int r = EraseArea(kCmdCodeErase, CurDev.Size - 1, 256, "EraM6759() ErasePulseCount:%d"); r != 1) return r;
     CmdM6759_333(kCmdOptionProgram);
     OpState.pgm_d = kLockAfterErase;
     Addr(kLockCell);

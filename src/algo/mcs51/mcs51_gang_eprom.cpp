@@ -44,6 +44,8 @@ constexpr int kLowVcc = 35;
 constexpr int kPulseTrains = 25;  // attempts a byte, and pulses of a lock bit or table byte
 constexpr std::uint32_t kRstLowFlag = 0x200;
 constexpr std::uint32_t kOptionRegAddr = 0xFC;
+// The option-register value the encryption dialog shows and edits.
+std::uint8_t& OptionReg = OptionRegValue;
 constexpr std::uint8_t kBlank = 0xFF;
 
 // Lock status of algorithm 195: each bit 1 while its lock bit is unprogrammed.
@@ -456,7 +458,7 @@ int RdOptionRegGang() {
     LogPrintf("Model           : %02X", model);
     LogPrintf("Extension       : %02X", ext);
     LogPrintf("Option Register : %02X", reg);
-    OptionRegValue = static_cast<std::uint8_t>(reg);
+    OptionReg = static_cast<std::uint8_t>(reg);
     return 1;
 }
 
@@ -466,7 +468,7 @@ int PgmOptionRegGang() {
         PowerScope power = Init8051Gang_100(kSetProgram);
         HwFunc.SetPin(kSocketPin2, 1);
         SetLines(kOptionRegProgram);
-        Data(OptionRegValue);
+        Data(OptionReg);
         Address(kOptionRegAddr);
         GangSelect(kGangLinesHigh);
         PgmPulses8051Gang_100(kPulseTrains);

@@ -118,7 +118,10 @@ int RdByte89C51_196(std::uint32_t address) {
 
 int ProgPin() { return Pin(M51::Ale); }
 // The blank pass reads byte by byte, without the strobe's closing wait.
-constexpr Socket kSingle{SetLevels, Off89C51_196, Init89C51_196, ProgPin, ReadEnablePulse, false};
+void EraPulse89C51_196(std::uint32_t widthUs);
+constexpr Socket kSingle{SetLevels, Off89C51_196, Init89C51_196, ProgPin, ReadEnablePulse, EraPulse89C51_196, false};
+// One erase pulse in the chip-erase mode at the programming level.
+void EraPulse89C51_196(std::uint32_t widthUs) { ErasePulse(kSingle, widthUs); }
 
 void PgmPulses89C51_196(int count) { Pulses(kSingle, count); }
 

@@ -73,16 +73,16 @@ int ProgramAllZero(const Socket& s) {
 }  // namespace
 
 int Erase(const Socket& s) {
-    ErasePulse(s, kEraseUs);
+    s.erasePulse(kEraseUs);
     if (const int r = ProgramAllZero(s); r != 1) return r;
-    ErasePulse(s, kEraseUs);
+    s.erasePulse(kEraseUs);
     M51EraseSteps e;
     e.passes = kErasePasses;
     e.pulseFirst = true;
     e.resume = M51Resume::AtCell;
     // Each pass is a pulse and a fresh power-up with the read supply of an erase.
     e.Pulse = [&s] {
-        ErasePulse(s, kEraseUs);
+        s.erasePulse(kEraseUs);
         s.off();
         s.init(kSetErase);
         s.setLevels(kCodeProgram);
@@ -98,7 +98,7 @@ int Erase(const Socket& s) {
     const int r = M51EraseUntilBlank({0, ChipEnd}, e);
     if (r == 3) return r;
     // The closing pulse follows the last pass, blank or not.
-    ErasePulse(s, kFinalEraseUs);
+    s.erasePulse(kFinalEraseUs);
     return r;
 }
 

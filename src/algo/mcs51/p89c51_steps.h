@@ -39,14 +39,15 @@ inline constexpr std::array<M51, 8> kDataLines{M51::P0_0, M51::P0_1, M51::P0_2, 
 inline constexpr std::array<int, 1> kDipCounts{40};
 
 // How a programmer drives the steps: its mode lines, its power cycle, the
-// PROG line (ALE) and one read of a code cell during the erase's blank
-// passes.
+// PROG line (ALE), one read of a code cell during the erase's blank passes,
+// and its own erase pulse (which runs ErasePulse with its socket).
 struct Socket {
     void (*setLevels)(const Levels&);
     void (*off)();
     int (*init)(int kind);
     int (*prog)();
     void (*blankRead)();
+    void (*erasePulse)(std::uint32_t widthUs);
     bool gang;  // the eight-socket board: pgm_d and the data lines are set again around the fill, logged
 };
 

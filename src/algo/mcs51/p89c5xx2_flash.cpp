@@ -167,15 +167,33 @@ int PulseUntilBit(std::uint8_t bit) {
     return r;
 }
 
+// Program-loop callbacks: A8..A15, A0..A7, the pulse with CE low, and the
+// read of the cell with CE high after it.
+void AddrHiCb_340(std::uint32_t a) { AddrHigh(a); }
+void AddrLoCb_340(std::uint32_t a) { AddrLow(a); }
+int PulseCb_340() {
+    HwFunc.SetPin(Pin(kCe), 0);
+    PgmPulse_340(static_cast<std::uint8_t>(OpState.pgm_d));
+    return 1;
+}
+void ReadCb_340() {
+    RdData_340();
+    HwFunc.SetPin(Pin(kCe), 1);
+}
+
+// Read-loop callback: A0..A7 and the read; the reader sets A8..A15 at the
+// first address and at each 256-byte block.
+int RdByteCb_340(std::uint32_t a) {
+    AddrLow(a);
+    RdData_340();
+    return 1;
+}
+
 CellReader ByteReader() {
     CellReader rd;
-    rd.SetAddress = AddrHigh;
+    rd.SetAddress = AddrHiCb_340;
     rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        AddrLow(a);
-        RdData_340();
-        return 1;
-    };
+    rd.Issue = RdByteCb_340;
     return rd;
 }
 
@@ -243,17 +261,10 @@ int Pgm89C5xX2_340() {
     Init89C5xX2_340(kSetProgram);
     Mode(kModeProgram);
     PulseSteps s;
-    s.BatchSetup = AddrHigh;
-    s.CellSetup = AddrLow;
-    s.Pulse = [] {
-        HwFunc.SetPin(Pin(kCe), 0);
-        PgmPulse_340(static_cast<std::uint8_t>(OpState.pgm_d));
-        return 1;
-    };
-    s.AfterPulse = [] {
-        RdData_340();
-        HwFunc.SetPin(Pin(kCe), 1);
-    };
+    s.BatchSetup = AddrHiCb_340;
+    s.CellSetup = AddrLoCb_340;
+    s.Pulse = PulseCb_340;
+    s.AfterPulse = ReadCb_340;
     int r = PgmLoop8Pulse(ChipStart, ChipEnd, s);
     if (r == 1 && SubAlgo == 1 && svClockSel340.Get() == 1) {
         Mode(kModeClock);

@@ -238,24 +238,48 @@ int IdP89C669_377() {
     return 1;
 }
 
+// Program-loop callbacks: the region and high address, A0..A7 with CE low,
+// the pulse, and the read of the cell with CE high after it.
+void PgmHiCb_377(std::uint32_t a) { AddrHi_377(a, 1); }
+void PgmLoCb_377(std::uint32_t a) {
+    HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
+    HwFunc.SetPin(kCe, 0);
+}
+int PgmPulseCb_377() {
+    PgmPulse_377(static_cast<std::uint8_t>(OpState.pgm_d));
+    return 1;
+}
+void PgmReadCb_377() {
+    RdData_377();
+    HwFunc.SetPin(kCe, 1);
+}
+
+// Read-loop callback: A0..A7 and the read with CE; the reader sets the high
+// address at the first byte and at each 256-byte block.
+int RdByteCb_377(std::uint32_t a) {
+    HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
+    RdDataCe_377();
+    return 1;
+}
+
+// The erase's callbacks: one pulse with data 00h at each code byte, and the
+// blank check's read, which is the read loop's.
+int EraPgmCb_377(std::uint32_t a) {
+    HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
+    CePulse_377(static_cast<std::uint32_t>(pg.Tpwp));
+    return 1;
+}
+int EraVfyCb_377(std::uint32_t a) { return RdByteCb_377(a); }
+
 int PgmP89C669_377() {
     if (!Package_377()) return -1;
     PowerScope power(PowerOff_377);
     InitP89C669_377(kSetProgram, 0xFF);
     PulseSteps s;
-    s.BatchSetup = [](std::uint32_t a) { AddrHi_377(a, 1); };
-    s.CellSetup = [](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        HwFunc.SetPin(kCe, 0);
-    };
-    s.Pulse = [] {
-        PgmPulse_377(static_cast<std::uint8_t>(OpState.pgm_d));
-        return 1;
-    };
-    s.AfterPulse = [] {
-        RdData_377();
-        HwFunc.SetPin(kCe, 1);
-    };
+    s.BatchSetup = PgmHiCb_377;
+    s.CellSetup = PgmLoCb_377;
+    s.Pulse = PgmPulseCb_377;
+    s.AfterPulse = PgmReadCb_377;
     int r = PgmLoop8Pulse(ChipStart, LoopEnd(), s);
     if (r != 1) return r;
     const auto status = static_cast<std::uint8_t>(svSecModeOpts[1].Get());
@@ -281,11 +305,7 @@ int RdP89C669_377(int type) {
     CellReader rd;
     rd.SetAddress = [](std::uint32_t a) { AddrHi_377(a, 2); };
     rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        RdDataCe_377();
-        return 1;
-    };
+    rd.Issue = RdByteCb_377;
     const int r = WalkRead({ChipStart, LoopEnd()}, rd, type);
     if (r != 1) return r;
     if (type == 2) {
@@ -314,8 +334,9 @@ int SecP89C669_377() {
 }
 
 // Reads cells until all read 0, pulsing the erase mode between: 1, or -1
-// after 250 rounds or a failed transfer.
-int CellsBlank(std::span<const int> cells, int pulseMode, const char* what) {
+// after 250 rounds or a failed transfer. retryLine is the debug line of a
+// round that pulsed (its %d the round).
+int CellsBlank(std::span<const int> cells, int pulseMode, const char* retryLine) {
     for (int round = 0; round < kEraseRounds; ++round) {
         Mode(kModeSpecialRead);
         bool blank = true;
@@ -327,7 +348,7 @@ int CellsBlank(std::span<const int> cells, int pulseMode, const char* what) {
         }
         if (blank) return 1;
         ErasePulse_377(pulseMode);
-        DbgPrintf("Era89C669() %s Blank Retry:%d", what, round);
+        DbgPrintf(retryLine, round);
     }
     return -1;
 }
@@ -341,11 +362,7 @@ int Era89C669() {
     HwFunc.SetGroup(kDataGroup, 0, 7, 0x00);
     M51ZeroFillSteps z;
     z.SetAddress = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 16, a >> 8); };
-    z.Cell = [](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        CePulse_377(static_cast<std::uint32_t>(pg.Tpwp));
-        return 1;
-    };
+    z.Cell = EraPgmCb_377;
     int r = M51ZeroFill({0, CurDev.Size - 1}, z);
     if (r != 1) return r;
     // 2. The special cells 0..7 (cell 1 to 00h, the others FFh).
@@ -379,8 +396,8 @@ int Era89C669() {
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     constexpr std::array<int, 2> kDataBlockCells{kCellSecurity, kCellConfig};
     constexpr std::array<int, 3> kBlankCells{kCellStatus, kCellBoot0, kCellBoot1};
-    if (CellsBlank(kDataBlockCells, kModeErase7, "Data Block") != 1) return -1;
-    if (CellsBlank(kBlankCells, kModeErase9, "Speical Cells") != 1) return -1;
+    if (CellsBlank(kDataBlockCells, kModeErase7, "Era89C669() Data Block Blank Retry:%d") != 1) return -1;
+    if (CellsBlank(kBlankCells, kModeErase9, "Era89C669() Speical Cells Blank Retry:%d") != 1) return -1;
     // 7. Pulse and blank check, resuming at the failing byte; an abort inside
     // a check ends the erase with 3.
     HwFunc.FloatGroup(kDataGroup, 0, 7);
@@ -389,11 +406,7 @@ int Era89C669() {
     e.resume = M51Resume::AtCell;
     e.reader.SetAddress = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 16, a >> 8); };
     e.reader.addrBlock = 256;
-    e.reader.Issue = [](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        RdDataCe_377();
-        return 1;
-    };
+    e.reader.Issue = EraVfyCb_377;
     e.Pulse = [] {
         ErasePulse_377(kModeErase7);
         Mode(kModeEraseVerify);

@@ -44,7 +44,8 @@ constexpr int kStatusSecurity = 0x07, kStatusClock = 0x08, kStatusBit = 0x80;
 // Security bits programmed by modes 0, 1, 2 (mode 3 "None" writes nothing).
 constexpr std::array<int, 3> kSecurityBits{0x1, 0x3, 0x7};
 constexpr int kSecurityNone = 3;
-constexpr std::array<const char*, 3> kSecurityNames{"Security bit 1", "Security bit 2", "Security bit 3"};
+constexpr std::array<const char*, 3> kSecurityLines{"-%s (Security bit 1)", "-%s (Security bit 2)",
+                                                    "-%s (Security bit 3)"};
 
 constexpr std::uint32_t kByteTime = 100, kEraseTime = 150000;
 
@@ -151,7 +152,7 @@ int IdP89Vxx() {
     const int op = CurOp;
     if (op != kCmdErase && op != kCmdSecurity && op != kCmdAuto) {
         for (std::size_t i = 0; i < kSecurityBits.size(); ++i)
-            if ((status & kStatusSecurity) == kSecurityBits[i]) LogPrintf("-%s (%s)", MsgText(193), kSecurityNames[i]);
+            if ((status & kStatusSecurity) == kSecurityBits[i]) LogPrintf(kSecurityLines[i], MsgText(193));
     }
     return 1;
 }

@@ -391,12 +391,12 @@ int OptionP89V51_331() { return ShowDevOptionOf(kAlgoP89v51Boot); }
 constexpr int kType415Program = 1, kType415Read = 2;
 constexpr int kByteReadyPolls415 = 100;
 constexpr std::uint32_t kBlock1First = 0x10000, kBlock1Last = 0x11FFF;
-constexpr M51 kPinPsen415 = M51::Psen, kPinProg415 = M51::Ale, kPinClk415 = M51::Xtal1, kPinRdy415 = kReady;
+constexpr M51 PinPsen_415 = M51::Psen, PinProg_415 = M51::Ale, PinClk_415 = M51::Xtal1, PinRdy_415 = kReady;
 
 std::uint32_t RdDataUsb_415() { return RawData(); }
 void WrData_415(std::uint32_t value) {
     HwFunc.SetGroup(kDataGroup, 0, 7, value & 0xFF);
-    PinPulseUs(Pin(kPinProg415), 2, kStrobeUs);
+    PinPulseUs(Pin(PinProg_415), 2, kStrobeUs);
 }
 std::uint32_t RdData_415() { return StrobeRead(); }
 int RdAt_415(std::uint32_t address) { return ReadAt(address); }
@@ -406,7 +406,7 @@ void AddrHiBlk1Cb_415(std::uint32_t address) { AddrHigh(address >> 8); }
 void AddrLoCb_415(std::uint32_t address) { AddrLow(address); }
 int PulseCb_415() {
     WrData_415(OpState.pgm_d);
-    return PollPin(Pin(kPinRdy415), 1, kReadyDelayUs, kByteReadyPolls415);
+    return PollPin(Pin(PinRdy_415), 1, kReadyDelayUs, kByteReadyPolls415);
 }
 void VfyCb_415() {
     HwFunc.FloatGroup(kDataGroup, 0, 7);
@@ -420,7 +420,7 @@ int RdCb_415(std::uint32_t address) {
 int RdBlk1Cb_415(std::uint32_t address) { return RdCb_415(address); }
 void PowerOff_415() {
     HwFunc.VccOnOff(0, OpState.VCCP);
-    SetClkPin(Pin(kPinClk415), 0);
+    SetClkPin(Pin(PinClk_415), 0);
     PowerDownSocket();
 }
 
@@ -435,14 +435,14 @@ int InitSst_415(int type) {
     HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.DelayMs(100);
     ReleasePins(1, 48);
-    for (M51 line : {kPinPsen415, kPinProg415, M51::Ea, M51::Rst}) HwFunc.SetPin(Pin(line), 1);
-    SetClkPin(Pin(kPinClk415), 1);
+    for (M51 line : {PinPsen_415, PinProg_415, M51::Ea, M51::Rst}) HwFunc.SetPin(Pin(line), 1);
+    SetClkPin(Pin(PinClk_415), 1);
     HwFunc.VccOnOff(1, OpState.VCCP);
     HwFunc.SetPin(Pin(M51::Rst), 0);
     HwFunc.Delay(100);
     HwFunc.SetPin(Pin(M51::Rst), 1);
-    HwFunc.SetPin(Pin(kPinPsen415), 0);
-    HwFunc.GndPin(Pin(kPinPsen415), 1);
+    HwFunc.SetPin(Pin(PinPsen_415), 0);
+    HwFunc.GndPin(Pin(PinPsen_415), 1);
     HwFunc.DelayMs(10);
     Mode(kModeId);
     if (RdAt_415(kMfgIdAddr) < 0 || RdAt_415(kDevIdAddr) < 0) return -1;
@@ -535,8 +535,8 @@ int EraSst_415() {
     PowerScope power(PowerOff_415);
     if (InitSst_415(kType415Program) != 1) return -1;
     Mode(kModeChipErase);
-    PinPulseUs(Pin(kPinProg415), 2, kStrobeUs);
-    if (PollPin(Pin(kPinRdy415), 1, kReadyDelayUs, kEraseReadyPolls) != 1) return -1;
+    PinPulseUs(Pin(PinProg_415), 2, kStrobeUs);
+    if (PollPin(Pin(PinRdy_415), 1, kReadyDelayUs, kEraseReadyPolls) != 1) return -1;
     return QueuedReady();
 }
 

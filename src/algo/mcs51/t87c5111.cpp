@@ -270,6 +270,25 @@ void AddrHigh(std::uint32_t a) {
     WrOp_374(kOpAddrHigh, a >> 8 & 0xFF);
 }
 
+// Program-loop callback: a blank byte is passed over, no read-back.
+int PgmByteCb_374() {
+    const std::uint32_t a = OpState.CurAddr;
+    AddrHigh(a);
+    if ((OpState.pgm_d & 0xFF) == static_cast<std::uint32_t>(OpState.blankchar)) return 1;
+    WrOp_374(kOpAddrLow, a & 0xFF);
+    PgmData(OpState.pgm_d & 0xFF);
+    return 1;
+}
+
+// Read-loop callback: addresses the byte and reads it; the value is decoded
+// by the reader.
+int RdByteCb_374(std::uint32_t a) {
+    AddrHigh(a);
+    WrOp_374(kOpAddrLow, a & 0xFF);
+    RdByte_374();
+    return 1;
+}
+
 int PgmT87C5111_374() {
     if (!Package_374()) return -1;
     int r = 1;
@@ -277,14 +296,7 @@ int PgmT87C5111_374() {
         PowerScope power(PowerOff_374);
         Init_374(kSetProgram, kEntryCode);
         addrHigh = -1;
-        r = PgmLoop8(ChipStart, ChipEnd, [] {
-            const std::uint32_t a = OpState.CurAddr;
-            AddrHigh(a);
-            if ((OpState.pgm_d & 0xFF) == static_cast<std::uint32_t>(OpState.blankchar)) return 1;
-            WrOp_374(kOpAddrLow, a & 0xFF);
-            PgmData(OpState.pgm_d & 0xFF);
-            return 1;
-        });
+        r = PgmLoop8(ChipStart, ChipEnd, PgmByteCb_374);
     }
     // The one-time configuration byte only after a good loop.
     const std::uint8_t cfg = svT87C5111Cfg.Get();
@@ -305,12 +317,7 @@ int RdT87C5111_374(int type) {
         Init_374(kSetRead, kEntryCode);
         addrHigh = -1;
         CellReader rd;
-        rd.Issue = [](std::uint32_t a) {
-            AddrHigh(a);
-            WrOp_374(kOpAddrLow, a & 0xFF);
-            RdByte_374();
-            return 1;
-        };
+        rd.Issue = RdByteCb_374;
         // Code bytes through the encryption table on both kinds of programmer.
         rd.Value = [] {
             const std::uint32_t raw = LptDirect ? OpState.read_d : RdByteUsb_374();

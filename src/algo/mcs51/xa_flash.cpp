@@ -146,14 +146,16 @@ void LongPulse89C51XA_188(int mode) {
     HwFunc.DelayQ(3);
 }
 
-int PgmVfy89C51XA_188(int programMode, int verifyMode) {
+// Program and verify one byte: programmode and verifymode are the mode codes
+// of the write and of the read that checks it.
+int PgmVfy89C51XA_188(int programmode, int verifymode) {
     const std::uint32_t want = OpState.pgm_d & 0xFF;
     if (want == static_cast<std::uint32_t>(OpState.blankchar)) return 1;
     for (int i = 0; i < kVerifyTries; ++i) {
-        Mode(programMode);
+        Mode(programmode);
         WrPulse89C51XA_188(want);
         HwFunc.FloatGroup(kDataGroup, 0, 7);
-        Mode(verifyMode);
+        Mode(verifymode);
         const int v = ReadNow();
         if (v < 0) return -1;
         if (static_cast<std::uint32_t>(v) == want) return 1;
