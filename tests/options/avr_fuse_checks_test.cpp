@@ -192,6 +192,34 @@ TEST_F(AvrFuseChecks, TheCalibrationOptionAndItsAddress) {
     EXPECT_EQ(svTiny1xSecurity.Get(), 1);
 }
 
+// Each part group's fuse boxes sit in the group box of its own name; the
+// ATtiny1x dialog's address edit carries its name too.
+TEST_F(AvrFuseChecks, GroupsAndEditCarryTheirNames) {
+    struct Case {
+        int algo, sub;
+        const char* group;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {125, 0, "GroupBox90S2333", "TOptAt90Sxx1"}, {125, 1, "GroupBoxTiny28", "TOptAt90Sxx1"},
+        {117, 0, "GroupBox90S1200", "TOptAt90Sxx1"}, {119, 1, "GroupBox90S1200", "TOptAt90Sxx1"},
+        {154, 0, "GroupBoxTiny10", "TOptTiny1x_"},   {154, 1, "GroupBoxTiny12", "TOptTiny1x_"},
+        {154, 2, "GroupBoxTiny15", "TOptTiny1x_"},   {154, 3, "GroupBoxTiny22", "TOptTiny1x_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.algo * 10 + c.sub);
+        CurDev.Algo = static_cast<decltype(CurDev.Algo)>(c.algo);
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        OptionForm form(c.algo == 154 ? DescribeOptTiny1x() : DescribeOptAt90Sxx());
+        EXPECT_EQ(form.objectName(), c.dialog);
+        auto* group = form.findChild<QGroupBox*>(c.group);
+        ASSERT_NE(group, nullptr);
+        for (QCheckBox* b : Boxes(form))
+            if (!b->text().contains("Calibration")) EXPECT_TRUE(group->isAncestorOf(b)) << b->text().toStdString();
+        if (c.algo == 154) EXPECT_NE(form.findChild<QLineEdit*>("EditBufferAddr"), nullptr);
+    }
+}
+
 // Every caption fits in English, Korean and Japanese; with FENNICK_SHOTS set
 // each dialog is saved there for a look.
 TEST_F(AvrFuseChecks, CaptionsFitInEachLanguage) {
