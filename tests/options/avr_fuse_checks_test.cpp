@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "catalogue/current_device.h"
@@ -218,6 +219,36 @@ TEST_F(AvrFuseChecks, GroupsAndEditCarryTheirNames) {
             if (!b->text().contains("Calibration")) EXPECT_TRUE(group->isAncestorOf(b)) << b->text().toStdString();
         if (c.algo == 154) EXPECT_NE(form.findChild<QLineEdit*>("EditBufferAddr"), nullptr);
     }
+}
+
+// The Option command of the ATtiny1x record opens its dialog, whose address
+// edit takes hexadecimal digits only; Cancel stores nothing.
+TEST_F(AvrFuseChecks, TheOptionCommandOpensTheAttiny1xDialog) {
+    ResetOptionDialogs();
+    RegisterAvrFuseCheckOptions();
+    CurDev.Algo = 154;
+    SubAlgo = 1;
+    ASSERT_EQ(OptionShowName(154), "ShowOptTiny1x");
+    QString typed;
+    QTimer::singleShot(0, [&typed] {
+        auto* d = qobject_cast<OptionForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "TOptTiny1x_");
+        Box(*d, "Calibration")->setChecked(true);
+        auto* edit = d->findChild<QLineEdit*>("EditBufferAddr");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "1g2z");
+        typed = edit->text();
+        if (const char* dir = std::getenv("FENNICK_SHOTS")) d->grab().save(QString("%1/attiny12-option.png").arg(dir));
+        d->CancelButton()->click();
+    });
+    EXPECT_EQ(ShowDevOption(154), 1);
+    EXPECT_EQ(typed, "12");
+    EXPECT_EQ(svTiny1xCalInFlash.Get(), 0);
+    EXPECT_EQ(svTiny1xCalAddress.Get(), 0);
+    ResetOptionDialogs();
 }
 
 // Every caption fits in English, Korean and Japanese; with FENNICK_SHOTS set
