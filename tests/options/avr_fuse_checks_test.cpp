@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "catalogue/current_device.h"
@@ -190,6 +191,64 @@ TEST_F(AvrFuseChecks, TheCalibrationOptionAndItsAddress) {
     EXPECT_EQ(svTiny1xCalInFlash.Get(), 1);
     EXPECT_EQ(svTiny1xCalAddress.Get(), 0x3F);
     EXPECT_EQ(svTiny1xSecurity.Get(), 1);
+}
+
+// Each part group's fuse boxes sit in the group box of its own name; the
+// ATtiny1x dialog's address edit carries its name too.
+TEST_F(AvrFuseChecks, GroupsAndEditCarryTheirNames) {
+    struct Case {
+        int algo, sub;
+        const char* group;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {125, 0, "GroupBox90S2333", "TOptAt90Sxx1"}, {125, 1, "GroupBoxTiny28", "TOptAt90Sxx1"},
+        {117, 0, "GroupBox90S1200", "TOptAt90Sxx1"}, {119, 1, "GroupBox90S1200", "TOptAt90Sxx1"},
+        {154, 0, "GroupBoxTiny10", "TOptTiny1x_"},   {154, 1, "GroupBoxTiny12", "TOptTiny1x_"},
+        {154, 2, "GroupBoxTiny15", "TOptTiny1x_"},   {154, 3, "GroupBoxTiny22", "TOptTiny1x_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.algo * 10 + c.sub);
+        CurDev.Algo = static_cast<decltype(CurDev.Algo)>(c.algo);
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        OptionForm form(c.algo == 154 ? DescribeOptTiny1x() : DescribeOptAt90Sxx());
+        EXPECT_EQ(form.objectName(), c.dialog);
+        auto* group = form.findChild<QGroupBox*>(c.group);
+        ASSERT_NE(group, nullptr);
+        for (QCheckBox* b : Boxes(form))
+            if (!b->text().contains("Calibration")) EXPECT_TRUE(group->isAncestorOf(b)) << b->text().toStdString();
+        if (c.algo == 154) EXPECT_NE(form.findChild<QLineEdit*>("EditBufferAddr"), nullptr);
+    }
+}
+
+// The Option command of the ATtiny1x record opens its dialog, whose address
+// edit takes hexadecimal digits only; Cancel stores nothing.
+TEST_F(AvrFuseChecks, TheOptionCommandOpensTheAttiny1xDialog) {
+    ResetOptionDialogs();
+    RegisterAvrFuseCheckOptions();
+    CurDev.Algo = 154;
+    SubAlgo = 1;
+    ASSERT_EQ(OptionShowName(154), "ShowOptTiny1x");
+    QString typed;
+    QTimer::singleShot(0, [&typed] {
+        auto* d = qobject_cast<OptionForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "TOptTiny1x_");
+        Box(*d, "Calibration")->setChecked(true);
+        auto* edit = d->findChild<QLineEdit*>("EditBufferAddr");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "1g2z");
+        typed = edit->text();
+        if (const char* dir = std::getenv("FENNICK_SHOTS")) d->grab().save(QString("%1/attiny12-option.png").arg(dir));
+        d->CancelButton()->click();
+    });
+    EXPECT_EQ(ShowDevOption(154), 1);
+    EXPECT_EQ(typed, "12");
+    EXPECT_EQ(svTiny1xCalInFlash.Get(), 0);
+    EXPECT_EQ(svTiny1xCalAddress.Get(), 0);
+    ResetOptionDialogs();
 }
 
 // Every caption fits in English, Korean and Japanese; with FENNICK_SHOTS set

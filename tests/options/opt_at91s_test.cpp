@@ -48,8 +48,17 @@ TEST_F(OptAt91s, LockCaptionsGiveEachRegionItsWordRange) {
     for (const Case c : {Case{0, 7, "Lock Bit 8 (0x3800h-0x3FFFh)"}, Case{0, 0, "Lock Bit 1 (0x0000h-0x07FFh)"},
                          Case{1, 15, "Lock Bit 16 (0x7800h-0x7FFFh)"}, Case{1, 0, "Lock Bit  1 (0x0000h-0x07FFh)"},
                          Case{2, 7, "Lock Bit 8 (0xE000h-0xFFFFh)"}, Case{2, 0, "Lock Bit 1 (0x0000h-0x1FFFh)"},
-                         Case{3, 15, "Lock Bit 16 (0x1E000h-0x1FFFFh)"}, Case{3, 9, "Lock Bit 10 (0x12000h-0x13FFFh)"}})
+                         Case{3, 15, "Lock Bit 16 (0x1E000h-0x1FFFFh)"}, Case{3, 9, "Lock Bit 10 (0x12000h-0x13FFFh)"},
+                         Case{3, 0, "Lock Bit  1 (0x0000h-0x1FFFh)"}}) {
         EXPECT_EQ(At91LockCaption(c.sub, c.box), c.text) << c.sub << " " << c.box;
+        // What the dialog's box shows, character for character.
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        TFormOptAT91S d;
+        const char* sizes[] = {"32", "64", "128", "256"};
+        auto* box = d.findChild<QCheckBox*>(QString("CheckBoxAT91S%1_%2").arg(sizes[c.sub]).arg(c.box));
+        ASSERT_NE(box, nullptr) << c.sub << " " << c.box;
+        EXPECT_EQ(box->text().toStdString(), c.text);
+    }
     EXPECT_EQ(At91LockCaption(0, 8), "");
     EXPECT_EQ(At91LockCaption(4, 0), "");
 }

@@ -149,6 +149,20 @@ TEST_F(St6St7Dialogs, DialogsFitInEachLanguage) {
     SetLangId(1);
 }
 
+// Each dialog's widgets under their object names, of the kind named.
+TEST_F(St6St7Dialogs, WidgetsCarryTheirNames) {
+    St62OptionDialog st62;
+    for (int v = 0; v < 5; ++v) {
+        auto* g = st62.findChild<QGroupBox*>(QString("GroupBox%1").arg(v));
+        ASSERT_NE(g, nullptr) << v;
+        EXPECT_EQ(g, st62.Group(v));
+    }
+    EXPECT_EQ(st62.findChild<QLabel*>("Label1"), st62.WordLabel());
+    St7OptionDialog st7;
+    EXPECT_EQ(st7.findChild<QGroupBox*>("GroupBoxOption0"), st7.Group(0));
+    EXPECT_EQ(st7.findChild<QGroupBox*>("GroupBoxOption1"), st7.Group(1));
+}
+
 TEST(St6St7Registration, ShowNamesOpenTheDialogs) {
     ResetOptionDialogs();
     RegisterSt6St7OptionDialogs();

@@ -264,6 +264,13 @@ int Init(int algo, int type, std::optional<PowerScope>& power) {
     return UsbFlush() == -1 ? -1 : 1;
 }
 
+// The records' power-ups: their differences are rows of Init.
+int Init_117(int type, std::optional<PowerScope>& power) { return Init(kAlgoAt90s117, type, power); }
+int Init_125(int type, std::optional<PowerScope>& power) { return Init(kAlgoAt90s125, type, power); }
+int InitOf(int algo, int type, std::optional<PowerScope>& power) {
+    return algo == kAlgoAt90s117 ? Init_117(type, power) : Init_125(type, power);
+}
+
 // ---- Reads ----
 
 // Both bytes of the loaded word: OE low, the low byte, BS high, the high
@@ -319,7 +326,7 @@ int RdIdBody(int algo) {
 
 int RdId(int algo) {
     std::optional<PowerScope> power;
-    if (Init(algo, kModeErase, power) != 1) return -1;
+    if (InitOf(algo, kModeErase, power) != 1) return -1;
     return FinishWithWaits(RdIdBody(algo));
 }
 
@@ -327,7 +334,7 @@ int Read(int algo, int type) {
     int r;
     {
         std::optional<PowerScope> power;
-        if (Init(algo, kModeRead, power) != 1) return -1;
+        if (InitOf(algo, kModeRead, power) != 1) return -1;
         Load(algo, kXaCommand, kAvrReadFlash);
         r = WalkRead(DeviceRange(), WordPairReader(hv, ChipStart, [algo](std::uint32_t w) { LoadAddr16(algo, w); }, 0),
                      type);
@@ -379,7 +386,7 @@ int PgmFuse_117() {
     DbgPrintf("FUSE:%x", value);
     {
         std::optional<PowerScope> power;
-        if (Init(kAlgoAt90s117, kModeProgram, power) != 1) return -1;
+        if (Init_117(kModeProgram, power) != 1) return -1;
         Load_117(kXaCommand, kAvrWriteFuse);
         Load_117(kXaData, value);
         PinPulseUs(hv.pins.wr, 0, 1500);
@@ -396,7 +403,7 @@ int PgmFuse_125() {
     DbgPrintf("FUSE:%x", value);
     {
         std::optional<PowerScope> power;
-        if (Init(kAlgoAt90s125, kModeProgram, power) != 1) return -1;
+        if (Init_125(kModeProgram, power) != 1) return -1;
         Load_125(kXaCommand, kAvrWriteFuse);
         Load_125(kXaData, value);
         if (FinishWithWaits(WrPulse_125(0)) != 1) return -1;
@@ -414,7 +421,7 @@ int Program(int algo) {
     int r;
     {
         std::optional<PowerScope> power;
-        if (Init(algo, kModeProgram, power) != 1) return -1;
+        if (InitOf(algo, kModeProgram, power) != 1) return -1;
         r = FinishWithWaits(ProgramArrays(algo));
     }
     if (r != 1) return r;
@@ -424,7 +431,7 @@ int Program(int algo) {
 int Erase(int algo) {
     {
         std::optional<PowerScope> power;
-        if (Init(algo, kModeErase, power) != 1) return -1;
+        if (InitOf(algo, kModeErase, power) != 1) return -1;
         if (algo == kAlgoAt90s117 && SubAlgo == 0 && SubAlgo1 == 1) HwFunc.SetLevel(4, vccp - 21);
         Load(algo, kXaCommand, kAvrChipErase);
         if (algo == kAlgoAt90s117) {
@@ -447,7 +454,7 @@ int Security(int algo) {
         return -1;
     }
     std::optional<PowerScope> power;
-    if (Init(algo, kModeProgram, power) != 1) return -1;
+    if (InitOf(algo, kModeProgram, power) != 1) return -1;
     Load(algo, kXaCommand, kAvrWriteLock);
     Load(algo, kXaData, selection == 1 ? 0xFD : 0xF9);
     return FinishWithWaits(WrPulse(algo, 0));

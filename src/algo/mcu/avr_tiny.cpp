@@ -95,6 +95,11 @@ std::uint32_t eepromEnd = 0;
 
 bool Ext380() { return SubAlgo == 10; }
 
+// 380's strobe of a pin: mode 3 high-low, any other mode low-high, held one
+// unit and followed by one.
+constexpr int kStrobeHigh380 = 3, kStrobeLow380 = 2;
+void Strobe_380(int pin, int mode) { hv.Strobe(pin, mode == kStrobeHigh380, kStrobe380); }
+
 std::uint32_t FuseSetting() {
     return algo == kAlgoTiny380 ? svAvrFuse28728.Get() : svArTiny2xFuse.Get();
 }
@@ -240,7 +245,12 @@ int Init(int a, int type, std::optional<PowerScope>& power) {
     if (on != 1) return -1;
 
     const int clocks = a == kAlgoAt90_456 ? 20 : 10;
-    for (int i = 0; i < clocks; ++i) hv.Strobe(p.xtal1, true, a == kAlgoTiny380 ? kStrobe380 : kBare);
+    for (int i = 0; i < clocks; ++i) {
+        if (a == kAlgoTiny380)
+            Strobe_380(p.xtal1, kStrobeHigh380);
+        else
+            hv.Strobe(p.xtal1, true, kBare);
+    }
     if (a != kAlgoTiny380) {
         hv.SetBs1(kLow);
         hv.SetBs2(kLow);
@@ -266,6 +276,14 @@ int Init(int a, int type, std::optional<PowerScope>& power) {
     return UsbFlush() == -1 ? -1 : 1;
 }
 
+// The records' power-ups: each record's steps are rows of Init.
+int Init_380(int type, std::optional<PowerScope>& power) { return Init(kAlgoTiny380, type, power); }
+int Init_455(int type, std::optional<PowerScope>& power) { return Init(kAlgoTiny455, type, power); }
+int Init_456(int type, std::optional<PowerScope>& power) { return Init(kAlgoAt90_456, type, power); }
+int InitOf(int a, int type, std::optional<PowerScope>& power) {
+    return a == kAlgoTiny380 ? Init_380(type, power) : a == kAlgoTiny455 ? Init_455(type, power) : Init_456(type, power);
+}
+
 // ---- Record 380's own steps ----
 
 // A load: data, XA group, XTAL1 strobe, XA 0; a high byte raises BS1 around
@@ -274,7 +292,7 @@ void Load_380(int xa, std::uint8_t value, bool high = false) {
     hv.SetData(value);
     hv.SetXa(xa);
     if (high) hv.SetBs1(kHigh);
-    hv.Strobe(hv.pins.xtal1, true, kStrobe380);
+    Strobe_380(hv.pins.xtal1, kStrobeHigh380);
     if (high) hv.SetBs1(kLow);
     hv.SetXa(kXaAddress);
 }
@@ -287,7 +305,7 @@ void LoadAddr16_380(std::uint32_t address) {
 }
 
 int WrStrobe_380(int tries) {
-    hv.Strobe(hv.pins.wr, false, kStrobe380);
+    Strobe_380(hv.pins.wr, kStrobeLow380);
     return hv.WaitReady(tries);
 }
 
@@ -459,7 +477,7 @@ int RdIdBody() {
 
 int WithPower(int a, int type, int (*body)()) {
     std::optional<PowerScope> power;
-    if (Init(a, type, power) != 1) return -1;
+    if (InitOf(a, type, power) != 1) return -1;
     return FinishWithWaits(body());
 }
 
@@ -480,10 +498,10 @@ int FlashPage380(std::uint32_t addr, std::span<const std::uint32_t> values) {
         const std::uint32_t c = firstWord + static_cast<std::uint32_t>(i);
         Load_380(kXaAddress, static_cast<std::uint8_t>(c));
         Load_380(kXaData, byteAt(2 * i));
-        if (pagelLow) hv.Strobe(hv.pins.pagel, true, kStrobe380);
+        if (pagelLow) Strobe_380(hv.pins.pagel, kStrobeHigh380);
         Load_380(kXaData, byteAt(2 * i + 1), true);
         hv.SetBs1(kHigh);
-        hv.Strobe(hv.pins.pagel, true, kStrobe380);
+        Strobe_380(hv.pins.pagel, kStrobeHigh380);
         hv.SetBs1(kLow);
     }
     Load_380(kXaAddress, static_cast<std::uint8_t>(firstWord >> 8), true);
@@ -498,9 +516,9 @@ int EepromPage380(std::uint32_t addr, std::span<const std::uint32_t> values) {
         if (a % 256 == 0) Load_380(kXaAddress, static_cast<std::uint8_t>(a >> 8), true);
         Load_380(kXaAddress, static_cast<std::uint8_t>(a));
         Load_380(kXaData, static_cast<std::uint8_t>(values[i]));
-        hv.Strobe(hv.pins.pagel, true, kStrobe380);
+        Strobe_380(hv.pins.pagel, kStrobeHigh380);
     }
-    hv.Strobe(hv.pins.wr, false, kStrobe380);
+    Strobe_380(hv.pins.wr, kStrobeLow380);
     HwFunc.Delay(100);
     return hv.WaitReady(15);
 }
@@ -665,7 +683,7 @@ int EraseBody() {
 int PgmDefaultFuses_456() {
     static constexpr std::array<std::uint32_t, 3> kFactory = {0xF39962, 0xFF9962, 0xF9DF62};
     std::optional<PowerScope> power;
-    if (Init(kAlgoAt90_456, kModeProgram, power) != 1) return -1;
+    if (Init_456(kModeProgram, power) != 1) return -1;
     return FinishWithWaits(WriteFuses(kFactory[static_cast<std::size_t>(SubAlgo)], true));
 }
 
@@ -715,7 +733,7 @@ int ReadFusesFor(int a) {
     int r;
     {
         std::optional<PowerScope> power;
-        if (Init(a, kModeRead, power) != 1) {
+        if (InitOf(a, kModeRead, power) != 1) {
             r = -1;
         } else {
             AvrFuseLock got;
@@ -735,7 +753,7 @@ int ProgramFusesFor(int a) {
     if (!TinyFuseRecordOf(a, SubAlgo)) return 1;
     if (FusesUnset(a)) return -1;
     std::optional<PowerScope> power;
-    if (Init(a, kModeProgram, power) != 1) return -1;
+    if (InitOf(a, kModeProgram, power) != 1) return -1;
     const auto rec = TinyFuseRecordOf(a, SubAlgo);
     return FinishWithWaits(WriteFuses(*FuseValue(*rec), rec->ext));
 }
@@ -795,7 +813,7 @@ std::optional<std::uint32_t> TinyFactoryFuses(int a, int sub) {
 int RdId_380() { return WithPower(kAlgoTiny380, kModeRead, RdIdBody); }
 int Rd_380(int type) {
     std::optional<PowerScope> power;
-    if (Init(kAlgoTiny380, kModeRead, power) != 1) return -1;
+    if (Init_380(kModeRead, power) != 1) return -1;
     return FinishWithWaits(ReadBody(type));
 }
 int Pgm_380() { return Program(kAlgoTiny380); }
@@ -808,7 +826,7 @@ int RdFuseAtMega_380() { return ReadFusesFor(kAlgoTiny380); }
 int RdId_455() { return WithPower(kAlgoTiny455, kModeRead, RdIdBody); }
 int RdATtiny461(int type) {
     std::optional<PowerScope> power;
-    if (Init(kAlgoTiny455, kModeRead, power) != 1) return -1;
+    if (Init_455(kModeRead, power) != 1) return -1;
     return FinishWithWaits(ReadBody(type));
 }
 int Pgm_455() { return Program(kAlgoTiny455); }
@@ -826,7 +844,7 @@ int PgmFuseTiny461_455() { return ProgramFusesFor(kAlgoTiny455); }
 int RdId_456() { return WithPower(kAlgoAt90_456, kModeRead, RdIdBody); }
 int Rd_456(int type) {
     std::optional<PowerScope> power;
-    if (Init(kAlgoAt90_456, kModeRead, power) != 1) return -1;
+    if (Init_456(kModeRead, power) != 1) return -1;
     return FinishWithWaits(ReadBody(type));
 }
 int Pgm_456() { return Program(kAlgoAt90_456); }

@@ -59,6 +59,29 @@ AvrHvsp hv;
 PinSampler samples;
 std::uint32_t eepromBytes = 0;
 
+// The 11-clock frame of the three records, and the same frame with SDO read
+// into the sampler.
+void SendFrame_454(std::uint8_t sdi, std::uint8_t sii) { hv.SendFrame(sdi, sii); }
+void XferFrame_454(std::uint8_t sdi, std::uint8_t sii) { hv.XferFrame(sdi, sii, samples); }
+
+// The instruction set's steps, each one frame or two.
+void LoadCommand(std::uint8_t c) { SendFrame_454(c, kSiiLoadCommand); }
+void LoadAddrLow(std::uint8_t v) { SendFrame_454(v, kSiiAddrLow); }
+void LoadAddrHigh(std::uint8_t v) { SendFrame_454(v, kSiiAddrHigh); }
+void LoadDataLow(std::uint8_t v) { SendFrame_454(v, kSiiDataLow); }
+void LoadDataHigh(std::uint8_t v) { SendFrame_454(v, kSiiDataHigh); }
+void NoOperation() { SendFrame_454(0, kSiiLoadCommand); }
+// The strobe instruction, then its idle form.
+void Pair(std::uint8_t first, std::uint8_t second) {
+    SendFrame_454(0, first);
+    SendFrame_454(0, second);
+}
+// A read instruction, then the frame that shifts the byte out on SDO.
+void IssueRead(std::uint8_t readSii, std::uint8_t idleSii) {
+    SendFrame_454(0, readSii);
+    XferFrame_454(0, idleSii);
+}
+
 // The shared power-up: supplies off, ground, every pin released, SDI, SCI
 // and RESET low (and SII when asked), VCC, twenty clocks, then 12 V on RESET.
 struct HvspPowerRow {
@@ -115,7 +138,7 @@ int HvspPowerUp(const HvspPowerRow& row, int type, void (*powerOff)(), std::opti
 // One byte through a read instruction, on every model. 1 or -1.
 int ReadOne(std::uint8_t readSii, std::uint8_t idleSii, std::uint8_t& out) {
     samples.Clear();
-    hv.IssueRead(readSii, idleSii, samples);
+    IssueRead(readSii, idleSii);
     if (samples.Collect() != 1) return -1;
     out = AvrHvsp::Byte(samples);
     return 1;
@@ -123,11 +146,11 @@ int ReadOne(std::uint8_t readSii, std::uint8_t idleSii, std::uint8_t& out) {
 
 // Command 0x08 and the three signature bytes (address low 0, 1, 2).
 int ReadSignature(std::span<std::uint8_t> out) {
-    hv.LoadCommand(kCmdReadSignature);
+    LoadCommand(kCmdReadSignature);
     samples.Clear();
     for (std::uint8_t i = 0; i < 3; ++i) {
-        hv.LoadAddrLow(i);
-        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+        LoadAddrLow(i);
+        IssueRead(kSiiReadLow, kSiiIdle);
     }
     if (samples.Collect() != 1) return -1;
     for (std::size_t i = 0; i < 3; ++i) out[i] = AvrHvsp::Byte(samples);
@@ -138,9 +161,9 @@ int ReadSignature(std::span<std::uint8_t> out) {
 // the word at an even address, the high byte at an odd one.
 void IssueFlashByte(std::uint32_t addr) {
     if (addr % 2 == 0)
-        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+        IssueRead(kSiiReadLow, kSiiIdle);
     else
-        hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+        IssueRead(kSiiReadHigh, kSiiIdleBs1);
 }
 
 // The reader of the flash and EEPROM loops: issue queues the frames and the
@@ -223,7 +246,7 @@ void SetUpTiny2xDefaults() {
 int ChkLock_454() {
     std::optional<PowerScope> power;
     if (Init_454(kModeRead, power) != 1) return -1;
-    hv.LoadCommand(kCmdReadFuseLock);
+    LoadCommand(kCmdReadFuseLock);
     std::uint8_t lock = 0;
     if (ReadOne(kSiiReadHigh, kSiiIdle, lock) != 1) return -1;
     switch (lock & 3) {
@@ -234,9 +257,9 @@ int ChkLock_454() {
 }
 
 int WriteTiny2xFuse(std::uint8_t value, std::uint8_t writeSii, std::uint8_t idleSii) {
-    hv.LoadCommand(kCmdWriteFuse);
-    hv.LoadDataLow(value);
-    hv.Pair(writeSii, idleSii);
+    LoadCommand(kCmdWriteFuse);
+    LoadDataLow(value);
+    Pair(writeSii, idleSii);
     return hv.WaitReady(kPollUs, kWriteTries);
 }
 
@@ -264,12 +287,12 @@ int RdFuseTiny2x_454() {
                                    {kSiiReadHigh, kSiiIdle}};  // the lock byte last
     samples.Clear();
     for (const FuseRead& f : kReads) {
-        hv.LoadCommand(kCmdReadFuseLock);
-        hv.IssueRead(f.read, f.idle, samples);
+        LoadCommand(kCmdReadFuseLock);
+        IssueRead(f.read, f.idle);
     }
-    hv.LoadCommand(kCmdReadSignature);
-    hv.LoadAddrLow(0);
-    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+    LoadCommand(kCmdReadSignature);
+    LoadAddrLow(0);
+    IssueRead(kSiiReadHigh, kSiiIdleBs1);
     if (samples.Collect() != 1) return -1;
     std::uint32_t fuses = AvrHvsp::Byte(samples);
     fuses |= static_cast<std::uint32_t>(AvrHvsp::Byte(samples)) << 8;
@@ -304,9 +327,9 @@ int Rd_454(int type) {
     if (Init_454(kModeRead, power) != 1) return -1;
     const CellReader flash = Reader(
         [](std::uint32_t addr) {
-            hv.LoadCommand(kCmdReadFlash);
-            hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
-            hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
+            LoadCommand(kCmdReadFlash);
+            LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
+            LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
             IssueFlashByte(addr);
             return 1;
         },
@@ -315,10 +338,10 @@ int Rd_454(int type) {
     if (r == 1) {
         const CellReader eeprom = Reader(
             [](std::uint32_t addr) {
-                hv.LoadCommand(kCmdReadEeprom);
-                hv.LoadAddrLow(static_cast<std::uint8_t>(addr));
-                hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 256));
-                hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+                LoadCommand(kCmdReadEeprom);
+                LoadAddrLow(static_cast<std::uint8_t>(addr));
+                LoadAddrHigh(static_cast<std::uint8_t>(addr / 256));
+                IssueRead(kSiiReadLow, kSiiIdle);
                 return 1;
             },
             USB_Func.VfyPage);
@@ -333,7 +356,7 @@ int Pgm_454() {
     {
         std::optional<PowerScope> power;
         if (Init_454(kModeProgram, power) != 1) return -1;
-        hv.LoadCommand(kCmdWriteFlash);
+        LoadCommand(kCmdWriteFlash);
         CellWriter flash;
         flash.pageCells = std::max(pg.Page, 1);
         flash.Page = [](std::uint32_t addr, std::span<const std::uint32_t> values) {
@@ -342,20 +365,20 @@ int Pgm_454() {
             for (std::size_t i = 0; i < p.words.size(); ++i) {
                 const std::uint16_t w = p.words[i];
                 if (w == 0xFFFF) continue;
-                hv.LoadAddrLow(static_cast<std::uint8_t>(p.firstWord + i));
-                hv.LoadDataLow(static_cast<std::uint8_t>(w));
-                hv.Pair(kSiiPagelLow, kSiiIdle);
-                hv.LoadDataHigh(static_cast<std::uint8_t>(w >> 8));
-                hv.Pair(kSiiPagelHigh, kSiiIdleBs1);
+                LoadAddrLow(static_cast<std::uint8_t>(p.firstWord + i));
+                LoadDataLow(static_cast<std::uint8_t>(w));
+                Pair(kSiiPagelLow, kSiiIdle);
+                LoadDataHigh(static_cast<std::uint8_t>(w >> 8));
+                Pair(kSiiPagelHigh, kSiiIdleBs1);
             }
-            hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
-            hv.Pair(kSiiWriteLow, kSiiIdle);
+            LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
+            Pair(kSiiWriteLow, kSiiIdle);
             return hv.WaitReady(kPollUs, kPageTries);
         };
         r = WalkProgram(DeviceRange(), flash);
         if (r == 1) {
-            hv.NoOperation();
-            hv.LoadCommand(kCmdWriteEeprom);
+            NoOperation();
+            LoadCommand(kCmdWriteEeprom);
             OpState.Page = 4;
             USB_Func.PgmPage = 4;
             CellWriter eeprom;
@@ -364,16 +387,16 @@ int Pgm_454() {
                 for (std::size_t i = 0; i < values.size(); ++i) {
                     if ((values[i] & 0xFF) == kBlankByte) continue;
                     const std::uint32_t a = addr + static_cast<std::uint32_t>(i);
-                    hv.LoadAddrLow(static_cast<std::uint8_t>(a));
-                    hv.LoadAddrHigh(static_cast<std::uint8_t>(a / 256));
-                    hv.LoadDataLow(static_cast<std::uint8_t>(values[i]));
-                    hv.Pair(kSiiPagelLow, kSiiIdle);
+                    LoadAddrLow(static_cast<std::uint8_t>(a));
+                    LoadAddrHigh(static_cast<std::uint8_t>(a / 256));
+                    LoadDataLow(static_cast<std::uint8_t>(values[i]));
+                    Pair(kSiiPagelLow, kSiiIdle);
                 }
-                hv.Pair(kSiiWriteLow, kSiiIdle);
+                Pair(kSiiWriteLow, kSiiIdle);
                 return hv.WaitReady(kPollUs, kPageTries);
             };
             r = WalkProgram({0, eepromBytes - 1}, eeprom);
-            hv.NoOperation();
+            NoOperation();
         }
         r = FinishWithWaits(r);
     }
@@ -383,11 +406,11 @@ int Pgm_454() {
 int Era_454() {
     std::optional<PowerScope> power;
     if (Init_454(kModeProgram, power) != 1) return -1;
-    hv.LoadCommand(kCmdChipErase);
-    hv.Pair(kSiiWriteLow, kSiiIdle);
+    LoadCommand(kCmdChipErase);
+    Pair(kSiiWriteLow, kSiiIdle);
     HwFunc.DelayMs(2);
     const int r = hv.WaitReady(kPollUs, kWriteTries);
-    if (r == 1) hv.NoOperation();
+    if (r == 1) NoOperation();
     return FinishWithWaits(r);
 }
 
@@ -397,9 +420,9 @@ int Sec_454() {
     if (Init_454(kModeProgram, power) != 1) return -1;
     const int lock = svTiny2xLockBits.Get() & 3;
     if (lock == 1 || lock == 3) return 1;  // nothing to lock; the scope powers down
-    hv.LoadCommand(kCmdWriteLock);
-    hv.LoadDataLow(lock == 2 ? 0xFE : 0xFC);
-    hv.Pair(kSiiWriteLow, kSiiIdle);
+    LoadCommand(kCmdWriteLock);
+    LoadDataLow(lock == 2 ? 0xFE : 0xFC);
+    Pair(kSiiWriteLow, kSiiIdle);
     HwFunc.DelayQ(10);
     return FinishWithWaits(hv.WaitReady(kPollUs, kWriteTries));
 }
@@ -456,11 +479,11 @@ int Init_154(int type, std::optional<PowerScope>& power) {
 // and the lock read, command 0x08 and the calibration byte.
 int ReadLockCal_154() {
     samples.Clear();
-    hv.LoadCommand(kCmdReadFuseLock);
-    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
-    hv.LoadCommand(kCmdReadSignature);
-    hv.LoadAddrLow(0);
-    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+    LoadCommand(kCmdReadFuseLock);
+    IssueRead(kSiiReadHigh, kSiiIdleBs1);
+    LoadCommand(kCmdReadSignature);
+    LoadAddrLow(0);
+    IssueRead(kSiiReadHigh, kSiiIdleBs1);
     if (samples.Collect() != 1) return -1;
     svTiny1xLockRead.Set(static_cast<std::uint8_t>(AvrHvsp::Byte(samples) & tiny1x->lockMask));
     svTiny1xCalibration.Set(AvrHvsp::Byte(samples));
@@ -489,7 +512,7 @@ int ChkLock_154() {
 int RdFuse_154(std::uint8_t& fuse) {
     std::optional<PowerScope> power;
     if (Init_154(kModeRead, power) != 1) return -1;
-    hv.LoadCommand(kCmdReadFuseLock);
+    LoadCommand(kCmdReadFuseLock);
     if (ReadOne(tiny1x->fuseRead, kSiiIdle, fuse) != 1) return -1;
     return FinishWithWaits(1);
 }
@@ -526,9 +549,9 @@ int Rd_154(int type) {
         if (Init_154(kModeRead, power) != 1) return -1;
         CellReader flash = Reader(
             [](std::uint32_t addr) {
-                hv.LoadCommand(kCmdReadFlash);
-                hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
-                hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
+                LoadCommand(kCmdReadFlash);
+                LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
+                LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
                 IssueFlashByte(addr);
                 return 1;
             },
@@ -545,9 +568,9 @@ int Rd_154(int type) {
         if (r == 1 && eepromBytes != 0) {
             const CellReader eeprom = Reader(
                 [](std::uint32_t addr) {
-                    hv.LoadCommand(kCmdReadEeprom);
-                    hv.LoadAddrLow(static_cast<std::uint8_t>(addr));
-                    hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+                    LoadCommand(kCmdReadEeprom);
+                    LoadAddrLow(static_cast<std::uint8_t>(addr));
+                    IssueRead(kSiiReadLow, kSiiIdle);
                     return 1;
                 },
                 USB_Func.VfyPage);
@@ -574,16 +597,16 @@ int Pgm_154() {
         if ((OpState.pgm_d & 0xFF) == kBlankByte) return 1;
         const bool odd = addr % 2 == 1;
         for (int i = 0; i < 2; ++i) {
-            hv.LoadCommand(kCmdWriteFlash);
-            hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
-            hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
+            LoadCommand(kCmdWriteFlash);
+            LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
+            LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
         }
         if (odd) {
-            hv.LoadDataHigh(static_cast<std::uint8_t>(OpState.pgm_d));
-            hv.Pair(kSiiWriteHigh, kSiiIdleBs1);
+            LoadDataHigh(static_cast<std::uint8_t>(OpState.pgm_d));
+            Pair(kSiiWriteHigh, kSiiIdleBs1);
         } else {
-            hv.LoadDataLow(static_cast<std::uint8_t>(OpState.pgm_d));
-            hv.Pair(kSiiWriteLow, kSiiIdle);
+            LoadDataLow(static_cast<std::uint8_t>(OpState.pgm_d));
+            Pair(kSiiWriteLow, kSiiIdle);
         }
         return hv.WaitReady(kPollUs, kPageTries);
     };
@@ -593,13 +616,13 @@ int Pgm_154() {
         eeprom.skipBlank = true;
         eeprom.Cell = [](std::uint32_t addr) {
             if ((OpState.pgm_d & 0xFF) == kBlankByte) return 1;
-            hv.LoadCommand(kCmdWriteFlash);
-            hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 256));
-            hv.LoadAddrLow(static_cast<std::uint8_t>(addr));
-            hv.LoadCommand(kCmdWriteEeprom);
-            hv.LoadAddrLow(static_cast<std::uint8_t>(addr));
-            hv.LoadDataLow(static_cast<std::uint8_t>(OpState.pgm_d));
-            hv.Pair(kSiiWriteLow, kSiiIdle);
+            LoadCommand(kCmdWriteFlash);
+            LoadAddrHigh(static_cast<std::uint8_t>(addr / 256));
+            LoadAddrLow(static_cast<std::uint8_t>(addr));
+            LoadCommand(kCmdWriteEeprom);
+            LoadAddrLow(static_cast<std::uint8_t>(addr));
+            LoadDataLow(static_cast<std::uint8_t>(OpState.pgm_d));
+            Pair(kSiiWriteLow, kSiiIdle);
             HwFunc.DelayQ(10);
             return hv.WaitReady(kPollUs, kPageTries);
         };
@@ -613,9 +636,9 @@ int Era_154() {
     {
         std::optional<PowerScope> power;
         if (Init_154(kModeProgram, power) != 1) return -1;
-        hv.LoadCommand(kCmdChipErase);
-        hv.Pair(kSiiWriteLow, kSiiIdle);
-        hv.NoOperation();
+        LoadCommand(kCmdChipErase);
+        Pair(kSiiWriteLow, kSiiIdle);
+        NoOperation();
         HwFunc.DelayMs(2);
         r = FinishWithWaits(hv.WaitReady(kPollUs, kWriteTries));
     }
@@ -634,11 +657,11 @@ int Sec_154() {
     {
         std::optional<PowerScope> power;
         if (Init_154(kModeProgram, power) != 1) return -1;
-        hv.LoadCommand(kCmdWriteFuse);
-        hv.LoadDataLow(value);
-        hv.SendFrame(0, kSiiWriteLow);
+        LoadCommand(kCmdWriteFuse);
+        LoadDataLow(value);
+        SendFrame_454(0, kSiiWriteLow);
         HwFunc.DelayMs(2);
-        hv.SendFrame(0, kSiiIdle);
+        SendFrame_454(0, kSiiIdle);
         if (FinishWithWaits(1) != 1) return -1;
     }
     std::uint8_t fuse = 0;
@@ -647,9 +670,9 @@ int Sec_154() {
     if (selection == 0) return 1;
     std::optional<PowerScope> power;
     if (Init_154(kModeProgram, power) != 1) return -1;
-    hv.LoadCommand(kCmdWriteLock);
-    hv.LoadDataLow(selection == 1 ? 0xFD : 0xF9);
-    hv.Pair(kSiiWriteLow, kSiiIdle);
+    LoadCommand(kCmdWriteLock);
+    LoadDataLow(selection == 1 ? 0xFD : 0xF9);
+    Pair(kSiiWriteLow, kSiiIdle);
     HwFunc.DelayQ(10);
     return FinishWithWaits(hv.WaitReady(kPollUs, kWriteTries));
 }
@@ -697,15 +720,15 @@ int RdFuseLock_152() {
     std::optional<PowerScope> power;
     if (Init_152(kModeRead, power) != 1) return -1;
     samples.Clear();
-    hv.LoadCommand(kCmdReadFuseLock);
-    hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-    hv.LoadCommand(kCmdReadFuseLock);
-    hv.IssueRead(kSiiReadHighFuse, kSiiIdleBs1Bs2, samples);
-    hv.LoadCommand(kCmdReadFuseLock);
-    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
-    hv.LoadCommand(kCmdReadSignature);
-    hv.LoadAddrLow(0);
-    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+    LoadCommand(kCmdReadFuseLock);
+    IssueRead(kSiiReadLow, kSiiIdle);
+    LoadCommand(kCmdReadFuseLock);
+    IssueRead(kSiiReadHighFuse, kSiiIdleBs1Bs2);
+    LoadCommand(kCmdReadFuseLock);
+    IssueRead(kSiiReadHigh, kSiiIdleBs1);
+    LoadCommand(kCmdReadSignature);
+    LoadAddrLow(0);
+    IssueRead(kSiiReadHigh, kSiiIdleBs1);
     if (samples.Collect() != 1) return -1;
     const std::uint8_t low = AvrHvsp::Byte(samples), high = AvrHvsp::Byte(samples);
     OptBuf16[16] = static_cast<std::uint16_t>(low | high << 8);
@@ -739,26 +762,26 @@ int Rd_152(int type) {
     {
         std::optional<PowerScope> power;
         if (Init_152(kModeRead, power) != 1) return -1;
-        hv.LoadCommand(kCmdReadFlash);
+        LoadCommand(kCmdReadFlash);
         // The high address byte is loaded where it changes, and at the
         // range's first byte, so that a range from inside the flash reads
         // its own cells.
         const std::uint32_t first = ChipStart;
         const CellReader flash = Reader(
             [first](std::uint32_t addr) {
-                hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
-                if ((addr & 0x1FE) == 0 || addr == first) hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
+                LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
+                if ((addr & 0x1FE) == 0 || addr == first) LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
                 IssueFlashByte(addr);
                 return 1;
             },
             USB_Func.VfyPage);
         r = WalkRead(DeviceRange(), flash, type);
         if (r == 1) {
-            hv.LoadCommand(kCmdReadEeprom);
+            LoadCommand(kCmdReadEeprom);
             const CellReader eeprom = Reader(
                 [](std::uint32_t addr) {
-                    hv.LoadAddrLow(static_cast<std::uint8_t>(addr));
-                    hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+                    LoadAddrLow(static_cast<std::uint8_t>(addr));
+                    IssueRead(kSiiReadLow, kSiiIdle);
                     return 1;
                 },
                 USB_Func.VfyPage);
@@ -773,7 +796,7 @@ int Rd_152(int type) {
 int Pgm_152() {
     std::optional<PowerScope> power;
     if (Init_152(kModeProgram, power) != 1) return -1;
-    hv.LoadCommand(kCmdWriteFlash);
+    LoadCommand(kCmdWriteFlash);
     CellWriter flash;
     flash.pageCells = std::max(pg.Page, 1);
     flash.Page = [](std::uint32_t addr, std::span<const std::uint32_t> values) {
@@ -782,19 +805,19 @@ int Pgm_152() {
         for (std::size_t i = 0; i < p.words.size(); ++i) {
             const std::uint16_t w = p.words[i];
             if (w == 0xFFFF) continue;
-            hv.LoadAddrLow(static_cast<std::uint8_t>(p.firstWord + i));
-            hv.LoadDataLow(static_cast<std::uint8_t>(w));
-            hv.LoadDataHigh(static_cast<std::uint8_t>(w >> 8));
-            hv.Pair(kSiiPagelHigh, kSiiIdleBs1);
+            LoadAddrLow(static_cast<std::uint8_t>(p.firstWord + i));
+            LoadDataLow(static_cast<std::uint8_t>(w));
+            LoadDataHigh(static_cast<std::uint8_t>(w >> 8));
+            Pair(kSiiPagelHigh, kSiiIdleBs1);
         }
-        hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
-        hv.Pair(kSiiWriteLow, kSiiIdle);
+        LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
+        Pair(kSiiWriteLow, kSiiIdle);
         return hv.WaitReady(kPollUs, kPageTries);
     };
     int r = WalkProgram(DeviceRange(), flash);
-    hv.NoOperation();
+    NoOperation();
     if (r == 1) {
-        hv.LoadCommand(kCmdWriteEeprom);
+        LoadCommand(kCmdWriteEeprom);
         OpState.Page = 4;
         USB_Func.PgmPage = 4;
         CellWriter eeprom;
@@ -802,15 +825,15 @@ int Pgm_152() {
         eeprom.Page = [](std::uint32_t addr, std::span<const std::uint32_t> values) {
             for (std::size_t i = 0; i < values.size(); ++i) {
                 if ((values[i] & 0xFF) == kBlankByte) continue;
-                hv.LoadAddrLow(static_cast<std::uint8_t>(addr + i));
-                hv.LoadDataLow(static_cast<std::uint8_t>(values[i]));
-                hv.Pair(kSiiPagelLow, kSiiIdle);
+                LoadAddrLow(static_cast<std::uint8_t>(addr + i));
+                LoadDataLow(static_cast<std::uint8_t>(values[i]));
+                Pair(kSiiPagelLow, kSiiIdle);
             }
-            hv.Pair(kSiiWriteLow, kSiiIdle);
+            Pair(kSiiWriteLow, kSiiIdle);
             return hv.WaitReady(kPollUs, kPageTries);
         };
         r = WalkProgram({0, kEeprom152 - 1}, eeprom);
-        hv.NoOperation();
+        NoOperation();
     }
     return FinishWithWaits(r);
 }
@@ -818,10 +841,10 @@ int Pgm_152() {
 int Era_152() {
     std::optional<PowerScope> power;
     if (Init_152(kModeProgram, power) != 1) return -1;
-    hv.LoadCommand(kCmdChipErase);
-    hv.Pair(kSiiWriteLow, kSiiIdle);
+    LoadCommand(kCmdChipErase);
+    Pair(kSiiWriteLow, kSiiIdle);
     const int r = PollPin(hv.pins.sdo, kHigh, 200, 100);
-    hv.NoOperation();
+    NoOperation();
     return FinishWithWaits(r);
 }
 
@@ -831,21 +854,21 @@ int Sec_152() {
     {
         std::optional<PowerScope> power;
         if (Init_152(kModeProgram, power) != 1) return -1;
-        hv.LoadCommand(kCmdWriteFuse);
-        hv.LoadDataLow(static_cast<std::uint8_t>(value));
-        hv.Pair(kSiiWriteLow, kSiiIdle);
+        LoadCommand(kCmdWriteFuse);
+        LoadDataLow(static_cast<std::uint8_t>(value));
+        Pair(kSiiWriteLow, kSiiIdle);
         int r = hv.WaitReady(kPollUs, kWriteTries);
         if (r == 1) {
-            hv.LoadCommand(kCmdWriteFuse);
-            hv.LoadDataLow(static_cast<std::uint8_t>(value >> 8));
-            hv.Pair(kSiiWriteHigh, kSiiIdleBs1);
+            LoadCommand(kCmdWriteFuse);
+            LoadDataLow(static_cast<std::uint8_t>(value >> 8));
+            Pair(kSiiWriteHigh, kSiiIdleBs1);
             r = hv.WaitReady(kPollUs, kWriteTries);
         }
         const int lock = svAvrLockBits.Get() & 3;
         if (r == 1 && lock != 3) {
-            hv.LoadCommand(kCmdWriteLock);
-            hv.LoadDataLow(static_cast<std::uint8_t>(lock));
-            hv.Pair(kSiiWriteLow, kSiiIdle);
+            LoadCommand(kCmdWriteLock);
+            LoadDataLow(static_cast<std::uint8_t>(lock));
+            Pair(kSiiWriteLow, kSiiIdle);
             r = hv.WaitReady(kPollUs, kWriteTries);
         }
         if (FinishWithWaits(r) != 1) return -1;

@@ -85,6 +85,11 @@ struct Session {
 IsspLink link;
 Session s;
 
+// n clocks on SCLK, and the read-back decoders of 8 and 16 SDATA samples.
+void IsspClock(int n) { link.Clock(n); }
+std::uint32_t IsspRd8() { return link.Rd8(); }
+std::uint32_t IsspRd16() { return link.Rd16(); }
+
 std::string ReadIdVector389(int sub) {
     std::string v = "10111111000ZLLLLLLLLZ110111111001Z";
     for (int b = 7; b >= 0; --b) v += ((kSiliconId389[static_cast<std::size_t>(sub)] >> b) & 1) ? 'H' : 'L';
@@ -97,16 +102,16 @@ int IsspWaitPoll() {
     if (!s.m->usb) {
         HwFunc.SetPin(kSdata, kFloat);
         HwFunc.Delay(10);
-        link.Clock(1);
+        IsspClock(1);
         HwFunc.Delay(10);
         const int r = PollPin(kSdata, kLow, 1000, 200);
         HwFunc.SetPin(kSdata, kLow);
-        link.Clock(40);
+        IsspClock(40);
         HwFunc.SetPin(kSdata, kFloat);
         return r;
     }
     const int r = PollPin(kSdata, kLow, 1000, 100);
-    link.Clock(40);
+    IsspClock(40);
     UsbFlush();
     return r;
 }
@@ -122,7 +127,7 @@ int SendAndWait(std::string_view v) {
     IsspSendVector(v, 0, 0, 0, 0);
     if (s.m->usb) {
         HwFunc.Delay(1);
-        link.Clock(1);
+        IsspClock(1);
         HwFunc.Delay(10);
     }
     return IsspWaitPoll();
@@ -132,7 +137,7 @@ int SendAndWait(std::string_view v) {
 int Read16(std::string_view v, std::uint32_t& value) {
     value = IsspSendVector(v, 0, 0, 0, 16);
     if (LptDirect) return kSuccess;
-    if (UsbRdData([] { return link.Rd16(); }) < 0) return kFailure;
+    if (UsbRdData(IsspRd16) < 0) return kFailure;
     value = OpState.read_d;
     return kSuccess;
 }
@@ -185,7 +190,7 @@ int Init(const Module& m, int type) {
             s.checksumSetup = kV05ChecksumSetupB;
         s.readId = ReadIdVector389(SubAlgo);
     } else {
-        USB_Func.ReadFunc = [] { return link.Rd8(); };
+        USB_Func.ReadFunc = IsspRd8;
         OpState.Page = static_cast<std::uint32_t>(pg.Page);
         USB_Func.PgmPage = pg.Page;
         OpState.AddrMod = 256;
@@ -275,7 +280,7 @@ int BlockReader() {
     }
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
-        for (int i = 0; i < kBlock; ++i) CmpBuf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(link.Rd8());
+        for (int i = 0; i < kBlock; ++i) CmpBuf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(IsspRd8());
     }
     if (s.m->usb) ++s.block;
     return kSuccess;

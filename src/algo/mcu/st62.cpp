@@ -428,7 +428,8 @@ bool NameHasOneOf(std::initializer_list<const char*> texts) {
 }
 
 // The table-D record's parameters from the device name; a name whose pins
-// are not known is refused before any supply is switched.
+// are not known is refused before any supply is switched, with this
+// record's own wording of the message.
 bool TakeParams587() {
     frames13 = true;
     sub = 3;
@@ -439,7 +440,7 @@ bool TakeParams587() {
     } else if (NameHasOneOf({"62T30B", "62E30B"})) {
         q = {0, 0, 13, 21, 23, 24, 22, 20, 0, 1};
     } else {
-        LogLine("Wrong setting!");
+        LogLine("Wring setting!");
         return false;
     }
     if (NameHasOneOf({"62E5xB", "62E6xB"})) {

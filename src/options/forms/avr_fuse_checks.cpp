@@ -1,10 +1,13 @@
 #include "options/forms/avr_fuse_checks.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,12 @@ constexpr std::array<FuseBox, 2> k90S1200Sub1 = {{{"[0 B5] &SPIEN", 5}, {"[0 B0]
 
 bool Is1200Kind() { return CurDev.Algo == kAlgo117 || CurDev.Algo == kAlgo119; }
 
+// The group box of the part group's fuses.
+const char* At90sGroupName() {
+    if (CurDev.Algo == kAlgo125) return SubAlgo == 0 ? "GroupBox90S2333" : "GroupBoxTiny28";
+    return "GroupBox90S1200";
+}
+
 std::vector<FuseBox> At90sBoxes() {
     if (CurDev.Algo == kAlgo125) {
         if (SubAlgo == 0) return {k90S2333.begin(), k90S2333.end()};
@@ -77,6 +86,8 @@ struct TinyBox {
     const char* caption;
     std::uint8_t mask;
 };
+constexpr std::array<const char*, 4> kTinyGroupNames = {"GroupBoxTiny10", "GroupBoxTiny12", "GroupBoxTiny15",
+                                                       "GroupBoxTiny22"};
 const std::array<std::vector<TinyBox>, 4> kTinyGroups = {{
     {{"CKSEL&0", 0x01}, {"CKSEL&1", 0x02}, {"CKSEL&2", 0x04}, {"&RSTDISBL", 0x08}, {"&FSTRT", 0x10}},
     {{"CKSEL&0", 0x01},
@@ -91,6 +102,42 @@ const std::array<std::vector<TinyBox>, 4> kTinyGroups = {{
     {{"&RCEN", 0x01}, {"&SPIEN", 0x20}},
 }};
 
+// The calibration box enables the buffer address and its label.
+void CheckBoxCalByteClick(OptionForm& form, int calIndex) {
+    auto* box = qobject_cast<QCheckBox*>(form.FieldWidgetAt(calIndex));
+    QWidget* edit = form.FieldWidgetAt(calIndex + 1);
+    if (!box || !edit) return;
+    edit->setEnabled(box->isChecked());
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (label->buddy() == edit) label->setEnabled(box->isChecked());
+}
+
+// The buffer address takes hexadecimal digits; keys without a character
+// (backspace, the cursor keys, Tab) pass.
+bool EditBufferAddrKeyPress(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text.isEmpty() || !text.at(0).isPrint()) return true;
+    return IsHexKey(text.at(0).toLatin1());
+}
+
+class BufferAddrKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && !EditBufferAddrKeyPress(*static_cast<QKeyEvent*>(event))) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+std::unique_ptr<QDialog> MakeOptTiny1x() {
+    auto OptTiny1x_ = std::make_unique<OptionForm>(DescribeOptTiny1x(), QApplication::activeWindow());
+    if (auto* edit = OptTiny1x_->findChild<QLineEdit*>("EditBufferAddr"))
+        edit->installEventFilter(new BufferAddrKeys(edit));
+    return OptTiny1x_;
+}
+
 }  // namespace
 
 OptionFormDesc DescribeOptAt90Sxx() {
@@ -99,6 +146,7 @@ OptionFormDesc DescribeOptAt90Sxx() {
     d.name = "TOptAt90Sxx1";
     const bool known = CurDev.Algo == kAlgo125 || Is1200Kind();
     const std::vector<FuseBox> boxes = At90sBoxes();
+    if (!boxes.empty()) d.groupNames = {{"&Option Fuses", At90sGroupName()}};
     for (const FuseBox& b : boxes) {
         FieldDesc f;
         f.label = b.caption;
@@ -144,6 +192,7 @@ OptionFormDesc DescribeOptTiny1x() {
     sec.widget = FieldWidget::Radio;
     sec.items = kSecurityItems;
     d.fields.push_back(sec);
+    if (SubAlgo < kTinyGroups.size()) d.groupNames = {{"&Options Fuses", kTinyGroupNames[SubAlgo]}};
     if (SubAlgo < kTinyGroups.size())
         for (const TinyBox& b : kTinyGroups[SubAlgo]) {
             FieldDesc f;
@@ -164,19 +213,13 @@ OptionFormDesc DescribeOptTiny1x() {
     d.fields.push_back(cal);
     FieldDesc addr;
     addr.label = "Buffer Address";
+    addr.name = "EditBufferAddr";
     addr.store = Store::Settings(svTiny1xCalAddress);
     addr.widget = FieldWidget::HexEdit;
     addr.max = 0xFFFF;
     d.fields.push_back(addr);
     // The address edit follows the calibration box.
-    d.onChange = [calIndex](OptionForm& form) {
-        auto* box = qobject_cast<QCheckBox*>(form.FieldWidgetAt(calIndex));
-        QWidget* edit = form.FieldWidgetAt(calIndex + 1);
-        if (!box || !edit) return;
-        edit->setEnabled(box->isChecked());
-        for (QLabel* label : form.findChildren<QLabel*>())
-            if (label->buddy() == edit) label->setEnabled(box->isChecked());
-    };
+    d.onChange = [calIndex](OptionForm& form) { CheckBoxCalByteClick(form, calIndex); };
     return d;
 }
 
@@ -190,7 +233,7 @@ void RegisterAvrFuseCheckOptions() {
     OptActions().routines["RdFuseTiny2x_454"] = [] { return WithProgrammer(RdFuseTiny2x_454) < 0 ? -1 : 1; };
     OptActions().routines["PgmFuseTiny2x_454"] = [] { return WithProgrammer(PgmFuseTiny2x_454); };
     RegisterOptionForm("ShowOptAT90Sxx", DescribeOptAt90Sxx);
-    RegisterOptionForm("ShowOptTiny1x", DescribeOptTiny1x);
+    RegisterOptionDialog("ShowOptTiny1x", MakeOptTiny1x);
 }
 
 }  // namespace fennick

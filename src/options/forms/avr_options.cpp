@@ -66,8 +66,15 @@ void RegisterAvrOptions() {
     OptActions().routines["PgmFuseTiny461_455"] = Programming(PgmFuseTiny461_455);
     OptActions().routines["RdFuseAT90xxx_456"] = Reading(RdFuseAT90xxx_456);
     OptActions().routines["PgmFuseAT90xxx_456"] = Programming(PgmFuseAT90xxx_456);
-    RegisterOptionDialog("ShowOptTiny2x", [] { return MakeOptTiny2x(); });
-    RegisterOptionDialog("ShowOptAT90xxx", [] { return MakeOptAT90xxx(); });
+    // Each show function holds its dialog while it is open.
+    RegisterOptionDialog("ShowOptTiny2x", [] {
+        auto FormOptTiny2x = MakeOptTiny2x();
+        return FormOptTiny2x;
+    });
+    RegisterOptionDialog("ShowOptAT90xxx", [] {
+        auto FormOptAT90xxx = MakeOptAT90xxx();
+        return FormOptAT90xxx;
+    });
     RegisterY3Family(kAlgoMega577, Y3Family{Store::Settings(svAreaMask577),
                                             [](int action) { Init_ATmega328_577(action); },
                                             MakeY3ATmega328});

@@ -187,7 +187,11 @@ bool TFormOptAT91S::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RegisterAt91Options() {
-    RegisterOptionDialog("ShowOptAT91S", [] { return std::make_unique<TFormOptAT91S>(); });
+    // The show function holds its dialog while it is open.
+    RegisterOptionDialog("ShowOptAT91S", [] {
+        auto FormOptAT91S = std::make_unique<TFormOptAT91S>();
+        return FormOptAT91S;
+    });
 }
 
 }  // namespace fennick

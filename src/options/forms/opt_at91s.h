@@ -1,8 +1,8 @@
-// The option dialog of the AT91SAM7S parts: the general-purpose NVM bits and
-// the version byte as two hexadecimal digits, and one check box a lock
-// region for the part's size. Everything lives in the settings record: the
-// family's Read fills it from the chip and its Program writes the lock and
-// NVM bits.
+// OptAT91S, the option dialog of the AT91SAM7S parts: the general-purpose
+// NVM bits and the version byte as two hexadecimal digits, and one check box
+// a lock region for the part's size. Everything lives in the settings
+// record: the family's Read fills it from the chip and its Program writes
+// the lock and NVM bits.
 #pragma once
 
 #include <QDialog>

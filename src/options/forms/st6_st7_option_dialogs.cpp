@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/current_device.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "core/sv_fields.h"
 #include "engine/dev_names.h"
@@ -36,6 +37,8 @@ constexpr St62OptionBit kLayout4[] = {{0, "OSGEN"},   {1, "WDACT"},       {2, "T
                                       {5, "PORT PULL"}, {6, "OSCIL"},     {7, "PROTECT"},    {8, "LVD"},
                                       {9, "EXTCNTL"}, {11, "UART FRAME"}, {12, "ADC SYNC"}};
 constexpr std::span<const St62OptionBit> kLayouts[] = {kLayout0, kLayout1, kLayout2, kLayout3, kLayout4};
+// The group box of each layout, all at one place.
+constexpr const char* kGroupNames[] = {"GroupBox0", "GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4"};
 
 // ---- ST7 ----
 
@@ -73,7 +76,7 @@ St62OptionDialog::St62OptionDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     for (int v = 0; v < 5; ++v) {
         auto* g = new QGroupBox("Option", this);
-        g->setObjectName(QString("GroupBox%1").arg(v));
+        g->setObjectName(kGroupNames[v]);
         auto* col = new QVBoxLayout(g);
         for (const St62OptionBit& b : St62OptionBits(v)) {
             auto* box = new QCheckBox(b.caption, g);
@@ -169,12 +172,7 @@ St7OptionDialog::St7OptionDialog(QWidget* parent) : QDialog(parent) {
     loadDefault_ = buttons->addButton("&Load Default", QDialogButtonBox::ResetRole);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     cancel_ = buttons->button(QDialogButtonBox::Cancel);
-    connect(loadDefault_, &QPushButton::clicked, this, [this] {
-        if (SubAlgo != 0) return;
-        bytes_ = {kSt7Default0, kSt7Default1};
-        Load();
-        Captions();
-    });
+    connect(loadDefault_, &QPushButton::clicked, this, &St7OptionDialog::ButtonLoadDefaultClick);
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (SubAlgo == 0) {
             svSt7Option0.Set(bytes_[0]);
@@ -189,7 +187,14 @@ St7OptionDialog::St7OptionDialog(QWidget* parent) : QDialog(parent) {
     Captions();
     for (int i = 0; i < kLists; ++i)
         connect(combos_[static_cast<std::size_t>(i)], &QComboBox::currentIndexChanged, this,
-                [this, i](int) { Changed(static_cast<List>(i)); });
+                [this, i](int) { ComboBoxChange(static_cast<List>(i)); });
+}
+
+void St7OptionDialog::ButtonLoadDefaultClick() {
+    if (SubAlgo != 0) return;
+    bytes_ = {kSt7Default0, kSt7Default1};
+    Load();
+    Captions();
 }
 
 void St7OptionDialog::Load() {
@@ -207,11 +212,11 @@ void St7OptionDialog::Load() {
 }
 
 void St7OptionDialog::Captions() {
-    group0_->setTitle(QString::fromStdString(fmt::format("OPTION BYTE 0 ({:02X}h)", bytes_[0])));
-    group1_->setTitle(QString::fromStdString(fmt::format("OPTION BYTE 1 ({:02X}h)", bytes_[1])));
+    group0_->setTitle(QString::fromStdString(FormatTemp("OPTION BYTE 0 (%02Xh)", unsigned{bytes_[0]})));
+    group1_->setTitle(QString::fromStdString(FormatTemp("OPTION BYTE 1 (%02Xh)", unsigned{bytes_[1]})));
 }
 
-void St7OptionDialog::Changed(List l) {
+void St7OptionDialog::ComboBoxChange(List l) {
     if (SubAlgo == 0) {
         auto set = [this](List which, int index) {
             QComboBox* c = combos_[which];

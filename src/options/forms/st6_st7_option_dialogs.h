@@ -65,7 +65,11 @@ public:
 private:
     void Load();
     void Captions();
-    void Changed(List l);
+    // "&Load Default": the factory bytes, then the lists and captions.
+    void ButtonLoadDefaultClick();
+    // Any list's change: "&RES." to 1, "01" of "&OSC TYPE" to "10", both
+    // bytes rebuilt from the lists.
+    void ComboBoxChange(List l);
     std::array<QComboBox*, kLists> combos_{};
     std::array<std::uint8_t, 2> bytes_{};
     QGroupBox* group0_ = nullptr;
