@@ -230,7 +230,7 @@ TEST_P(St62Usb, ANameWithoutKnownPinsIsRefusedUnpowered) {
     CurDevEntry.Name = "ST62T99";
     trace->Clear();
     EXPECT_EQ(Run(kCmdRead), -1);
-    EXPECT_TRUE(ui.LogHas("Wring setting!")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
     for (const auto& e : trace->Events())
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched " << e.text << " on pin " << e.a;
 }

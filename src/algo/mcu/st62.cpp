@@ -440,7 +440,7 @@ bool TakeParams587() {
     } else if (NameHasOneOf({"62T30B", "62E30B"})) {
         q = {0, 0, 13, 21, 23, 24, 22, 20, 0, 1};
     } else {
-        LogLine("Wring setting!");
+        LogLine("Wrong setting!");
         return false;
     }
     if (NameHasOneOf({"62E5xB", "62E6xB"})) {
