@@ -428,8 +428,7 @@ bool NameHasOneOf(std::initializer_list<const char*> texts) {
 }
 
 // The table-D record's parameters from the device name; a name whose pins
-// are not known is refused before any supply is switched, with this
-// record's own wording of the message.
+// are not known is refused before any supply is switched.
 bool TakeParams587() {
     frames13 = true;
     sub = 3;
