@@ -22,8 +22,9 @@ void SetPinLevels(std::span<const PinLevel> pins) {
 int PinPowerOn(const PinPowerUp& up, int op) {
     const int level = PinSupplyLevel(op, up.readOffset);
     HwFunc.SetPull(up.pull, level);
-    HwFunc.SetLevels(0, 0, 0, 0);
+    if (up.levels && !up.groundFirst) HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.GndOnOff(1);
+    if (up.levels && up.groundFirst) HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.DelayMs(up.groundMs);
     ReleasePins(1, 48);
     SetPinLevels(up.rest);

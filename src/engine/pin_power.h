@@ -22,6 +22,8 @@ struct PinPowerUp {
     int pull = 1;                     // HwFunc.SetPull mode
     int readOffset = 0;               // 0.1 V added to the read level (not when programming)
     std::uint32_t groundMs = 100;     // after ground on, before the pins are released
+    bool groundFirst = false;         // ground on before the all-low levels, not after
+    bool levels = true;               // the all-low levels at all
     std::span<const PinLevel> rest;   // after the release, before VCC
     std::uint32_t beforeVcc = 0;      // HwFunc.Delay units before VCC on
     std::uint32_t vccMs = 10;         // after VCC on

@@ -227,6 +227,7 @@ int Init(int algo, int type, std::optional<PowerScope>& power) {
     PinPowerUp up;
     up.pull = 0;
     up.groundMs = 100;
+    up.groundFirst = true;
     up.rest = rest;
     up.vccMs = 10;
     power.emplace([algo] {

@@ -335,6 +335,7 @@ int AvrPowerUp(const AvrHvpp& hv, int pull, int groundMs, bool program, void (*p
     PinPowerUp up;
     up.pull = pull;
     up.groundMs = groundMs;
+    up.groundFirst = true;
     up.rest = rest;
     up.vccMs = 1;
     power.emplace([powerOff] {

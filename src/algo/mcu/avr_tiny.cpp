@@ -213,6 +213,7 @@ int Init(int a, int type, std::optional<PowerScope>& power) {
     } else if (a == kAlgoTiny455) {
         up.pull = 0;
         up.groundMs = 10;
+        up.levels = false;  // ground on and 10 ms, the levels left as they are
         up.vccMs = 1;
         rest = {{p.oe, kHigh}, {p.xtal1, kLow}, {p.reset, kLow}};
         DbgPrintf("pg.Page:%d EepromSize:0x%X", pg.Page, eepromEnd + 1);
@@ -224,6 +225,7 @@ int Init(int a, int type, std::optional<PowerScope>& power) {
         rest = {{p.reset, kLow}, {p.bs1, kLow},   {p.bs2, kLow},   {p.wr, kHigh}, {p.oe, kHigh},
                 {p.xtal1, kLow}, {p.pagel, kLow}, {p.xa0, kLow},   {p.xa1, kLow}};
     }
+    up.groundFirst = true;
     up.rest = rest;
     // Only the part named exactly ATTINY26 reads at 4.0 V.
     if (a == kAlgoTiny380 && type != kModeProgram && CurDevName == "ATTINY26") {
