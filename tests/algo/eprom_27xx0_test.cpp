@@ -112,6 +112,22 @@ TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpoweredWhereItNeedsOne) {
         for (const auto& e : trace->Events())
             EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
     }
+
+    // A SubAlgo past the set-up table's last row has no row to take on any
+    // transport, the latch bus included: every entry is refused unpowered.
+    Use("M27C256B", GetParam());
+    SubAlgo = 13;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+    const std::vector<std::uint8_t> before = Chip();
+    for (const int cmd : {kCmdRead, kCmdBlankCheck, kCmdProgram}) {
+        SCOPED_TRACE(cmd);
+        trace->Clear();
+        EXPECT_EQ(Run(cmd), -1) << ui.LogText();
+        for (const auto& e : trace->Events())
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
+    }
+    EXPECT_EQ(Chip(), before);
 }
 
 // A bit stuck at 1 fails the program, also in the last chunk of the range,

@@ -973,6 +973,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "MK48Z02", .size = 0x800, .erasable = false, .noBlankCheck = true},  // zero-power RAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
+    // USB-model families that had no run from the window yet.
+    // The 28C16 EEPROM: its Auto writes and verifies, with no blank check.
+    {.model = 4, .device = "CAT28C16A", .size = 0x800, .erasable = false, .noBlankCheck = true},
+    {4, "PROM256X8-BLANK1", 0x100, false},  // fuse PROM that reads 1 when blank
+    {4, "MX26C1000", 0x20000, true},        // multiple-time-programmable EPROM
     // Flash 8051 parts with mode codes or command bytes.
     // AVR parts on the high-voltage parallel protocol: an ATtiny (paged, its
     // PAGEL shared with BS1) and an AT90S (byte-wise).

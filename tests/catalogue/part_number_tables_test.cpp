@@ -25,6 +25,23 @@ TEST(PartNumberTables, GroupsOfTheCatalogueTable) {
     EXPECT_TRUE(PartNumberTableFor(e).empty());
 }
 
+// The bipolar fuse PROMs' note: device types and package codes as given;
+// the temperature ranges have no lines of theirs, so that group keeps its
+// title only and no line is made up for it.
+TEST(PartNumberTables, TheFusePromNoteKeepsTheTemperatureGroupWithoutLines) {
+    DeviceEntry e;
+    e.Algo = 574;
+    const auto groups = ParsePartNumberTable(PartNumberTableFor(e));
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].code, "XXXXX");
+    EXPECT_EQ(groups[0].lines, (std::vector<std::string>{"93427 : 256x4 PROM", "93436 : 512x4 PROM"}));
+    EXPECT_EQ(groups[1].title, "Package Code:");
+    EXPECT_EQ(groups[1].lines.size(), 3u);
+    EXPECT_EQ(groups[2].code, "C");
+    EXPECT_EQ(groups[2].title, "Temperature Range Code:");
+    EXPECT_TRUE(groups[2].lines.empty());
+}
+
 TEST(PartNumberTables, FamilyTablesAndLimits) {
     static std::vector<const char*> big;
     big.clear();

@@ -1091,6 +1091,7 @@ constexpr TripRow kRows[] = {
     {"TMS28F210FML", 5, 0x400, 0, 0x7F00},
     {"W27C512(EE)", 5, 0x2000},
     {"W27C512(EE)", 6, 0x2000},
+    {"MX26C1000", 5, 0x400, 0, 0x17F80},  // from inside a 256-byte block, A16 high, across 18000h
     // ==== Pin by pin on every model: EPROMs, EEPROMs, NV RAMs, bus flash ====
     // (The 00h-blank PROM and the register-interface NAND, which works on its
     // first page whatever the range, have round trips of their own.)

@@ -5,6 +5,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -119,6 +120,26 @@ TEST_F(EpromMtpUsb, ReadsRunAtFourPointFiveVolts) {
     for (const auto& e : trace->Events())
         if (e.kind == sim::TraceKind::Supply && e.a == 5) top = std::max(top, e.b);
     EXPECT_EQ(top, 4500);
+}
+
+// A package other than the 32-pin one has no pin map of ours: every entry is
+// refused before any supply is on, and the chip keeps its cells.
+TEST_F(EpromMtpUsb, AnotherPackageIsRefusedBeforeAnySupply) {
+    int other = 0;
+    for (int i = 1; i < 1000 && !other; ++i)
+        if (PinInfo(i).PinCount > 0 && PinInfo(i).PinCount != 32) other = i;
+    ASSERT_NE(other, 0);
+    CurDev.PinStyle = static_cast<decltype(CurDev.PinStyle)>(other);
+    Chip()[0x10] = 0x5A;
+    for (const int cmd : {kCmdRead, kCmdProgram, kCmdErase}) {
+        SCOPED_TRACE(cmd);
+        trace->Clear();
+        ui.log.clear();
+        EXPECT_EQ(Run(cmd), -1);
+        EXPECT_TRUE(ui.LogHas("No pin assignment for multiple-time-programmable EPROM")) << ui.LogText();
+        for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1);
+    }
+    EXPECT_EQ(Chip()[0x10], 0x5A);
 }
 
 }  // namespace

@@ -182,6 +182,17 @@ TEST_F(IntelBlockLatch, MultiplexedFlashRoundTripAndSteps) {
 // marked blocks (77h D0h) and its read finds them (71h), a locked block
 // then fails to program and its erase ends the block erase with -1, and the
 // chip erase (A7h D0h) clears the others and leaves it.
+// Record 74 from a split buffer: each page takes the words of its own lane
+// (the odd one here), not the words that follow in the buffer.
+TEST_F(IntelBlockLatch, PageFlashTakesTheWordsOfTheSplitLane) {
+    Use("LH28F160BJE", 74);
+    svBlankBeforePgm.Set(0);
+    constexpr std::uint32_t first = 0x8013, n = 0x40;
+    const int r = ProgramSplitLane(first, n, 4 * n, [](std::uint32_t i) { SetWord(i, Pattern(i)); });
+    ASSERT_EQ(r, 1) << ui.LogText();
+    for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(ChipWord(first + k), Pattern(2 * k + 1)) << std::hex << first + k;
+}
+
 TEST_F(IntelBlockLatch, PageFlashLocksAndErases) {
     Use("LH28F160BJE", 74);
     RoundTrip(0x8013, 0x80F0);

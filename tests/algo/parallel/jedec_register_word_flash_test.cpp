@@ -131,6 +131,19 @@ TEST_F(RegisterWordFlash, Record376PageWrites) {
     faults->stuckBitMask = 0;
 }
 
+// Record 376 from a split buffer: each page takes the words of its own lane
+// (the odd one here), not the words that follow in the buffer.
+TEST_F(RegisterWordFlash, Record376TakesTheWordsOfTheSplitLane) {
+    Use("MX29F1615(BUS)", 376);
+    pg.Page = 4;
+    svBlankBeforePgm.Set(0);
+    constexpr std::uint32_t first = 0x42, n = 0x10;
+    auto word = [](std::uint32_t i) { return static_cast<std::uint16_t>((i * 0x9E37u) ^ 0x1234u); };
+    const int r = ProgramSplitLane(first, n, 4 * n, [&word](std::uint32_t i) { SetWord(i, word(i)); });
+    ASSERT_EQ(r, 1) << ui.LogText();
+    for (std::uint32_t k = 0; k < n; ++k) ASSERT_EQ(ChipWord(first + k), word(2 * k + 1)) << std::hex << first + k;
+}
+
 // Record 376's command cycles leave register 2 alone: a page past the first
 // 64K words is written and verified in its own bank. A row without a page
 // size is refused before any supply is on.

@@ -244,6 +244,16 @@ TEST_F(BusFlash, TheRegisterNandProgramsItsFirstPageAndComparesWithoutStoring) {
     for (std::uint32_t a = 0; a < 2 * CurDev.Size; ++a) SetBufByte(a, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0; a < 2 * CurDev.Size; ++a) ASSERT_EQ(GetBufByte(a), Pattern(a)) << a;
+
+    // The part has no erase of ours: its row offers none, and a row that
+    // asked for one would get "not available" (0) from the record, nothing
+    // switched on and the page left as programmed.
+    EXPECT_EQ(CurDev.OpFlags & kOpErase, 0u);
+    CurDev.OpFlags |= kOpErase;
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdErase), 0) << ui.LogText();
+    EXPECT_FALSE(AnySupplyEvent());
+    for (std::uint32_t a = 0; a < 2 * CurDev.Size; ++a) ASSERT_EQ(Chip()[a], Pattern(a)) << a;
 }
 
 }  // namespace
