@@ -192,10 +192,7 @@ TEST_F(JedecByteEngine, TheAdapterRecordsUnprotectProceduresOnTheEngine) {
         if (c.result != 1) continue;
         std::fill(marks.begin(), marks.end(), 0);
         ASSERT_EQ(Routine("RdSecProtY3_72"), 1) << ui.LogText();
-        // Group 7, the last one the unprotect verified, is left out: on the
-        // engine this write leaves it protected as well, which is not yet
-        // explained.
-        for (int g = 0; g < 7; ++g) EXPECT_EQ(marks[g], g == 5 ? 1 : 0) << g;
+        for (int g = 0; g < 8; ++g) EXPECT_EQ(marks[g], g == 5 ? 1 : 0) << g;
     }
 }
 
