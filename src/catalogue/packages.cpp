@@ -516,6 +516,16 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // not be checked.
     {894, Unchecked(Socketed(Adapted(kPlcc, 44, "44", "12"), "46", "14"))},
     {895, Unchecked(OneToOne(Adapted(kTsop, 48, "23", "37")))},
+    // The boot-block flash's other package columns on the bus-engine models:
+    // the FlashFile parts' TSOP40 (package pin n on socket pin n + 4) and
+    // PSOP44 (n + 2) without their VPP, the 40-lead TSOP form of the 27C1024
+    // pinout (n + 4; VCC 10, ground 21 and 40) and the SO44 of the 5 V
+    // boot-sector parts (n + 2; VCC 23, ground 13 and 32). The package pins
+    // could not be checked.
+    {904, Unchecked(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"))},
+    {905, Unchecked(Socketed(Adapted(kSop, 44, "11,31", "12,22"), "13,33", "14,24"))},
+    {906, Unchecked(Socketed(Adapted(kTsop, 40, "10", "21,40"), "14", "25,44"))},
+    {907, Unchecked(Socketed(Adapted(kSop, 44, "23", "13,32"), "25", "15,34"))},
     // Byte-wide FlashFile parts: TSOP40 seated as the socket's middle (package
     // pin n on socket pin n + 4), VPP on pin 11; PSOP44 two pins down, VPP on
     // pin 1. Their VCC and ground pins could not be checked.

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,46 @@ TEST_F(JedecByteEngine, TheOeUnprotectWritesItsVerifyCommandAtEachGroup) {
     for (std::uint32_t g = 0; g < 8; ++g) expected.emplace_back(g * 0x10000 + 0x42, 0x40);
     EXPECT_EQ(std::vector(start, start + static_cast<long>(expected.size())), expected);
     EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+// The catalogue 27's unprotect procedures on the engine, by the stand-in
+// rows that bring them, in the DIP32 (A9 34, OE# 32, CE# 30, WE# 39): the
+// CE# form (1) frees the part, so the write leaves the marked group
+// protected; the model does not follow the WE# form (0), which runs out of
+// its passes; the RESET# form (2) finds no RESET# line in this map and is
+// refused before any supply. Each ends unpowered.
+TEST_F(JedecByteEngine, TheAdapterRecordsUnprotectProceduresOnTheEngine) {
+    struct Case {
+        const char* name;
+        int result;
+        std::set<int> raised;
+    };
+    const Case cases[] = {{"FLASH8-SP27-P1", 1, {34, 32, 30}},
+                          {"FLASH8-SP27-P0", -1, {34, 32, 39}},
+                          {"FLASH8-SP27-P2", -1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        auto marks = SectorProtByte.Get();
+        std::fill(marks.begin(), marks.end(), 0);
+        marks[5] = 1;
+        prog->trace().Clear();
+        EXPECT_EQ(Routine("PgmSecProtY3_72"), c.result) << ui.LogText();
+        std::set<int> raised;
+        for (const auto& e : prog->trace().Events())
+            if (e.kind == sim::TraceKind::Switch && e.text == "vpp" && e.b) raised.insert(e.a);
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+        EXPECT_THAT(Errors(*prog), IsEmpty());
+        if (c.raised.empty()) {
+            EXPECT_TRUE(ui.LogHas("no RESET# line for protection method 2")) << ui.LogText();
+            EXPECT_TRUE(BusWrites().empty());
+        }
+        if (c.result != 1) continue;
+        std::fill(marks.begin(), marks.end(), 0);
+        ASSERT_EQ(Routine("RdSecProtY3_72"), 1) << ui.LogText();
+        for (int g = 0; g < 8; ++g) EXPECT_EQ(marks[g], g == 5 ? 1 : 0) << g;
+    }
 }
 
 TEST_F(JedecByteEngine, UnknownMethodsPackagesAndAdaptersTouchNothing) {

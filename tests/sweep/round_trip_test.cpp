@@ -148,6 +148,8 @@ constexpr TripRow kRows[] = {
     {"FLASH8-BP040", 8, 0x8000},  // the stand-in with the end-block protection
     {"AT49F1025", 8, 0},
     {"FLASH16-BB41-J44", 8, 0},  // the 44-pin PLCC map
+    {"FLASH16-BB41-T40", 8, 0},                // the 40-pin map
+    {"FLASH16-BB41-S44", 9, 0x8000, 0, 0x38000},  // "44 pins, other kinds", to the top
     {"AT49BV6416", 8, 0x20000},
     // Word-wide JEDEC flash on the parallel-port latch bus: the ACC-pin
     // family, the lockdown family and the buffered page family.
@@ -484,6 +486,8 @@ constexpr TripRow kRows[] = {
     {"AT49BV008A", 8, 0x8000, 0, 0xF0000},  // the 40-pin TSOP
     {"FLASH8-BB40-T48", 9, 0x8000, 0, 0xF0000},  // the 48-pin map
     {"FLASH8-BB40-S2", 8, 0x4000},              // the AAAh/555h unlock
+    {"FLASH8-BB40-T40", 8, 0x8000, 0, 0xF0000},  // the "other" 40-pin map
+    {"FLASH8-BB40-S44", 9, 0x8000, 0, 0xF0000},  // the 44-pin map
     {"AT49F1025", 5, 0},
     {"AT49BV6416T", 5, 0x20000, 0, 0x3E0000},
     {"SST38VF6401", 4, 0x20000},
@@ -1190,6 +1194,7 @@ constexpr TripRow kRows[] = {
     {"FLASH8-SP27-P1", 9, 0x4000, 0, 0x7C000},
     {"FLASH8-SP27-P2", 8, 0x4000},
     {"FLASH16-BB41-S1", 0, 0x2000},
+    {"FLASH16-BB41-S2", 0, 0x2000},  // the erase a fixed wait
     {"FLASH16-SP46-P2", 0, 0x2000, 0, 0, 46},
     {"FLASH16-SP46-P4", 3, 0x2000, 0, 0, 46},
     {"FLASH16-SP46-P5", 0, 0x2000, 0, 0, 46},

@@ -288,6 +288,20 @@ int PgmSecProtY3_72() {
         LogPrintf("-%s: no protection method %d", CurDevName.c_str(), SubAlgo1);
         return 0;
     }
+    // The RESET# methods (72's 4, the catalogue 27's 2) raise RESET#: a map
+    // without that line (the 32-pin one without its RESET# flag) is refused
+    // before any supply is on.
+    const bool resetMethod = AlgoOrg() == kAlgo27 ? SubAlgo1 == 2 : SubAlgo1 == 4;
+    if (resetMethod) {
+        const bool resetOnPin9 = AlgoOrg() != kAlgo27 && (CurDev.DevFlags & 0x0100) != 0;
+        const auto map = JedecByteEnginePinMap(PinInfo(CurDev.PinStyle).PinCount, AlgoOrg(),
+                                               static_cast<int>(CurDev.AdtNo),
+                                               static_cast<int>(CurDevEntry.DownNo), resetOnPin9);
+        if (map && map->C(kCtrlReset) == kParNoCtrl) {
+            LogPrintf("-%s: no RESET# line for protection method %d", CurDevName.c_str(), SubAlgo1);
+            return -1;
+        }
+    }
     int level = kProtectLevel;
     if (AlgoOrg() == kAlgoJedecByteEngine && ((SubAlgo1 == 2 && CurMfgNo != kMfgEon) || SubAlgo1 == 7))
         level = kProtectLevelLow;

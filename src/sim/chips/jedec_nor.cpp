@@ -290,6 +290,87 @@ constexpr NorPinout kPlcc44Word{44,
                                 {14, 0},
                                 44,
                                 {12, 0}};
+// Byte-wide parts in the pinouts of the FlashFile parts' TSOP40 (package pin
+// n on socket pin n + 4) and PSOP44 (n + 2), in the places the bus engine's
+// boot-block maps for "other" 40-pin and for 44-pin packages drive; VCC and
+// ground where the FlashFile model has them (TSOP40: VCC 10 and 31, ground
+// 29 and 30; PSOP44: VCC 11 and 31, ground 12 and 22). Their VPP position
+// is not connected.
+constexpr NorPinout kTsop40FlashFile8{40,
+                                      {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5, 0, 0},
+                                      {29, 30, 31, 32, 36, 37, 38, 39},
+                                      42,
+                                      16,
+                                      0,
+                                      40,
+                                      13,
+                                      41,
+                                      0,
+                                      14,
+                                      {33, 34},
+                                      10,
+                                      {29, 30}};
+constexpr NorPinout kPsop44FlashFile8{44,
+                                      {18, 17, 16, 15, 12, 11, 10, 9, 8, 7, 6, 5, 44, 43, 42, 41, 40, 39, 38, 37, 0, 0},
+                                      {19, 20, 21, 22, 26, 27, 28, 29},
+                                      32,
+                                      4,
+                                      0,
+                                      30,
+                                      45,
+                                      31,
+                                      0,
+                                      13,
+                                      {14, 24},
+                                      11,
+                                      {12, 22}};
+// Word-wide parts in the 40-lead TSOP form of the 27C1024 pinout (the DIP's
+// pin n on package pin n + 10, modulo 40: A9-A15 on 1-7, WE# 9, VCC 10, CE#
+// 12, DQ15-DQ8 on 13-20, ground 21 and 40, DQ7-DQ0 on 22-29, OE# 30, A0-A8
+// on 31-39), package pin n on socket pin n + 4, as the bus engine's 40-pin
+// word-wide boot-block map drives it; package pin 11, the DIP's VPP place,
+// is not connected.
+constexpr NorPinout kTsop40Word{40,
+                                {35, 36, 37, 38, 39, 40, 41, 42, 43, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0},
+                                {33, 32, 31, 30, 29, 28, 27, 26, 24, 23, 22, 21, 20, 19, 18, 17},
+                                13,
+                                0,
+                                0,
+                                0,
+                                16,
+                                34,
+                                0,
+                                14,
+                                {25, 44},
+                                10,
+                                {21, 40}};
+// Word-wide parts in the SO44 of the 4 and 8 Mbit 5 V boot-sector parts
+// (RY/BY# 1, A18 2, A17 3, A7-A0 4-11, CE# 12, ground 13, OE# 14, DQ0-DQ15
+// interleaved on 15-31 as DQ0, DQ8, DQ1, ... with VCC on 23, ground 32,
+// BYTE# 33, A16 34, A15-A8 35-42, WE# 43, RESET# 44), package pin n on
+// socket pin n + 2. The bus engine's map for this package drives socket pin
+// 3 (RY/BY#) high and has no BYTE# line: the part leaves RY/BY# unconnected
+// and stays word-wide.
+constexpr NorPinout kSo44Word{44,
+                              {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0},
+                              {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+                              45,
+                              46,
+                              0,
+                              0,
+                              14,
+                              16,
+                              0,
+                              25,
+                              {15, 34},
+                              23,
+                              {13, 32}};
+// The 4 Mbit part of that pinout has no A18 (package pin 2 not connected).
+constexpr NorPinout kSo44Word4M = [] {
+    NorPinout p = kSo44Word;
+    p.addr[18] = 0;
+    return p;
+}();
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -1422,6 +1503,49 @@ JedecNorRow UnlockAaa040() {
 }
 const JedecNorRow kUnlockAaa040 = UnlockAaa040();
 
+// Our stand-ins for the boot-block records' other package columns, which
+// no named part covers: the AT49BV008A's array in the FlashFile parts'
+// TSOP40 and PSOP44 pinouts, the AT49F1025's in the 40-lead TSOP form of the
+// 27C1024 pinout, and the Am29F400BB's in its SO44, word-wide.
+JedecNorRow ByteFlashFile40() {
+    JedecNorRow r = At49bv008a();
+    r.prefix = "FLASH8-BB40-T40";
+    r.pins = &kTsop40FlashFile8;
+    return r;
+}
+const JedecNorRow kByteFlashFile40 = ByteFlashFile40();
+JedecNorRow ByteFlashFile44() {
+    JedecNorRow r = At49bv008a();
+    r.prefix = "FLASH8-BB40-S44";
+    r.pins = &kPsop44FlashFile8;
+    return r;
+}
+const JedecNorRow kByteFlashFile44 = ByteFlashFile44();
+JedecNorRow BootBlockTsop40() {
+    JedecNorRow r = At49f1025();
+    r.prefix = "FLASH16-BB41-T40";
+    r.pins = &kTsop40Word;
+    return r;
+}
+const JedecNorRow kBootBlockTsop40 = BootBlockTsop40();
+JedecNorRow BootSectorSo44() {
+    JedecNorRow r = kAm29f400bb;
+    r.prefix = "FLASH16-BB41-S44";
+    r.pins = &kSo44Word4M;
+    r.wordOnly = true;
+    return r;
+}
+const JedecNorRow kBootSectorSo44 = BootSectorSo44();
+// The stand-in for the extra-pin parts whose erase is a fixed wait: the
+// 1 Mbit part with a chip erase that ends within that wait (ours).
+JedecNorRow FixedWaitErase41() {
+    JedecNorRow r = At49f1024();
+    r.prefix = "FLASH16-BB41-S2";
+    r.chipEraseUs = 300000;
+    return r;
+}
+const JedecNorRow kFixedWaitErase41 = FixedWaitErase41();
+
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<JedecNor>(Row); };
@@ -1477,6 +1601,11 @@ const ChipModelRegistrar kRegSp72("FLASH8-SP72-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegSp27("FLASH8-SP27-", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegBb41("FLASH16-BB41-", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegBb41J44("FLASH16-BB41-J44", Factory<kBootBlockPlcc44>());
+const ChipModelRegistrar kRegBb40T40("FLASH8-BB40-T40", Factory<kByteFlashFile40>());
+const ChipModelRegistrar kRegBb40S44("FLASH8-BB40-S44", Factory<kByteFlashFile44>());
+const ChipModelRegistrar kRegBb41T40("FLASH16-BB41-T40", Factory<kBootBlockTsop40>());
+const ChipModelRegistrar kRegBb41S44("FLASH16-BB41-S44", Factory<kBootSectorSo44>());
+const ChipModelRegistrar kRegBb41S2("FLASH16-BB41-S2", Factory<kFixedWaitErase41>());
 const ChipModelRegistrar kRegPg396("FLASH16-PG396-", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSp72Cmd("FLASH8-SP72-P0", Factory<kMx29f040>());
 const ChipModelRegistrar kRegSp72Oe("FLASH8-SP72-P1", Factory<kMx29f040>());

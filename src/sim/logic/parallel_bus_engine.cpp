@@ -81,6 +81,14 @@ public:
             case kAddr16:
             case kAddr24:
                 SetAddressByte(command, value);
+                // The address lines follow their registers while the engine
+                // is on (our logic's definition): a strobe given by a pin
+                // function then goes to the address just set.
+                if (on_) {
+                    b.HoldChanges(true);
+                    for (const Line& l : addr_) Drive(b, l.pin, static_cast<int>((address_ >> l.bit) & 1));
+                    b.HoldChanges(false);
+                }
                 return true;
             case kEngine:
                 on_ = value == 1;

@@ -4,6 +4,7 @@
 // and the page-mode flows by their steps.
 #include <gmock/gmock.h>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -182,6 +183,58 @@ TEST_F(A9Flash, TheAdapterProtectSteps) {
     EXPECT_EQ(Traced([&] { return PgmSectorProt_27(flags, 8, sectors); }), -1);
     EXPECT_TRUE(steps.empty()) << Join(steps);
     EXPECT_TRUE(ui.LogHas("adapter 81 has no CE# line")) << ui.LogText();
+}
+
+// The adapter family's four unprotect procedures by their steps (no chip
+// model follows them: the part's A9 is not on the adapter's pin 35). Each
+// sector's bank reads 01h at +2, so protect-all passes, and 00h at +62h and
+// +42h, where procedures 0 and 3 verify: one pulse, every sector verified,
+// then the flagged sector protected again. Procedures 1 and 2 verify at +2,
+// which keeps reading 01h: each runs to its pass limit and fails. Every run
+// ends unpowered (Traced checks it).
+TEST_F(A9Flash, TheUnprotectProceduresOfTheAdapterFamily) {
+    struct Case {
+        int sub1, result;
+        Steps before, pass, after;
+        int passes;
+    };
+    const Steps last = {"r0=66", "r1=0", "r2=7", "r4=195", "r6?", "r3=255", "vpp35-"};
+    const Case cases[] = {
+        {0, 1, {"vpp35-"},
+         {"r0=96", "vpp24+", "vpp9+", "r3=0", "r3=255", "vpp9-", "vpp24-", "r4=195", "vpp35+",
+          "r3=0", "r0=98"},
+         {"r2=7", "r4=195", "r6?", "vpp35-"}, 1},
+        {1, -1, {"vpp35-", "vpp35+", "r3=0", "r0=2"},
+         {"vpp6+", "vpp24+", "r4=83", "r4=211", "vpp24-", "vpp6-", "r4=195", "r2=0", "r4=195", "r6?"},
+         {"vpp35-"}, 1000},
+        {2, -1, {"vpp35-", "r3=0", "r4=221", "vpp1+", "r6=96"},
+         {"r0=66", "r1=0", "r6=96", "r0=2", "r1=0", "r6=64", "r4=223", "r6?", "r4=221"},
+         {"r0=0", "r1=0", "r6=240", "r3=255", "vpp1-"}, 100},
+        {3, 1, {"vpp35-", "vpp35+", "r3=0"},
+         {"r0=66", "r1=0", "r2=0", "vpp24+", "r4=83", "r4=211", "vpp24-", "r4=195"}, last, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub1);
+        Use("Am29F040", 27);
+        SubAlgo1 = static_cast<std::uint8_t>(c.sub1);
+        const auto sectors = latch::SectorProtTbl(SubAlgo);
+        ASSERT_EQ(sectors.size(), 9u);  // eight banks and the end
+        for (const std::uint32_t s : std::span(sectors).first(8)) {
+            Chip()[(s << 12) + 0x02] = 0x01;
+            Chip()[(s << 12) + 0x42] = 0x00;
+            Chip()[(s << 12) + 0x62] = 0x00;
+        }
+        std::vector<std::uint8_t> flags(8, 0);
+        flags[3] = 1;
+        EXPECT_EQ(Traced([&] { return PgmSectorProt_27(flags, 8, sectors); }), c.result);
+        const Steps reprotect = {"r0=2", "vpp35+", "r3=0", "r2=3", "r4=211", "vpp24+", "r4=83"};
+        const Steps down = {"r4=147", "r3=255", "vcc-", "gnd-"};
+        if (c.result == 1)
+            EXPECT_TRUE(HasRunsInOrder(steps, {c.before, c.pass, c.after, reprotect, down})) << Join(steps);
+        else
+            EXPECT_TRUE(HasRunsInOrder(steps, {c.before, c.pass, c.after, down})) << Join(steps);
+        EXPECT_EQ(CountRun(steps, c.pass), c.passes);
+    }
 }
 
 // The page-mode flows (23 and 24) by their steps: 41h, each byte at its
