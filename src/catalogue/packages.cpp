@@ -487,6 +487,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // (package pin n on socket pin n + 2): VCC 23, VSS 13. The parts on this
     // row use socket pin 34 for an address line, so no supply goes there.
     {229, Unchecked(Socketed(Adapted(kSop, 44, "23", "13"), "25", "15"))},
+    // 16-bit NOR flash with BYTE# in SO44 (Am29F400 kind) on its adapter,
+    // package pin n on socket pin n + 2: VCC 23, VSS 13 and 32.
+    {338, Unchecked(Socketed(Adapted(kSop, 44, "23", "13,32"), "25", "15,34"))},
     // 16-bit EPROM in SOP44 (27C160 kind), seated two pins down: the 42-pin
     // pinout with pins 1 and 23 unused, VCC 24, VSS 13 and 33, BYTE#/VPP 34.
     {861, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "24", "13,33"), "26", "15,35"), 34, 36))},

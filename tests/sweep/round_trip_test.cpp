@@ -1192,6 +1192,14 @@ constexpr TripRow kRows[] = {
     {"FLASH16-SP46-P2", 0, 0x2000, 0, 0, 46},
     {"FLASH16-SP46-P4", 3, 0x2000, 0, 0, 46},
     {"FLASH16-SP46-P5", 0, 0x2000, 0, 0, 46},
+    // The same records' parts in SO44 on adapter 80: the ACC-pin family
+    // word-wide, the A9 families (20 and its bypass program, 22) in byte mode.
+    {"Am29F400BB(SO44)", 0, 0x8000},
+    {"Am29F400BT(SO44)", 3, 0x8000, 0, 0x38000},
+    {.device = "Am29F400BB(SO44-x8)", .model = 0, .span = 0x8000, .byteModeWords = true},
+    {.device = "Am29F400BB(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
+    {.device = "Am29F400BT(SO44-x8)", .model = 0, .span = 0x8000, .first = 0x70000, .byteModeWords = true},
+    {.device = "Am29F400BT(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},

@@ -216,6 +216,24 @@ constexpr NorPinout kSop44Word{44,
                                {15, 0},
                                23,
                                {13, 0}};
+// The 16-bit SO44 of the Am29F400 kind (A0-A7 on pins 11-4, A8-A16 on
+// 42-34, A17 3, A18 2; DQ0-DQ15 interleaved on 15-31 as DQ0, DQ8, DQ1, ...;
+// CE# 12, VSS 13 and 32, OE# 14, VCC 23, BYTE# 33, WE# 43, RESET# 44), on
+// the SO44 adapter that seats pin n on socket pin n + 2 (package row 338).
+constexpr NorPinout kSo44Jedec{44,
+                               {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0},
+                               {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+                               45,
+                               46,
+                               0,
+                               0,
+                               14,
+                               16,
+                               35,
+                               25,
+                               {15, 34},
+                               23,
+                               {13, 32}};
 // Word-wide parts on the bus engine's 56-pin adapter: the lines go to the
 // socket pins the engine's map of that adapter drives (A0-A8 on 25-33,
 // A9-A16 on 35-42, A17-A21 on 4, 3, 2, 47, 45, A22 on 1; DQ0-DQ7 on 23 down
@@ -1090,6 +1108,15 @@ const JedecNorRow kAm29f400bb{
 const JedecNorRow kAm29f400bt{
     "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
+// The same parts in SO44 on the adapter of that package.
+JedecNorRow So44(const JedecNorRow& tsop, const char* prefix) {
+    JedecNorRow r = tsop;
+    r.prefix = prefix;
+    r.pins = &kSo44Jedec;
+    return r;
+}
+const JedecNorRow kAm29f400bbSo44 = So44(kAm29f400bb, "Am29F400BB(SO44");
+const JedecNorRow kAm29f400btSo44 = So44(kAm29f400bt, "Am29F400BT(SO44");
 // The 16 Mbit 5 V word-wide part of the programmer-bus record that programs
 // and erases with 9 V on BYTE#: its bus cycles there are the unlock-bypass
 // forms, which this row takes as the accelerated mode of BYTE# from 8.5 V.
@@ -1436,6 +1463,8 @@ const ChipModelRegistrar kRegMx640t("MX29LV640T", Factory<kMx29lv640t>());
 const ChipModelRegistrar kRegMx640b("MX29LV640B", Factory<kMx29lv640b>());
 const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
+const ChipModelRegistrar kRegAm400bbSo44("Am29F400BB(SO44", Factory<kAm29f400bbSo44>());
+const ChipModelRegistrar kRegAm400btSo44("Am29F400BT(SO44", Factory<kAm29f400btSo44>());
 const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
 const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());

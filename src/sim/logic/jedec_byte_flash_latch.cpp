@@ -2,7 +2,7 @@
 // the latch bus of the JEDEC flash decoder led to a byte-wide package, one
 // configuration a package (32-pin DIP: 272 and the adapter family's 327;
 // 40-pin and 48-pin TSOP: 273, 274; the 48-pin TSOP of word-wide parts in
-// byte mode: 320), with the
+// byte mode: 320, their SO44 on adapter 80: 321), with the
 // control values of the 5 V byte flash family (our own definition, see the
 // decoder):
 //   147 power-up and power-down: every line let go
@@ -114,7 +114,23 @@ constexpr JedecCodeSet kFrameDip32Set{"JEDEC byte flash bus-register set (32 pin
 
 const JedecCodeSetRegistrar kRegDip32({272, 327}, kDip32Set);
 const JedecCodeSetRegistrar kRegFrameDip32({280}, kFrameDip32Set);
+// The same parts in the SO44 of adapter 80 (package pin n on socket pin
+// n + 2), run in byte mode: BYTE# (35) held low, A-1 on DQ15 (33).
+constexpr JedecLatchPins kSo44Byte{
+    {33, 13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0, 0},
+    {17, 19, 21, 23, 26, 28, 30, 32},
+    14,
+    16,
+    45,
+    46,
+    0,
+    8,
+    35};
+constexpr JedecCodeSet kSo44ByteSet{"JEDEC flash latch bus, byte mode (SO44)", kByteControls, &kSo44Byte,
+                                    kByteOptions, 0xAAAA, 0x5555};
+
 const JedecCodeSetRegistrar kRegTsop48Byte({320}, kTsop48ByteSet);
+const JedecCodeSetRegistrar kRegSo44Byte({321}, kSo44ByteSet);
 const JedecCodeSetRegistrar kRegTsop40({273}, kTsop40Set);
 const JedecCodeSetRegistrar kRegTsop48({274}, kTsop48Set);
 

@@ -1,7 +1,7 @@
 // The word-wide JEDEC flash configuration of the parallel-port programmers:
 // the latch bus of the JEDEC flash decoder led to the 48-pin TSOP, with the
 // control values of the flash families (our own definition, see the
-// decoder):
+// decoder); configuration 346 leads the same set to the SO44 of adapter 80:
 //   147 power-up and power-down: every line let go
 //   211 idle, 221 command and program writes, 213 the erase and protection
 //       writes: CE#, OE#, WE# and RESET# high, a register-6 write is a bus
@@ -53,7 +53,23 @@ constexpr std::uint8_t kFrameWordOptions[] = {3, 5, 6, 7};
 const JedecCodeSet kFrameWord{"word-wide JEDEC flash bus-register set", kFrameWordControls, &kLatchTsop48Word,
                               kFrameWordOptions, 0x5555, 0x2AAA};
 
+// Configuration 346: the same set led to the 16-bit SO44 on adapter 80
+// (package pin n on socket pin n + 2), BYTE# (35) held high for word mode;
+// RESET# on 46, DQ15 on 33, VCC 25, ground 15 and 34.
+constexpr JedecLatchPins kSo44Word{
+    {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0, 0, 0},
+    {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+    14,
+    16,
+    45,
+    46,
+    35,
+    16};
+const JedecCodeSet kWordFlashSo44{"word-wide JEDEC flash latch bus (SO44)", kFlashControls, &kSo44Word,
+                                  kFlashOptions, 0x5555, 0x2AAA};
+
 const JedecCodeSetRegistrar kRegistrar({46}, kWordFlash);
+const JedecCodeSetRegistrar kRegistrarSo44({346}, kWordFlashSo44);
 const JedecCodeSetRegistrar kRegFrameWord({281}, kFrameWord);
 
 }  // namespace
