@@ -534,6 +534,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // pin 1, VCC on socket pin 25, ground on 34) and TSOP40 on its adapter
     // (VPP 15, VCC 34, ground 27; its package pins could not be checked).
     {235, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "34", "27"), 11, 15))},
+    // Byte-wide 5 V JEDEC flash with RESET# in TSOP40 seated as the socket's
+    // middle (package pin n on socket pin n + 4): VCC 10 and 31, VSS 29 and 30.
+    {339, Unchecked(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"))},
     {236, Unchecked(WithVpp(Socketed(Adapted(kSop, 44), "25", "34"), 1, 3))},
     {237, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "27,46")), 13, 13))},
     // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on

@@ -1200,6 +1200,10 @@ constexpr TripRow kRows[] = {
     {.device = "Am29F400BB(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
     {.device = "Am29F400BT(SO44-x8)", .model = 0, .span = 0x8000, .first = 0x70000, .byteModeWords = true},
     {.device = "Am29F400BT(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
+    // The adapter family (27) on the TSOP40 of adapters 234 and 81.
+    {"Am29F080B", 0, 0x8000},
+    {"Am29F080B", 3, 0x8000, 0, 0xF8000},
+    {"FLASH8-ADT81-T40", 0, 0x8000, 0, 0x78000},
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},

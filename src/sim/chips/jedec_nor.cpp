@@ -234,6 +234,25 @@ constexpr NorPinout kSo44Jedec{44,
                                {15, 34},
                                23,
                                {13, 32}};
+// The byte-wide 5 V TSOP40 of the 8 Mbit parts with RESET# (A0-A7 on pins
+// 24-17, A8-A11 on 16-13, A12-A19 on 8-1; DQ0-DQ3 on 25-28, DQ4-DQ7 on 32-35;
+// CE# 9, VCC 10 and 31, RESET# 12, VSS 29 and 30, OE# 37, WE# 38), seated
+// in the socket's middle (pin n on socket pin n + 4; adapter 234, and 81
+// for a 40-pin package; package row 339).
+constexpr NorPinout kTsop40Mid{40,
+                               {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5, 0, 0},
+                               {29, 30, 31, 32, 36, 37, 38, 39},
+                               42,
+                               16,
+                               0,
+                               0,
+                               13,
+                               41,
+                               0,
+                               14,
+                               {33, 34},
+                               10,
+                               {29, 30}};
 // Word-wide parts on the bus engine's 56-pin adapter: the lines go to the
 // socket pins the engine's map of that adapter drives (A0-A8 on 25-33,
 // A9-A16 on 35-42, A17-A21 on 4, 3, 2, 47, 45, A22 on 1; DQ0-DQ7 on 23 down
@@ -1421,6 +1440,14 @@ JedecNorRow Am29sl160cb() {
     return r;
 }
 const JedecNorRow kAm29sl160cb = Am29sl160cb();
+// An 8 Mbit 5 V byte-wide part in TSOP40, sixteen 64 KB sectors, each its
+// own group (identifiers and times not checked against the data sheet).
+JedecNorRow Am29f080b() {
+    JedecNorRow r{"Am29F080B", 0x100000, 0x01, 0xD5, {{16, 0x10000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000};
+    r.pins = &kTsop40Mid;
+    return r;
+}
+const JedecNorRow kAm29f080b = Am29f080b();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 // A 3 V 8 Mbit boot-block part in the 40-pin TSOP (the layout, identifiers
@@ -1465,6 +1492,8 @@ const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
 const ChipModelRegistrar kRegAm400bbSo44("Am29F400BB(SO44", Factory<kAm29f400bbSo44>());
 const ChipModelRegistrar kRegAm400btSo44("Am29F400BT(SO44", Factory<kAm29f400btSo44>());
+const ChipModelRegistrar kRegAm080b("Am29F080B", Factory<kAm29f080b>());
+const ChipModelRegistrar kRegAdt81T40("FLASH8-ADT81-T40", Factory<kAm29f080b>());
 const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
 const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());

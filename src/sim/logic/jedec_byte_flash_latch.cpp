@@ -2,7 +2,8 @@
 // the latch bus of the JEDEC flash decoder led to a byte-wide package, one
 // configuration a package (32-pin DIP: 272 and the adapter family's 327;
 // 40-pin and 48-pin TSOP: 273, 274; the 48-pin TSOP of word-wide parts in
-// byte mode: 320, their SO44 on adapter 80: 321), with the
+// byte mode: 320, their SO44 on adapter 80: 321; the TSOP40 in the socket's
+// middle: 334), with the
 // control values of the 5 V byte flash family (our own definition, see the
 // decoder):
 //   147 power-up and power-down: every line let go
@@ -129,8 +130,24 @@ constexpr JedecLatchPins kSo44Byte{
 constexpr JedecCodeSet kSo44ByteSet{"JEDEC flash latch bus, byte mode (SO44)", kByteControls, &kSo44Byte,
                                     kByteOptions, 0xAAAA, 0x5555};
 
+// Configuration 334: byte-wide parts with RESET# in the TSOP40 seated in
+// the socket's middle (package pin n on socket pin n + 4: adapter 234, and
+// adapter 81 for a 40-pin package), RESET# on 16 held high.
+constexpr JedecLatchPins kTsop40Mid{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5, 0, 0, 0, 0},
+    {29, 30, 31, 32, 36, 37, 38, 39},
+    13,
+    41,
+    42,
+    16,
+    0,
+    8};
+constexpr JedecCodeSet kTsop40MidSet{"byte-wide JEDEC flash latch bus (TSOP40, middle)", kByteControls,
+                                     &kTsop40Mid, kByteOptions, 0x5555, 0x2AAA};
+
 const JedecCodeSetRegistrar kRegTsop48Byte({320}, kTsop48ByteSet);
 const JedecCodeSetRegistrar kRegSo44Byte({321}, kSo44ByteSet);
+const JedecCodeSetRegistrar kRegTsop40Mid({334}, kTsop40MidSet);
 const JedecCodeSetRegistrar kRegTsop40({273}, kTsop40Set);
 const JedecCodeSetRegistrar kRegTsop48({274}, kTsop48Set);
 

@@ -83,5 +83,28 @@ TEST_F(AdapterFlash, TheA9FamilyProtectsThroughTheSo44Lines) {
     EXPECT_EQ(Chip()[0x4000], 0xFF);
 }
 
+// The adapter family (27) on the TSOP40 of adapter 234: the identifier
+// read with 12 V on A9 (socket pin 19) gives the part's codes, and the
+// protection write (procedure 3: protect pulses with OE#, pin 41, at 12 V,
+// the unprotect pulse at 42h) leaves exactly the flagged sectors protected.
+TEST_F(AdapterFlash, TheAdapterFamilyReachesTheTsop40Lines) {
+    Use("Am29F080B", 27);
+    EXPECT_EQ(CurDev.AdtNo, 234u);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+    EXPECT_EQ(IdRd, 0x01);
+    EXPECT_EQ(IdRd2, 0xD5);
+    EXPECT_GT(Count("vpp19+"), 0);
+    const auto sectors = latch::SectorProtTbl(SubAlgo);
+    ASSERT_EQ(sectors.size(), 17u);
+    std::vector<std::uint8_t> flags(16, 0);
+    flags[3] = 1;
+    EXPECT_EQ(Traced([&] { return PgmSectorProt_27(flags, 16, sectors); }), 1) << ui.LogText();
+    EXPECT_GT(Count("vpp41+"), 0);
+    std::vector<std::uint8_t> read(16, 9);
+    ASSERT_EQ(Traced([&] { return RdSectorProt_27(read, 16, sectors); }), 1);
+    EXPECT_EQ(read, flags);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace fennick::test
