@@ -1204,6 +1204,8 @@ constexpr TripRow kRows[] = {
     {"Am29F080B", 0, 0x8000},
     {"Am29F080B", 3, 0x8000, 0, 0xF8000},
     {"FLASH8-ADT81-T40", 0, 0x8000, 0, 0x78000},
+    {"FLASH8-ADT80-SO44", 0, 0x8000},
+    {"FLASH8-ADT80-SO44", 3, 0x8000, 0, 0xF8000},
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},

@@ -253,6 +253,26 @@ constexpr NorPinout kTsop40Mid{40,
                                {33, 34},
                                10,
                                {29, 30}};
+// Our own SO44 for the byte-wide parts of adapter 80 under the adapter
+// family (no such part is named): RESET#, A9, CE#, OE# and WE# where that
+// adapter has its lines (package pins 2, 5, 43, 29, 30), VCC 23 and VSS 13
+// and 32 as on the 16-bit SO44, the other lines placed by us (A11-A2 on
+// 3-12, A1 14, A0 15, DQ0-DQ3 on 16-19, DQ4-DQ7 on 24-27, A12 31, A13-A19
+// on 33-39), pin n on socket pin n + 2 (package row 338).
+constexpr NorPinout kSo44ByteAdt80{44,
+                                   {17, 16, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 33, 35, 36, 37, 38, 39, 40, 41, 0, 0},
+                                   {18, 19, 20, 21, 26, 27, 28, 29},
+                                   32,
+                                   4,
+                                   0,
+                                   0,
+                                   45,
+                                   31,
+                                   0,
+                                   25,
+                                   {15, 34},
+                                   23,
+                                   {13, 32}};
 // Word-wide parts on the bus engine's 56-pin adapter: the lines go to the
 // socket pins the engine's map of that adapter drives (A0-A8 on 25-33,
 // A9-A16 on 35-42, A17-A21 on 4, 3, 2, 47, 45, A22 on 1; DQ0-DQ7 on 23 down
@@ -1448,6 +1468,14 @@ JedecNorRow Am29f080b() {
     return r;
 }
 const JedecNorRow kAm29f080b = Am29f080b();
+// Our stand-in for that array in our SO44 of adapter 80.
+JedecNorRow Adt80So44() {
+    JedecNorRow r = Am29f080b();
+    r.prefix = "FLASH8-ADT80-SO44";
+    r.pins = &kSo44ByteAdt80;
+    return r;
+}
+const JedecNorRow kAdt80So44 = Adt80So44();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 // A 3 V 8 Mbit boot-block part in the 40-pin TSOP (the layout, identifiers
@@ -1494,6 +1522,7 @@ const ChipModelRegistrar kRegAm400bbSo44("Am29F400BB(SO44", Factory<kAm29f400bbS
 const ChipModelRegistrar kRegAm400btSo44("Am29F400BT(SO44", Factory<kAm29f400btSo44>());
 const ChipModelRegistrar kRegAm080b("Am29F080B", Factory<kAm29f080b>());
 const ChipModelRegistrar kRegAdt81T40("FLASH8-ADT81-T40", Factory<kAm29f080b>());
+const ChipModelRegistrar kRegAdt80So44("FLASH8-ADT80-SO44", Factory<kAdt80So44>());
 const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
 const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());

@@ -3,7 +3,7 @@
 // configuration a package (32-pin DIP: 272 and the adapter family's 327;
 // 40-pin and 48-pin TSOP: 273, 274; the 48-pin TSOP of word-wide parts in
 // byte mode: 320, their SO44 on adapter 80: 321; the TSOP40 in the socket's
-// middle: 334), with the
+// middle: 334; our SO44 of adapter 80: 335), with the
 // control values of the 5 V byte flash family (our own definition, see the
 // decoder):
 //   147 power-up and power-down: every line let go
@@ -142,12 +142,27 @@ constexpr JedecLatchPins kTsop40Mid{
     16,
     0,
     8};
+// Configuration 335: our own SO44 of the byte-wide parts on adapter 80
+// (RESET# 4, A9 7, CE# 45, OE# 31, WE# 32; the other lines as our stand-in
+// part has them), RESET# held high.
+constexpr JedecLatchPins kSo44Adt80{
+    {17, 16, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 33, 35, 36, 37, 38, 39, 40, 41, 0, 0, 0, 0},
+    {18, 19, 20, 21, 26, 27, 28, 29},
+    45,
+    31,
+    32,
+    4,
+    0,
+    8};
+constexpr JedecCodeSet kSo44Adt80Set{"byte-wide JEDEC flash latch bus (SO44, adapter 80)", kByteControls,
+                                     &kSo44Adt80, kByteOptions, 0x5555, 0x2AAA};
 constexpr JedecCodeSet kTsop40MidSet{"byte-wide JEDEC flash latch bus (TSOP40, middle)", kByteControls,
                                      &kTsop40Mid, kByteOptions, 0x5555, 0x2AAA};
 
 const JedecCodeSetRegistrar kRegTsop48Byte({320}, kTsop48ByteSet);
 const JedecCodeSetRegistrar kRegSo44Byte({321}, kSo44ByteSet);
 const JedecCodeSetRegistrar kRegTsop40Mid({334}, kTsop40MidSet);
+const JedecCodeSetRegistrar kRegSo44Adt80({335}, kSo44Adt80Set);
 const JedecCodeSetRegistrar kRegTsop40({273}, kTsop40Set);
 const JedecCodeSetRegistrar kRegTsop48({274}, kTsop48Set);
 

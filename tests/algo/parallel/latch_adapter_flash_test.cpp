@@ -83,11 +83,18 @@ TEST_F(AdapterFlash, TheA9FamilyProtectsThroughTheSo44Lines) {
     EXPECT_EQ(Chip()[0x4000], 0xFF);
 }
 
-// The adapter family (27) on the TSOP40 of adapter 234: the identifier
+// The adapter family (27) on adapters 80 and 234: the identifier
 // read with 12 V on A9 (socket pin 19) gives the part's codes, and the
 // protection write (procedure 3: protect pulses with OE#, pin 41, at 12 V,
 // the unprotect pulse at 42h) leaves exactly the flagged sectors protected.
-TEST_F(AdapterFlash, TheAdapterFamilyReachesTheTsop40Lines) {
+TEST_F(AdapterFlash, TheAdapterFamilyReachesEachAdaptersLines) {
+    // The SO44 stand-in of adapter 80 takes its 12 V identifier on pin 7.
+    Use("FLASH8-ADT80-SO44", 27);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+    EXPECT_EQ(IdRd, 0x01);
+    EXPECT_EQ(IdRd2, 0xD5);
+    EXPECT_GT(Count("vpp7+"), 0);
+
     Use("Am29F080B", 27);
     EXPECT_EQ(CurDev.AdtNo, 234u);
     ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
