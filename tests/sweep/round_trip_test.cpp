@@ -1196,6 +1196,15 @@ constexpr TripRow kRows[] = {
     // word-wide, the A9 families (20 and its bypass program, 22) in byte mode.
     {"Am29F400BB(SO44)", 0, 0x8000},
     {"Am29F400BT(SO44)", 3, 0x8000, 0, 0x38000},
+    // The stand-ins of the ACC-pin family's other adapters.
+    {"FLASH16-ADT92", 0, 0x2000},
+    {"FLASH16-ADT92", 3, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT150", 0, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT150", 3, 0x2000},
+    {"FLASH16-ADT107", 0, 0x2000},
+    {"FLASH16-ADT107", 3, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT162", 0, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT162", 3, 0x2000},
     {.device = "Am29F400BB(SO44-x8)", .model = 0, .span = 0x8000, .byteModeWords = true},
     {.device = "Am29F400BB(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
     {.device = "Am29F400BT(SO44-x8)", .model = 0, .span = 0x8000, .first = 0x70000, .byteModeWords = true},

@@ -87,6 +87,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <initializer_list>
 #include <vector>
 
 namespace fennick::sim {
@@ -347,6 +348,37 @@ constexpr NorPinout kPlcc44Word{44,
                                 {14, 0},
                                 44,
                                 {12, 0}};
+// Our stand-ins for the word-wide parts of the adapters whose high-voltage
+// lines lie elsewhere: the 48-pin TSOP's lines with the pins of those lines
+// exchanged, as the latch-bus configurations of those adapters lead them
+// (RESET# 11 and WE# 12 on adapter 92; also ACC 31 and DQ8 14 on 150; A9 33,
+// DQ2 7, ACC 18, A7 14, RESET# 26, CE# 12 on 107; A9 35, DQ3 7, ACC 5, A11
+// 14, RESET# 2, A14 12 on 162).
+struct NorPinSwap {
+    int a, b;
+};
+constexpr int SwapPin(int pin, std::initializer_list<NorPinSwap> swaps) {
+    for (const NorPinSwap& s : swaps) {
+        if (pin == s.a) return s.b;
+        if (pin == s.b) return s.a;
+    }
+    return pin;
+}
+constexpr NorPinout Tsop48Swapped(std::initializer_list<NorPinSwap> swaps) {
+    NorPinout p = kTsop48;
+    for (auto& a : p.addr) a = SwapPin(a, swaps);
+    for (auto& d : p.data) d = SwapPin(d, swaps);
+    p.we = SwapPin(p.we, swaps);
+    p.reset = SwapPin(p.reset, swaps);
+    p.wpAcc = SwapPin(p.wpAcc, swaps);
+    p.ce = SwapPin(p.ce, swaps);
+    p.oe = SwapPin(p.oe, swaps);
+    return p;
+}
+constexpr NorPinout kTsop48Adt92 = Tsop48Swapped({{11, 12}});
+constexpr NorPinout kTsop48Adt150 = Tsop48Swapped({{11, 12}, {14, 31}});
+constexpr NorPinout kTsop48Adt107 = Tsop48Swapped({{7, 33}, {14, 18}, {12, 26}});
+constexpr NorPinout kTsop48Adt162 = Tsop48Swapped({{7, 35}, {14, 5}, {12, 2}});
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -1468,6 +1500,16 @@ JedecNorRow Am29f080b() {
     return r;
 }
 const JedecNorRow kAm29f080b = Am29f080b();
+JedecNorRow Mx160bOn(const char* prefix, const NorPinout* pins) {
+    JedecNorRow r = kMx29lv160b;
+    r.prefix = prefix;
+    r.pins = pins;
+    return r;
+}
+const JedecNorRow kAdt92 = Mx160bOn("FLASH16-ADT92", &kTsop48Adt92);
+const JedecNorRow kAdt150 = Mx160bOn("FLASH16-ADT150", &kTsop48Adt150);
+const JedecNorRow kAdt107 = Mx160bOn("FLASH16-ADT107", &kTsop48Adt107);
+const JedecNorRow kAdt162 = Mx160bOn("FLASH16-ADT162", &kTsop48Adt162);
 // Our stand-in for that array in our SO44 of adapter 80.
 JedecNorRow Adt80So44() {
     JedecNorRow r = Am29f080b();
@@ -1523,6 +1565,10 @@ const ChipModelRegistrar kRegAm400btSo44("Am29F400BT(SO44", Factory<kAm29f400btS
 const ChipModelRegistrar kRegAm080b("Am29F080B", Factory<kAm29f080b>());
 const ChipModelRegistrar kRegAdt81T40("FLASH8-ADT81-T40", Factory<kAm29f080b>());
 const ChipModelRegistrar kRegAdt80So44("FLASH8-ADT80-SO44", Factory<kAdt80So44>());
+const ChipModelRegistrar kRegAdt92("FLASH16-ADT92", Factory<kAdt92>());
+const ChipModelRegistrar kRegAdt150("FLASH16-ADT150", Factory<kAdt150>());
+const ChipModelRegistrar kRegAdt107("FLASH16-ADT107", Factory<kAdt107>());
+const ChipModelRegistrar kRegAdt162("FLASH16-ADT162", Factory<kAdt162>());
 const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
 const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());

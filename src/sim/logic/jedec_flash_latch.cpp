@@ -10,6 +10,8 @@
 //       lines, a register-6 read is a bus read cycle
 //   83  the write-enable pulse: CE# and WE# low while it stands
 //   149 the reset pulse: RESET# low while it stands
+#include <initializer_list>
+
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -68,7 +70,63 @@ constexpr JedecLatchPins kSo44Word{
 const JedecCodeSet kWordFlashSo44{"word-wide JEDEC flash latch bus (SO44)", kFlashControls, &kSo44Word,
                                   kFlashOptions, 0x5555, 0x2AAA};
 
+// Configurations 347-350: the same set led to the word-wide parts on the
+// adapters whose high-voltage lines lie elsewhere (our own routing: the
+// 48-pin TSOP's lines with the pins of those lines exchanged, so that A9,
+// OE#, ACC and RESET# sit where each adapter has them):
+//   347 adapters 92, 120, 140: RESET# on 11, WE# on 12
+//   348 adapters 150, 151, 198: as 347, and ACC on 31 with DQ8 on 14
+//   349 adapter 107: A9 on 33 (DQ2 on 7), ACC on 18 (A7 on 14), RESET# on 26
+//       (CE# on 12)
+//   350 adapters 162, 197: A9 on 35 (DQ3 on 7), ACC on 5 (A11 on 14), RESET#
+//       on 2 (A14 on 12)
+constexpr JedecLatchPins kTsop48Base{
+    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13, 0, 0},
+    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
+    26,
+    28,
+    11,
+    12,
+    47,
+    16};
+struct PinSwap {
+    std::uint8_t a, b;
+};
+constexpr std::uint8_t Swap(std::uint8_t pin, std::initializer_list<PinSwap> swaps) {
+    for (const PinSwap& s : swaps) {
+        if (pin == s.a) return s.b;
+        if (pin == s.b) return s.a;
+    }
+    return pin;
+}
+constexpr JedecLatchPins Swapped(std::initializer_list<PinSwap> swaps) {
+    JedecLatchPins p = kTsop48Base;
+    for (auto& a : p.addr) a = Swap(a, swaps);
+    for (auto& d : p.data) d = Swap(d, swaps);
+    p.ce = Swap(p.ce, swaps);
+    p.oe = Swap(p.oe, swaps);
+    p.we = Swap(p.we, swaps);
+    p.reset = Swap(p.reset, swaps);
+    return p;
+}
+constexpr JedecLatchPins kAdt92 = Swapped({{11, 12}});
+constexpr JedecLatchPins kAdt150 = Swapped({{11, 12}, {14, 31}});
+constexpr JedecLatchPins kAdt107 = Swapped({{7, 33}, {14, 18}, {12, 26}});
+constexpr JedecLatchPins kAdt162 = Swapped({{7, 35}, {14, 5}, {12, 2}});
+const JedecCodeSet kWordFlash92{"word-wide JEDEC flash latch bus (adapter 92)", kFlashControls, &kAdt92, kFlashOptions,
+                                0x5555, 0x2AAA};
+const JedecCodeSet kWordFlash150{"word-wide JEDEC flash latch bus (adapter 150)", kFlashControls, &kAdt150,
+                                 kFlashOptions, 0x5555, 0x2AAA};
+const JedecCodeSet kWordFlash107{"word-wide JEDEC flash latch bus (adapter 107)", kFlashControls, &kAdt107,
+                                 kFlashOptions, 0x5555, 0x2AAA};
+const JedecCodeSet kWordFlash162{"word-wide JEDEC flash latch bus (adapter 162)", kFlashControls, &kAdt162,
+                                 kFlashOptions, 0x5555, 0x2AAA};
+
 const JedecCodeSetRegistrar kRegistrar({46}, kWordFlash);
+const JedecCodeSetRegistrar kRegistrar92({347}, kWordFlash92);
+const JedecCodeSetRegistrar kRegistrar150({348}, kWordFlash150);
+const JedecCodeSetRegistrar kRegistrar107({349}, kWordFlash107);
+const JedecCodeSetRegistrar kRegistrar162({350}, kWordFlash162);
 const JedecCodeSetRegistrar kRegistrarSo44({346}, kWordFlashSo44);
 const JedecCodeSetRegistrar kRegFrameWord({281}, kFrameWord);
 

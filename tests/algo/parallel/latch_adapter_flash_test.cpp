@@ -60,6 +60,37 @@ TEST_F(AdapterFlash, TheAccFamilyProtectsThroughTheSo44Lines) {
     EXPECT_EQ(ChipWord(0x3E000), 0xFFFF);
 }
 
+// The stand-ins of adapters 92, 150, 107 and 162 (our routing): the erase
+// raises each adapter's ACC line (model 3, where this part takes it), and
+// the protection procedure of the row (A9 and OE#, or RESET# where the
+// adapter has no OE# line) leaves the flagged sectors protected.
+TEST_F(AdapterFlash, TheAccFamilyOnTheOtherAdapters) {
+    struct Case {
+        const char* part;
+        const char* acc;
+        const char* protect;
+    };
+    for (const Case c : {Case{"FLASH16-ADT92", "vpp14+", "vpp28+"}, Case{"FLASH16-ADT150", "vpp31+", "vpp28+"},
+                         Case{"FLASH16-ADT107", "vpp18+", "vpp26+"}, Case{"FLASH16-ADT162", "vpp5+", "vpp2+"}}) {
+        SCOPED_TRACE(c.part);
+        Use(c.part, 46, 3);
+        ChipStart = 0;
+        ChipEnd = CurDev.Size - 1;
+        EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+        EXPECT_EQ(Count(c.acc), 1) << Join(steps);
+        const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+        const int count = static_cast<int>(sectors.size()) - 1;
+        std::vector<std::uint8_t> flags(count, 0);
+        flags[2] = flags[30] = 1;
+        ASSERT_EQ(Traced([&] { return Routine46("PgmSectorProt_46")(flags, count, sectors); }), 1) << ui.LogText();
+        EXPECT_GT(Count(c.protect), 0) << Join(steps);
+        std::vector<std::uint8_t> read(count, 9);
+        ASSERT_EQ(Traced([&] { return Routine46("RdSectorProt_46")(read, count, sectors); }), 1);
+        EXPECT_EQ(read, flags);
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+}
+
 // Records 20 and 22 in byte mode: the A9 protection of record 20 with 11.5 V
 // on A9 (43) and OE# (16) through the same adapter; a protected sector
 // survives the chip erase.
