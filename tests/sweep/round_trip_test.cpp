@@ -1213,6 +1213,8 @@ constexpr TripRow kRows[] = {
     {"Am29F080B", 0, 0x8000},
     {"Am29F080B", 3, 0x8000, 0, 0xF8000},
     {"FLASH8-ADT81-T40", 0, 0x8000, 0, 0x78000},
+    {"FLASH8-ADT81-T48", 0, 0x8000},
+    {"FLASH8-ADT81-T48", 3, 0x8000, 0, 0xF8000},
     {"FLASH8-ADT80-SO44", 0, 0x8000},
     {"FLASH8-ADT80-SO44", 3, 0x8000, 0, 0xF8000},
     {"MX29F040", 4, 0x4000},

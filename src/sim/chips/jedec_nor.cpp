@@ -364,21 +364,24 @@ constexpr int SwapPin(int pin, std::initializer_list<NorPinSwap> swaps) {
     }
     return pin;
 }
-constexpr NorPinout Tsop48Swapped(std::initializer_list<NorPinSwap> swaps) {
-    NorPinout p = kTsop48;
+constexpr NorPinout Swapped(NorPinout p, std::initializer_list<NorPinSwap> swaps) {
     for (auto& a : p.addr) a = SwapPin(a, swaps);
     for (auto& d : p.data) d = SwapPin(d, swaps);
     p.we = SwapPin(p.we, swaps);
     p.reset = SwapPin(p.reset, swaps);
     p.wpAcc = SwapPin(p.wpAcc, swaps);
+    p.ryBy = SwapPin(p.ryBy, swaps);
     p.ce = SwapPin(p.ce, swaps);
     p.oe = SwapPin(p.oe, swaps);
     return p;
 }
-constexpr NorPinout kTsop48Adt92 = Tsop48Swapped({{11, 12}});
-constexpr NorPinout kTsop48Adt150 = Tsop48Swapped({{11, 12}, {14, 31}});
-constexpr NorPinout kTsop48Adt107 = Tsop48Swapped({{7, 33}, {14, 18}, {12, 26}});
-constexpr NorPinout kTsop48Adt162 = Tsop48Swapped({{7, 35}, {14, 5}, {12, 2}});
+constexpr NorPinout kTsop48Adt92 = Swapped(kTsop48, {{11, 12}});
+constexpr NorPinout kTsop48Adt150 = Swapped(kTsop48, {{11, 12}, {14, 31}});
+constexpr NorPinout kTsop48Adt107 = Swapped(kTsop48, {{7, 33}, {14, 18}, {12, 26}});
+constexpr NorPinout kTsop48Adt162 = Swapped(kTsop48, {{7, 35}, {14, 5}, {12, 2}});
+// And the byte-wide TSOP48 on adapter 81 for the adapter family (RESET# 14,
+// A9 17, OE# 43, WE# 44 exchanged with RY/BY#, A6, A19 and A20).
+constexpr NorPinout kTsop48x8Adt81 = Swapped(kTsop48x8, {{12, 14}, {9, 17}, {30, 43}, {11, 44}});
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -1510,6 +1513,13 @@ const JedecNorRow kAdt92 = Mx160bOn("FLASH16-ADT92", &kTsop48Adt92);
 const JedecNorRow kAdt150 = Mx160bOn("FLASH16-ADT150", &kTsop48Adt150);
 const JedecNorRow kAdt107 = Mx160bOn("FLASH16-ADT107", &kTsop48Adt107);
 const JedecNorRow kAdt162 = Mx160bOn("FLASH16-ADT162", &kTsop48Adt162);
+JedecNorRow Adt81Tsop48() {
+    JedecNorRow r = Am29f080b();
+    r.prefix = "FLASH8-ADT81-T48";
+    r.pins = &kTsop48x8Adt81;
+    return r;
+}
+const JedecNorRow kAdt81Tsop48 = Adt81Tsop48();
 // Our stand-in for that array in our SO44 of adapter 80.
 JedecNorRow Adt80So44() {
     JedecNorRow r = Am29f080b();
@@ -1566,6 +1576,7 @@ const ChipModelRegistrar kRegAm080b("Am29F080B", Factory<kAm29f080b>());
 const ChipModelRegistrar kRegAdt81T40("FLASH8-ADT81-T40", Factory<kAm29f080b>());
 const ChipModelRegistrar kRegAdt80So44("FLASH8-ADT80-SO44", Factory<kAdt80So44>());
 const ChipModelRegistrar kRegAdt92("FLASH16-ADT92", Factory<kAdt92>());
+const ChipModelRegistrar kRegAdt81T48("FLASH8-ADT81-T48", Factory<kAdt81Tsop48>());
 const ChipModelRegistrar kRegAdt150("FLASH16-ADT150", Factory<kAdt150>());
 const ChipModelRegistrar kRegAdt107("FLASH16-ADT107", Factory<kAdt107>());
 const ChipModelRegistrar kRegAdt162("FLASH16-ADT162", Factory<kAdt162>());

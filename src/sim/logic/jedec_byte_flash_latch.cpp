@@ -3,7 +3,8 @@
 // configuration a package (32-pin DIP: 272 and the adapter family's 327;
 // 40-pin and 48-pin TSOP: 273, 274; the 48-pin TSOP of word-wide parts in
 // byte mode: 320, their SO44 on adapter 80: 321; the TSOP40 in the socket's
-// middle: 334; our SO44 of adapter 80: 335), with the
+// middle: 334; our SO44 of adapter 80: 335; our TSOP48 of adapter 81:
+// 336), with the
 // control values of the 5 V byte flash family (our own definition, see the
 // decoder):
 //   147 power-up and power-down: every line let go
@@ -74,6 +75,13 @@ constexpr JedecCodeSet kTsop40Set{"byte-wide JEDEC flash latch bus (40 pins)", k
                                   kByteOptions, 0x5555, 0x2AAA};
 constexpr JedecCodeSet kTsop48Set{"byte-wide JEDEC flash latch bus (48 pins)", kByteControls, &kTsop48x8,
                                   kByteOptions, 0x5555, 0x2AAA};
+// Configuration 336: the byte-wide 48-pin TSOP on adapter 81 for the
+// adapter family, whose table gives RESET# 14, A9 17, OE# 43 and WE# 44
+// there (our own routing: those lines exchanged with RY/BY#, A6, A19 and
+// A20 of the package's pins). CE# stays on 28.
+constexpr JedecLatchPins kTsop48Adt81 = SwapPins(kTsop48x8, {{12, 14}, {9, 17}, {30, 43}, {11, 44}});
+constexpr JedecCodeSet kTsop48Adt81Set{"byte-wide JEDEC flash latch bus (48 pins, adapter 81)", kByteControls,
+                                       &kTsop48Adt81, kByteOptions, 0x5555, 0x2AAA};
 
 // Word-wide parts with BYTE# in the 48-pin TSOP, run in byte mode: BYTE#
 // (pin 47) held low, A-1 on DQ15 (pin 45).
@@ -163,6 +171,7 @@ const JedecCodeSetRegistrar kRegTsop48Byte({320}, kTsop48ByteSet);
 const JedecCodeSetRegistrar kRegSo44Byte({321}, kSo44ByteSet);
 const JedecCodeSetRegistrar kRegTsop40Mid({334}, kTsop40MidSet);
 const JedecCodeSetRegistrar kRegSo44Adt80({335}, kSo44Adt80Set);
+const JedecCodeSetRegistrar kRegTsop48Adt81({336}, kTsop48Adt81Set);
 const JedecCodeSetRegistrar kRegTsop40({273}, kTsop40Set);
 const JedecCodeSetRegistrar kRegTsop48({274}, kTsop48Set);
 

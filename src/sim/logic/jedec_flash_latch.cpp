@@ -10,8 +10,6 @@
 //       lines, a register-6 read is a bus read cycle
 //   83  the write-enable pulse: CE# and WE# low while it stands
 //   149 the reset pulse: RESET# low while it stands
-#include <initializer_list>
-
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -89,30 +87,10 @@ constexpr JedecLatchPins kTsop48Base{
     12,
     47,
     16};
-struct PinSwap {
-    std::uint8_t a, b;
-};
-constexpr std::uint8_t Swap(std::uint8_t pin, std::initializer_list<PinSwap> swaps) {
-    for (const PinSwap& s : swaps) {
-        if (pin == s.a) return s.b;
-        if (pin == s.b) return s.a;
-    }
-    return pin;
-}
-constexpr JedecLatchPins Swapped(std::initializer_list<PinSwap> swaps) {
-    JedecLatchPins p = kTsop48Base;
-    for (auto& a : p.addr) a = Swap(a, swaps);
-    for (auto& d : p.data) d = Swap(d, swaps);
-    p.ce = Swap(p.ce, swaps);
-    p.oe = Swap(p.oe, swaps);
-    p.we = Swap(p.we, swaps);
-    p.reset = Swap(p.reset, swaps);
-    return p;
-}
-constexpr JedecLatchPins kAdt92 = Swapped({{11, 12}});
-constexpr JedecLatchPins kAdt150 = Swapped({{11, 12}, {14, 31}});
-constexpr JedecLatchPins kAdt107 = Swapped({{7, 33}, {14, 18}, {12, 26}});
-constexpr JedecLatchPins kAdt162 = Swapped({{7, 35}, {14, 5}, {12, 2}});
+constexpr JedecLatchPins kAdt92 = SwapPins(kTsop48Base, {{11, 12}});
+constexpr JedecLatchPins kAdt150 = SwapPins(kTsop48Base, {{11, 12}, {14, 31}});
+constexpr JedecLatchPins kAdt107 = SwapPins(kTsop48Base, {{7, 33}, {14, 18}, {12, 26}});
+constexpr JedecLatchPins kAdt162 = SwapPins(kTsop48Base, {{7, 35}, {14, 5}, {12, 2}});
 const JedecCodeSet kWordFlash92{"word-wide JEDEC flash latch bus (adapter 92)", kFlashControls, &kAdt92, kFlashOptions,
                                 0x5555, 0x2AAA};
 const JedecCodeSet kWordFlash150{"word-wide JEDEC flash latch bus (adapter 150)", kFlashControls, &kAdt150,

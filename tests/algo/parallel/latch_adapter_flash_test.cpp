@@ -114,7 +114,7 @@ TEST_F(AdapterFlash, TheA9FamilyProtectsThroughTheSo44Lines) {
     EXPECT_EQ(Chip()[0x4000], 0xFF);
 }
 
-// The adapter family (27) on adapters 80 and 234: the identifier
+// The adapter family (27) on adapters 80, 81 and 234: the identifier
 // read with 12 V on A9 (socket pin 19) gives the part's codes, and the
 // protection write (procedure 3: protect pulses with OE#, pin 41, at 12 V,
 // the unprotect pulse at 42h) leaves exactly the flagged sectors protected.
@@ -125,6 +125,12 @@ TEST_F(AdapterFlash, TheAdapterFamilyReachesEachAdaptersLines) {
     EXPECT_EQ(IdRd, 0x01);
     EXPECT_EQ(IdRd2, 0xD5);
     EXPECT_GT(Count("vpp7+"), 0);
+
+    // The 48-pin stand-in of adapter 81 takes it on pin 17.
+    Use("FLASH8-ADT81-T48", 27);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+    EXPECT_EQ(IdRd2, 0xD5);
+    EXPECT_GT(Count("vpp17+"), 0);
 
     Use("Am29F080B", 27);
     EXPECT_EQ(CurDev.AdtNo, 234u);
