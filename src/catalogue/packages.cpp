@@ -487,6 +487,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // (package pin n on socket pin n + 2): VCC 23, VSS 13. The parts on this
     // row use socket pin 34 for an address line, so no supply goes there.
     {229, Unchecked(Socketed(Adapted(kSop, 44, "23", "13"), "25", "15"))},
+    // 16-bit NOR flash with BYTE# in SO44 (Am29F400 kind) on its adapter,
+    // package pin n on socket pin n + 2: VCC 23, VSS 13 and 32.
+    {338, Unchecked(Socketed(Adapted(kSop, 44, "23", "13,32"), "25", "15,34"))},
     // 16-bit EPROM in SOP44 (27C160 kind), seated two pins down: the 42-pin
     // pinout with pins 1 and 23 unused, VCC 24, VSS 13 and 33, BYTE#/VPP 34.
     {861, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "24", "13,33"), "26", "15,35"), 34, 36))},
@@ -541,6 +544,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // pin 1, VCC on socket pin 25, ground on 34) and TSOP40 on its adapter
     // (VPP 15, VCC 34, ground 27; its package pins could not be checked).
     {235, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "34", "27"), 11, 15))},
+    // Byte-wide 5 V JEDEC flash with RESET# in TSOP40 seated as the socket's
+    // middle (package pin n on socket pin n + 4): VCC 10 and 31, VSS 29 and 30.
+    {339, Unchecked(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"))},
     {236, Unchecked(WithVpp(Socketed(Adapted(kSop, 44), "25", "34"), 1, 3))},
     {237, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "27,46")), 13, 13))},
     // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on

@@ -1198,6 +1198,31 @@ constexpr TripRow kRows[] = {
     {"FLASH16-SP46-P2", 0, 0x2000, 0, 0, 46},
     {"FLASH16-SP46-P4", 3, 0x2000, 0, 0, 46},
     {"FLASH16-SP46-P5", 0, 0x2000, 0, 0, 46},
+    // The same records' parts in SO44 on adapter 80: the ACC-pin family
+    // word-wide, the A9 families (20 and its bypass program, 22) in byte mode.
+    {"Am29F400BB(SO44)", 0, 0x8000},
+    {"Am29F400BT(SO44)", 3, 0x8000, 0, 0x38000},
+    // The stand-ins of the ACC-pin family's other adapters.
+    {"FLASH16-ADT92", 0, 0x2000},
+    {"FLASH16-ADT92", 3, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT150", 0, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT150", 3, 0x2000},
+    {"FLASH16-ADT107", 0, 0x2000},
+    {"FLASH16-ADT107", 3, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT162", 0, 0x2000, 0, 0xFE000},
+    {"FLASH16-ADT162", 3, 0x2000},
+    {.device = "Am29F400BB(SO44-x8)", .model = 0, .span = 0x8000, .byteModeWords = true},
+    {.device = "Am29F400BB(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
+    {.device = "Am29F400BT(SO44-x8)", .model = 0, .span = 0x8000, .first = 0x70000, .byteModeWords = true},
+    {.device = "Am29F400BT(SO44-x8)", .model = 3, .span = 0x8000, .byteModeWords = true},
+    // The adapter family (27) on the TSOP40 of adapters 234 and 81.
+    {"Am29F080B", 0, 0x8000},
+    {"Am29F080B", 3, 0x8000, 0, 0xF8000},
+    {"FLASH8-ADT81-T40", 0, 0x8000, 0, 0x78000},
+    {"FLASH8-ADT81-T48", 0, 0x8000},
+    {"FLASH8-ADT81-T48", 3, 0x8000, 0, 0xF8000},
+    {"FLASH8-ADT80-SO44", 0, 0x8000},
+    {"FLASH8-ADT80-SO44", 3, 0x8000, 0, 0xF8000},
     {"MX29F040", 4, 0x4000},
     // The 12 V boot-block lockout part, through its top boot block.
     {"V29C51400T", 0, 0x11000, 0, 0x6F000},
@@ -1483,6 +1508,12 @@ constexpr TripRow kRows[] = {
     // (a page goes out whole), across a 64 KB bank.
     {.device = "FLASH8-PAGE41-A9", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
     {.device = "FLASH8-PAGE41-ADT", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-T40", .model = 0, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-T40", .model = 3, .span = 0x11000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-S80", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-S80", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-S44", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-S44", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
     // ==== Word-wide flash on the programmer bus: the address-register set
     // (9 V on BYTE#, a walk across a 64K-word bank) ====
     {"MX29F1600(REG)", 0, 0x800, 0, 0xEFC00},

@@ -1250,6 +1250,61 @@ const IntelPinout kDip32{
     {24},
     {32, {16}, {32}},
 };
+// The same byte-wide lines in the TSOP40 seated in the socket's middle
+// (adapter 234: A0-A7 on socket pins 28-21, A8-A11 on 20-17, A12-A16 on
+// 12-8, DQ0-DQ3 on 29-32, DQ4-DQ7 on 36-39, CE# 13, RESET# 16, OE# 41, WE#
+// 42, VCC 14 and 35, ground 33 and 34) and in our SO44 of adapter 80 (A0 17,
+// A1 16, A2-A11 on 14-5, A12 33, A13-A16 on 35-38, DQ0-DQ3 on 18-21, DQ4-DQ7
+// on 26-29, RESET# 4, OE# 31, WE# 32, CE# 45, VCC 25, ground 15 and 34).
+const IntelPinout kTsop40Mid8{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8},
+    {29, 30, 31, 32, 36, 37, 38, 39},
+    13,
+    41,
+    42,
+    16,
+    0,
+    0,
+    0,
+    0,
+    {14, 35},
+    {33, 34},
+    {40, {29, 30}, {10, 31}},
+};
+const IntelPinout kSo44Adt80x8{
+    {17, 16, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 33, 35, 36, 37, 38},
+    {18, 19, 20, 21, 26, 27, 28, 29},
+    45,
+    31,
+    32,
+    4,
+    0,
+    0,
+    0,
+    0,
+    {25},
+    {15, 34},
+    {44, {13, 32}, {23}},
+};
+// And byte-wide in the lines of the 16-bit SO44 in byte mode on adapter 80
+// (A0 on DQ15/A-1's socket pin 33, A1-A8 on 13-6, A9-A16 on 44-37, DQ0-DQ7 on
+// 17-32 at every other pin, CE# 14, OE# 16, WE# 45, RESET# 46, VCC 25,
+// ground 15 and 34).
+const IntelPinout kSo44ByteLane{
+    {33, 13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37},
+    {17, 19, 21, 23, 26, 28, 30, 32},
+    14,
+    16,
+    45,
+    46,
+    0,
+    0,
+    0,
+    0,
+    {25},
+    {15, 34},
+    {44, {13, 32}, {23}},
+};
 // The boot-block kind in the same DIP: RP# on pin 30.
 const IntelPinout kDip32Rp{
     {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10},
@@ -1462,6 +1517,18 @@ IntelFlashRow PageModeDip32Row() {
     return r;
 }
 const IntelFlashRow kPageModeDip32 = PageModeDip32Row();
+// The same part on adapters 234 and 80 (our stand-ins for the page-mode
+// parts of those adapters; on adapter 80 once in our SO44 of the adapter
+// family, once in the byte lane of the 16-bit SO44 for the A9 family).
+IntelFlashRow PageModeOn(const char* prefix, const IntelPinout* pins) {
+    IntelFlashRow r = PageModeDip32Row();
+    r.prefix = prefix;
+    r.pins = pins;
+    return r;
+}
+const IntelFlashRow kPageModeTsop40 = PageModeOn("FLASH8-PAGE41-T40", &kTsop40Mid8);
+const IntelFlashRow kPageModeSo44 = PageModeOn("FLASH8-PAGE41-S80", &kSo44Adt80x8);
+const IntelFlashRow kPageModeSo44Lane = PageModeOn("FLASH8-PAGE41-S44", &kSo44ByteLane);
 // The 16 Mbit 3.3 V part of the page-write record in TSOP56: eight 4 K-word
 // blocks below 31 of 32 K words (the record's bottom block list), pages of
 // 32 words (41h), the block status, lock and chip erase commands, no
@@ -1844,6 +1911,9 @@ const ChipModelRegistrar kBlk21Sub99("FLASH-BLK21-SUB99", Factory<k28F016SA>());
 const ChipModelRegistrar kBlk21Sub100R("FLASH-BLK21-SUB100", Factory<kBlk21Sub100>());
 const ChipModelRegistrar kPage41A9("FLASH8-PAGE41-A9", Factory<kPageModeDip32>());
 const ChipModelRegistrar kPage41Adt("FLASH8-PAGE41-ADT", Factory<kPageModeDip32>());
+const ChipModelRegistrar kPage41T40("FLASH8-PAGE41-T40", Factory<kPageModeTsop40>());
+const ChipModelRegistrar kPage41S80("FLASH8-PAGE41-S80", Factory<kPageModeSo44>());
+const ChipModelRegistrar kPage41S44("FLASH8-PAGE41-S44", Factory<kPageModeSo44Lane>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k008B3T("28F008B3-T", Factory<k28F008B3T>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());

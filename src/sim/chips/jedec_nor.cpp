@@ -87,6 +87,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <initializer_list>
 #include <vector>
 
 namespace fennick::sim {
@@ -216,6 +217,63 @@ constexpr NorPinout kSop44Word{44,
                                {15, 0},
                                23,
                                {13, 0}};
+// The 16-bit SO44 of the Am29F400 kind (A0-A7 on pins 11-4, A8-A16 on
+// 42-34, A17 3, A18 2; DQ0-DQ15 interleaved on 15-31 as DQ0, DQ8, DQ1, ...;
+// CE# 12, VSS 13 and 32, OE# 14, VCC 23, BYTE# 33, WE# 43, RESET# 44), on
+// the SO44 adapter that seats pin n on socket pin n + 2 (package row 338).
+constexpr NorPinout kSo44Jedec{44,
+                               {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0},
+                               {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+                               45,
+                               46,
+                               0,
+                               0,
+                               14,
+                               16,
+                               35,
+                               25,
+                               {15, 34},
+                               23,
+                               {13, 32}};
+// The byte-wide 5 V TSOP40 of the 8 Mbit parts with RESET# (A0-A7 on pins
+// 24-17, A8-A11 on 16-13, A12-A19 on 8-1; DQ0-DQ3 on 25-28, DQ4-DQ7 on 32-35;
+// CE# 9, VCC 10 and 31, RESET# 12, VSS 29 and 30, OE# 37, WE# 38), seated
+// in the socket's middle (pin n on socket pin n + 4; adapter 234, and 81
+// for a 40-pin package; package row 339).
+constexpr NorPinout kTsop40Mid{40,
+                               {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5, 0, 0},
+                               {29, 30, 31, 32, 36, 37, 38, 39},
+                               42,
+                               16,
+                               0,
+                               0,
+                               13,
+                               41,
+                               0,
+                               14,
+                               {33, 34},
+                               10,
+                               {29, 30}};
+// Our own SO44 for the byte-wide parts of adapter 80 under the adapter
+// family (no such part is named): RESET#, A9, CE#, OE# and WE# where that
+// adapter has its lines (package pins 2, 5, 43, 29, 30), VCC 23 and VSS 13
+// and 32 as on the 16-bit SO44, the other lines placed by us (A11-A2 on
+// 3-12, A1 14, A0 15, DQ0-DQ3 on 16-19, DQ4-DQ7 on 24-27, A12 31, A13-A19
+// on 33-39), pin n on socket pin n + 2 (package row 338).
+constexpr NorPinout kSo44ByteAdt80{44,
+                                   {17, 16, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 33, 35, 36, 37, 38, 39, 40, 41, 0, 0},
+                                   {18, 19, 20, 21, 26, 27, 28, 29},
+                                   32,
+                                   4,
+                                   0,
+                                   0,
+                                   45,
+                                   31,
+                                   0,
+                                   25,
+                                   {15, 34},
+                                   23,
+                                   {13, 32}};
 // Word-wide parts on the bus engine's 56-pin adapter: the lines go to the
 // socket pins the engine's map of that adapter drives (A0-A8 on 25-33,
 // A9-A16 on 35-42, A17-A21 on 4, 3, 2, 47, 45, A22 on 1; DQ0-DQ7 on 23 down
@@ -371,6 +429,40 @@ constexpr NorPinout kSo44Word4M = [] {
     p.addr[18] = 0;
     return p;
 }();
+// Our stand-ins for the word-wide parts of the adapters whose high-voltage
+// lines lie elsewhere: the 48-pin TSOP's lines with the pins of those lines
+// exchanged, as the latch-bus configurations of those adapters lead them
+// (RESET# 11 and WE# 12 on adapter 92; also ACC 31 and DQ8 14 on 150; A9 33,
+// DQ2 7, ACC 18, A7 14, RESET# 26, CE# 12 on 107; A9 35, DQ3 7, ACC 5, A11
+// 14, RESET# 2, A14 12 on 162).
+struct NorPinSwap {
+    int a, b;
+};
+constexpr int SwapPin(int pin, std::initializer_list<NorPinSwap> swaps) {
+    for (const NorPinSwap& s : swaps) {
+        if (pin == s.a) return s.b;
+        if (pin == s.b) return s.a;
+    }
+    return pin;
+}
+constexpr NorPinout Swapped(NorPinout p, std::initializer_list<NorPinSwap> swaps) {
+    for (auto& a : p.addr) a = SwapPin(a, swaps);
+    for (auto& d : p.data) d = SwapPin(d, swaps);
+    p.we = SwapPin(p.we, swaps);
+    p.reset = SwapPin(p.reset, swaps);
+    p.wpAcc = SwapPin(p.wpAcc, swaps);
+    p.ryBy = SwapPin(p.ryBy, swaps);
+    p.ce = SwapPin(p.ce, swaps);
+    p.oe = SwapPin(p.oe, swaps);
+    return p;
+}
+constexpr NorPinout kTsop48Adt92 = Swapped(kTsop48, {{11, 12}});
+constexpr NorPinout kTsop48Adt150 = Swapped(kTsop48, {{11, 12}, {14, 31}});
+constexpr NorPinout kTsop48Adt107 = Swapped(kTsop48, {{7, 33}, {14, 18}, {12, 26}});
+constexpr NorPinout kTsop48Adt162 = Swapped(kTsop48, {{7, 35}, {14, 5}, {12, 2}});
+// And the byte-wide TSOP48 on adapter 81 for the adapter family (RESET# 14,
+// A9 17, OE# 43, WE# 44 exchanged with RY/BY#, A6, A19 and A20).
+constexpr NorPinout kTsop48x8Adt81 = Swapped(kTsop48x8, {{12, 14}, {9, 17}, {30, 43}, {11, 44}});
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 constexpr std::uint32_t kCmdProtectUs = 100, kCmdUnprotectUs = 10000;  // the command form's pulses
@@ -1171,6 +1263,15 @@ const JedecNorRow kAm29f400bb{
 const JedecNorRow kAm29f400bt{
     "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
+// The same parts in SO44 on the adapter of that package.
+JedecNorRow So44(const JedecNorRow& tsop, const char* prefix) {
+    JedecNorRow r = tsop;
+    r.prefix = prefix;
+    r.pins = &kSo44Jedec;
+    return r;
+}
+const JedecNorRow kAm29f400bbSo44 = So44(kAm29f400bb, "Am29F400BB(SO44");
+const JedecNorRow kAm29f400btSo44 = So44(kAm29f400bt, "Am29F400BT(SO44");
 // The 16 Mbit 5 V word-wide part of the programmer-bus record that programs
 // and erases with 9 V on BYTE#: its bus cycles there are the unlock-bypass
 // forms, which this row takes as the accelerated mode of BYTE# from 8.5 V.
@@ -1475,6 +1576,39 @@ JedecNorRow Am29sl160cb() {
     return r;
 }
 const JedecNorRow kAm29sl160cb = Am29sl160cb();
+// An 8 Mbit 5 V byte-wide part in TSOP40, sixteen 64 KB sectors, each its
+// own group (identifiers and times not checked against the data sheet).
+JedecNorRow Am29f080b() {
+    JedecNorRow r{"Am29F080B", 0x100000, 0x01, 0xD5, {{16, 0x10000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000};
+    r.pins = &kTsop40Mid;
+    return r;
+}
+const JedecNorRow kAm29f080b = Am29f080b();
+JedecNorRow Mx160bOn(const char* prefix, const NorPinout* pins) {
+    JedecNorRow r = kMx29lv160b;
+    r.prefix = prefix;
+    r.pins = pins;
+    return r;
+}
+const JedecNorRow kAdt92 = Mx160bOn("FLASH16-ADT92", &kTsop48Adt92);
+const JedecNorRow kAdt150 = Mx160bOn("FLASH16-ADT150", &kTsop48Adt150);
+const JedecNorRow kAdt107 = Mx160bOn("FLASH16-ADT107", &kTsop48Adt107);
+const JedecNorRow kAdt162 = Mx160bOn("FLASH16-ADT162", &kTsop48Adt162);
+JedecNorRow Adt81Tsop48() {
+    JedecNorRow r = Am29f080b();
+    r.prefix = "FLASH8-ADT81-T48";
+    r.pins = &kTsop48x8Adt81;
+    return r;
+}
+const JedecNorRow kAdt81Tsop48 = Adt81Tsop48();
+// Our stand-in for that array in our SO44 of adapter 80.
+JedecNorRow Adt80So44() {
+    JedecNorRow r = Am29f080b();
+    r.prefix = "FLASH8-ADT80-SO44";
+    r.pins = &kSo44ByteAdt80;
+    return r;
+}
+const JedecNorRow kAdt80So44 = Adt80So44();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 // A 3 V 8 Mbit boot-block part in the 40-pin TSOP (the layout, identifiers
@@ -1560,6 +1694,16 @@ const ChipModelRegistrar kRegMx640t("MX29LV640T", Factory<kMx29lv640t>());
 const ChipModelRegistrar kRegMx640b("MX29LV640B", Factory<kMx29lv640b>());
 const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
+const ChipModelRegistrar kRegAm400bbSo44("Am29F400BB(SO44", Factory<kAm29f400bbSo44>());
+const ChipModelRegistrar kRegAm400btSo44("Am29F400BT(SO44", Factory<kAm29f400btSo44>());
+const ChipModelRegistrar kRegAm080b("Am29F080B", Factory<kAm29f080b>());
+const ChipModelRegistrar kRegAdt81T40("FLASH8-ADT81-T40", Factory<kAm29f080b>());
+const ChipModelRegistrar kRegAdt80So44("FLASH8-ADT80-SO44", Factory<kAdt80So44>());
+const ChipModelRegistrar kRegAdt92("FLASH16-ADT92", Factory<kAdt92>());
+const ChipModelRegistrar kRegAdt81T48("FLASH8-ADT81-T48", Factory<kAdt81Tsop48>());
+const ChipModelRegistrar kRegAdt150("FLASH16-ADT150", Factory<kAdt150>());
+const ChipModelRegistrar kRegAdt107("FLASH16-ADT107", Factory<kAdt107>());
+const ChipModelRegistrar kRegAdt162("FLASH16-ADT162", Factory<kAdt162>());
 const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
 const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());

@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -99,6 +100,33 @@ struct JedecCodeSet {
     // selects them. All 0: one die.
     std::array<std::uint8_t, 3> dieCe = {};
 };
+
+// A pin set with pairs of socket pins exchanged: the routing of an adapter
+// that leads some lines to other pins than the package's own.
+struct LatchPinSwap {
+    std::uint8_t a, b;
+};
+constexpr JedecLatchPins SwapPins(JedecLatchPins p, std::initializer_list<LatchPinSwap> swaps) {
+    auto swap = [&](std::uint8_t& pin) {
+        for (const LatchPinSwap& s : swaps) {
+            if (pin == s.a) {
+                pin = s.b;
+                return;
+            }
+            if (pin == s.b) {
+                pin = s.a;
+                return;
+            }
+        }
+    };
+    for (auto& a : p.addr) swap(a);
+    for (auto& d : p.data) swap(d);
+    swap(p.ce);
+    swap(p.oe);
+    swap(p.we);
+    swap(p.reset);
+    return p;
+}
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the
 // data sheets give them; the package fills the socket).
