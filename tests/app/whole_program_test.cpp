@@ -978,6 +978,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "CAT28C16A", .size = 0x800, .erasable = false, .noBlankCheck = true},
     {4, "PROM256X8-BLANK1", 0x100, false},  // fuse PROM that reads 1 when blank
     {4, "MX26C1000", 0x20000, true},        // multiple-time-programmable EPROM
+    {4, "EPROM-4K-24PIN", 0x1000, false},   // 24-pin EPROM programmed by pulses of VPP
+    // The 4 MB word-wide EPROM with VPP on OE#, pin by pin (the pattern in
+    // its first 128 KB, the rest left blank).
+    {.model = 4, .device = "M27C322-100F1", .size = 0x400000, .erasable = false, .fixedCell = &First128KCell},
     // Flash 8051 parts with mode codes or command bytes.
     // AVR parts on the high-voltage parallel protocol: an ATtiny (paged, its
     // PAGEL shared with BS1) and an AT90S (byte-wise).

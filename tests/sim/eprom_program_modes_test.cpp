@@ -113,5 +113,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "27C010: OE# above 7 V"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The 24-pin 4 KB stand-in (package pin n on socket pin n + 12): pin 18
+// selects the part when high. With it high the rise of the programming
+// supply on OE#/VPP writes the byte, and OE# low reads it at A10 (pin 21);
+// with it low neither happens.
+TEST(Eprom24Pin4K, PinEighteenHighSelectsThePartForProgramAndRead) {
+    constexpr int kSelect = 30, kOe24 = 32, kVcc24 = 36, kA10 = 33;
+    constexpr int kAddr24[] = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31};  // A0..A9, A11
+    for (int select : {1, 0}) {
+        SCOPED_TRACE(select);
+        VirtualClock clock;
+        Trace trace;
+        Faults faults;
+        Board board{clock, trace, faults};
+        auto model = MakeChipModel("EPROM-4K-24PIN");
+        ASSERT_NE(model, nullptr);
+        ChipModel* chip = model.get();
+        board.InsertChip("EPROM-4K-24PIN", std::move(model), "");
+        auto drive = [&](int pin, int level) {
+            board.SetLevel(pin, level);
+            board.SetDriver(pin, true);
+        };
+        board.SetSupply(0, kPinDriverMv);
+        board.SetSupply(4, 5000);
+        board.SetSwitch(kGnd, SwitchKind::Gnd, true);
+        board.SetSwitch(kVcc24, SwitchKind::Vcc, true);
+        for (int pin : kAddr24) drive(pin, 0);
+        drive(kA10, 1);
+        drive(kSelect, select);
+        drive(kOe24, 1);
+        for (int i = 0; i < 8; ++i) drive(kData[i], (0x5A >> i) & 1);
+        board.SetSupply(2, 12500);
+        board.SetSwitch(kOe24, SwitchKind::Vpp, true);
+        clock.Advance(1000);
+        board.SetSwitch(kOe24, SwitchKind::Vpp, false);
+        EXPECT_EQ(chip->Array()[0x400], select ? 0x5A : 0xFF);
+        EXPECT_EQ(chip->Array()[0x800], 0xFF);
+
+        for (int pin : kData) board.SetDriver(pin, false);
+        drive(kOe24, 0);
+        int value = 0;
+        for (int i = 0; i < 8; ++i) value |= (board.ReadLevel(kData[i]) == 1) << i;
+        if (select)
+            EXPECT_EQ(value, 0x5A);
+        else
+            for (int pin : kData) EXPECT_EQ(board.Sock().chipDrive[static_cast<std::size_t>(pin - 1)], -1) << pin;
+        EXPECT_TRUE(board.Sock().damage.empty());
+    }
+}
+
 }  // namespace
 }  // namespace fennick::sim

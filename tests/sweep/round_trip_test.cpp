@@ -1093,6 +1093,8 @@ constexpr TripRow kRows[] = {
     {"MX26C1000", 4, 0x2000},
     {"TMS28F210FML", 4, 0x800},
     {"TMS28F210FML", 5, 0x400, 0, 0x7F00},
+    {"EPROM-4K-24PIN", 4, 0},
+    {"EPROM-4K-24PIN", 5, 0x400, 0, 0x3F0},  // from inside a 256-byte step, across 400h
     {"W27C512(EE)", 5, 0x2000},
     {"W27C512(EE)", 6, 0x2000},
     {"MX26C1000", 5, 0x400, 0, 0x17F80},  // from inside a 256-byte block, A16 high, across 18000h

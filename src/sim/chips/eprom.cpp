@@ -56,6 +56,7 @@ struct Pinout {
     int ce, oe, pgm, vpp;               // vpp 0: shared with OE#
     int vcc;
     std::array<std::uint8_t, 2> gnd;
+    bool ceActiveHigh = false;  // the chip-enable pin selects the part when high
 };
 
 // 28-pin JEDEC byte-wide parts: A0..A12 and the data lines are common.
@@ -144,6 +145,22 @@ constexpr Pinout k27c160Sop{"27C160",
                             {13, 33}};
 #undef EPROM42_ADDR
 #undef EPROM42_DATA
+// The 24-pin 4 KB part that the 24-pin EPROM routine drives: the 2732's
+// places for A0..A9, the data lines, OE#/VPP (20), VCC and ground, but pin 18
+// an enable that selects the part when high (held high throughout), A11 on
+// pin 19 and A10 on pin 21. With pin 18 high the rise of the programming
+// supply on OE#/VPP writes the data lines into the addressed cell.
+constexpr Pinout k24pin4k{"24-pin 4 KB EPROM",
+                          24,
+                          {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 21, 19},
+                          {9, 10, 11, 13, 14, 15, 16, 17},
+                          18,
+                          20,
+                          0,
+                          0,
+                          24,
+                          {12, 0},
+                          true};
 
 #undef EPROM28_LOW
 #undef EPROM28_DATA
@@ -189,7 +206,7 @@ public:
                              (!row_.weStrobed || vcc <= kLowVccMaxMv);
         if (row_.weStrobed) return WeStrobed(s, powered, a9);
         if (!powered) page_ = 0;
-        const int ce = Level(s, p_.ce), pgm = p_.pgm ? Level(s, p_.pgm) : 1;
+        const int ce = p_.ceActiveHigh ? 1 - Level(s, p_.ce) : Level(s, p_.ce), pgm = p_.pgm ? Level(s, p_.pgm) : 1;
         if (row_.pageBits) {
             const int strobe = Level(s, row_.pageStrobe);
             if (powered && strobe == 1 && strobe_ == 0 && ce == 0 && Level(s, p_.oe) == 1 && vpp < kVppProgramMv) {
@@ -355,6 +372,8 @@ constexpr EpromRow kRows[] = {
     {"SST37VF010", &k37vf0x0, 17, 8, {0xBF, 0xC5}, 100, 0, 0, true},
     {"SST37VF020", &k37vf0x0, 18, 8, {0xBF, 0xC6}, 100, 0, 0, true},
     {"SST37VF040", &k37vf0x0, 19, 8, {0xBF, 0xC7}, 100, 0, 0, true},
+    // The stand-in 24-pin 4 KB part (no signature read).
+    {"EPROM-4K-24PIN", &k24pin4k, 12, 8, {0xFF, 0xFF}},
 };
 
 struct Registrars {

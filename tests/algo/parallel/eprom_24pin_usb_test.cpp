@@ -1,8 +1,9 @@
-// The 24-pin EPROM of the USB models, pin by pin. No chip model serves it
-// (its part is not known), so its trace is the check: the set-up, one
-// byte's pulses of the programming supply with the byte on the data lines
-// and the read after each, the high address lines from the range's first
-// byte, and the power-down; and the refusal of another package.
+// The 24-pin EPROM of the USB models, pin by pin, against the EPROM model's
+// kind with the pins this routine drives (its part is not known; the round
+// trip runs in the sweep): the set-up, one byte's pulses of the programming
+// supply with the byte on the data lines and the read after each, the high
+// address lines from the range's first byte, and the power-down; and the
+// refusal of another package.
 #include "algo/parallel/eprom_24pin_usb.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,13 @@ protected:
 
 // A try: the byte on the data lines and A8..A11 set for the range's first
 // byte, the programming supply on and off, then OE# low for the read; pin 18
-// high from before VCC until VCC is off. The empty socket does not give the
-// byte back, so the program fails and the socket ends unpowered.
+// high from before VCC until VCC is off. The chip holds the byte at its
+// address and the socket ends unpowered.
 TEST_F(Eprom24PinUsb, ProgramPulsesAndReadsTheByte) {
     trace->Clear();
-    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x345], 0x5A);
+    EXPECT_EQ(Chip()[0x344], 0xFF);
     std::map<int, int> level;
     std::string steps;
     bool powered = false, vpp = false, dataAtFirstPulse = false, heldHigh = true;
