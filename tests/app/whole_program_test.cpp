@@ -967,6 +967,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "82802AB", 0x80000, true},            // flash with its address latched in two steps
     {0, "SST49LF002A(BUS)", 0x40000, true},   // latched-address flash with boot-block lockout
     {0, "MX29L3211MC", 0x400000, true},      // page-program flash with bank protection, byte-wide
+    // Byte-serial flash: every byte through the transfer register.
+    {0, "SERIAL-FLASH-2M", 0x200000, true},
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash

@@ -1527,6 +1527,10 @@ constexpr TripRow kRows[] = {
     {"2xLH28F160BJE", 3, 0x800, 0, 0xFFC00},
     {"FLASH74-3DIE", 0, 0x800, 0, 0x1FFC00},  // from the second die into the third
     {"FLASH74-3DIE", 3, 0x800, 0, 0xFFC00},
+    // Record 79's sector kind: the unprotect reads, 10h words, 128-word
+    // sectors, across a 64K-word bank.
+    {"FLASH79-SECTOR16", 0, 0x800, 0, 0xFC00},
+    {"FLASH79-SECTOR16", 3, 0x800, 0, 0xFC00},
     // Record 91's die pairs on the USB models, across the die boundary.
     {"2x28F320C3B", 4, 0x8000, 0, 0x1FC000},
     {"2x28F640C3BT", 6, 0x8000, 0, 0x3FC000},

@@ -130,6 +130,27 @@ bool Settings339() {
 }
 
 std::vector<Step> PowerDownSer339() { return {Reg(kRegSelect, kRelease), VccOff(), GroundOff()}; }
+// The power-down: on the queued models the queue holds it until it is
+// sent, so every way out sends it (the register reads send the queue as
+// they go, the last writes would otherwise stay behind).
+void SendPowerDown339(PowerScope& power) {
+    const bool wasOpen = power.IsOpen();
+    power.Close();
+    if (wasOpen && !LptDirect) UsbExecute();
+}
+
+// The entries' power scope: the power-down of every way out.
+class SerPower339 {
+public:
+    SerPower339() : scope_(Bus()) {}
+    ~SerPower339() { SendPowerDown339(scope_); }
+    SerPower339(const SerPower339&) = delete;
+    SerPower339& operator=(const SerPower339&) = delete;
+    PowerScope& Scope() { return scope_; }
+
+private:
+    PowerScope scope_;
+};
 
 bool SetupSer339(PowerScope& power, int mode) {
     OpState.BlankChkAfterEra = 0;
@@ -151,7 +172,8 @@ void VppOff(PowerScope& power) {
 }
 
 int IdSer339() {
-    PowerScope power(Bus());
+    SerPower339 guard;
+    PowerScope& power = guard.Scope();
     if (!SetupSer339(power, 2)) return kFailure;
     Bus().Write(kRegSelect, kSelect);
     if (PutByte339(kCmdId) != kSuccess || PutByte339(0) != kSuccess || GetByte339() != kSuccess) return kFailure;
@@ -168,7 +190,8 @@ int PgmSer339() {
         LogPrintf("-%s: no page size", CurDevName.c_str());
         return kFailure;
     }
-    PowerScope power(Bus());
+    SerPower339 guard;
+    PowerScope& power = guard.Scope();
     if (!SetupSer339(power, kModeProgram)) return kFailure;
     VppOn(power);
     CellWriter w;
@@ -194,7 +217,8 @@ int PgmSer339() {
 }
 
 int RdSer339(int type) {
-    PowerScope power(Bus());
+    SerPower339 guard;
+    PowerScope& power = guard.Scope();
     if (!SetupSer339(power, 2)) return kFailure;
     std::uint32_t nextFrame = ChipStart;
     CellReader r;
@@ -218,7 +242,8 @@ int RdSer339(int type) {
 }
 
 int EraSer339() {
-    PowerScope power(Bus());
+    SerPower339 guard;
+    PowerScope& power = guard.Scope();
     if (!SetupSer339(power, kModeProgram)) return kFailure;
     VppOn(power);
     const std::uint32_t blockBytes = CurDev.Size / static_cast<std::uint32_t>(Blocks339);

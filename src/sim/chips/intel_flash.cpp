@@ -127,6 +127,9 @@ struct IntelFlashRow {
     std::uint32_t bufferWordUs = 0;   // a word programmed from the write buffer (0: programUs)
     bool flashFile = false;           // FBh two-byte write (see FlashFileCommand); the blocks erased one by one
     int dieAddressPin = 0;            // two dies on one CE#: this socket pin picks the die (low first, high second)
+    // Our word-wide stand-in of the software-protected sector kind (see
+    // SectorCommand): 10h program, 20h D0h sector erase, protection by reads.
+    std::uint32_t sdpSectorWords = 0;
     // A part that still answers below its VCC minimum, down to this level,
     // each such power-up recorded as out of range (0: off below the minimum).
     int vccAnswerFloorMv = 0;
@@ -209,7 +212,10 @@ public:
             if (auto* board = dynamic_cast<Board*>(&s))
                 board->Error(std::string(row_.prefix) + ": VCC " + std::to_string(vcc) + " mV, below its minimum");
         }
-        if (reading && !reading_) toggle_ = !toggle_;
+        if (reading && !reading_) {
+            toggle_ = !toggle_;
+            if (row_.sdpSectorWords) ProtectionRead(Cell(s, Address(s)));
+        }
         reading_ = reading;
         if (!reading) {
             ReleaseData(s);
@@ -460,6 +466,7 @@ private:
     }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
+        if (row_.sdpSectorWords) return SectorCommand(s, Cell(s, a), v);
         if (row_.embedded) return EmbeddedCommand(s, Cell(s, a), v);
         if (row_.pulsed) return PulseCommand(s, Cell(s, a), v);
         if (st_.busyUntil != 0) return;  // the state machine takes nothing while busy
@@ -733,6 +740,58 @@ private:
         st_.mode = FirstGenerationMode(cmd);
     }
 
+    // The software-protected sector kind (our word-wide stand-in, after the
+    // byte-wide parts of that command set): 10h (or 40h), then the word at
+    // its address programs it; 20h then D0h at an address erases its sector
+    // of sdpSectorWords words; 90h the identifiers, FFh the array. While a
+    // program or erase runs, reads give DQ7 the complement of the datum's
+    // bit 7 (0 while erasing). Seven read cycles in a row at 1823h, 1820h,
+    // 1822h, 0418h, 041Bh, 0419h, then 041Ah lift the protection, the same
+    // six then 040Ah set it; while it is set, program and erase do nothing.
+    // The part comes protected and keeps the state without power.
+    void SectorCommand(SocketPins& s, std::uint32_t cell, std::uint16_t v) {
+        Settle(s);
+        if (st_.busyUntil != 0) return;
+        const int cmd = v & 0xFF;
+        switch (st_.mode) {
+            case Mode::PulseSetup:
+                st_.mode = Mode::Array;
+                if (sdpProtected_) return;
+                ProgramCell(cell, v);
+                embeddedData_ = static_cast<std::uint8_t>(v);
+                st_.mode = Mode::EmbeddedBusy;
+                Busy(s, row_.programUs);
+                return;
+            case Mode::EraseSetup: {
+                st_.mode = Mode::Array;
+                if (cmd != 0xD0 || sdpProtected_) return;
+                const std::uint32_t first = cell / row_.sdpSectorWords * row_.sdpSectorWords;
+                std::fill(array_.begin() + 2 * first, array_.begin() + 2 * (first + row_.sdpSectorWords), 0xFF);
+                embeddedData_ = 0xFF;
+                st_.mode = Mode::EmbeddedBusy;
+                Busy(s, row_.eraseUs);
+                return;
+            }
+            default:
+                break;
+        }
+        st_.mode = cmd == 0x10 || cmd == 0x40 ? Mode::PulseSetup
+                   : cmd == 0x20              ? Mode::EraseSetup
+                   : cmd == 0x90              ? Mode::Id
+                                              : Mode::Array;
+    }
+    void ProtectionRead(std::uint32_t cell) {
+        static constexpr std::array<std::uint32_t, 6> kPrefix{0x1823, 0x1820, 0x1822, 0x0418, 0x041B, 0x0419};
+        const std::uint32_t low = cell & 0xFFFF;
+        if (sdpSeen_ < kPrefix.size()) {
+            sdpSeen_ = low == kPrefix[sdpSeen_] ? sdpSeen_ + 1 : (low == kPrefix[0] ? 1 : 0);
+            return;
+        }
+        if (low == 0x041A) sdpProtected_ = false;
+        if (low == 0x040A) sdpProtected_ = true;
+        sdpSeen_ = low == kPrefix[0] ? 1 : 0;
+    }
+
     // The FlashFile two-byte write. FBh, then two bytes of one word in byte
     // mode: the first byte's A0 says which half it is, and the part takes
     // the second as the other half whatever A0 then is; the word is
@@ -994,6 +1053,8 @@ private:
     std::uint16_t pulseData_ = 0xFF;
     std::uint64_t pulseStart_ = 0;
     std::uint8_t embeddedData_ = 0xFF;  // the byte an embedded program or erase heads for
+    bool sdpProtected_ = true;          // the software-protected sector kind's protection
+    std::size_t sdpSeen_ = 0;           // its read sequence so far
     bool reading_ = false, toggle_ = false;
     std::uint16_t twoByte_ = 0xFF;  // the first byte of a two-byte write
     bool twoByteHigh_ = false;      // and whether it was the high one
@@ -1761,6 +1822,22 @@ const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}
 // Its identifier is not checked.
 const IntelFlashRow kTms28F210{"TMS28F210", &kDip40Word, 16, 0x97, 0x0000, {{1, 0x10000}}, 4500, 7000, 11400, 14000,
                                10,          10000,       0,  Locks::None, {}, {},    true};
+// The stand-in of algorithm 79's sector kind: the 40-pin word pinout, 128 K
+// words in sectors of 128, 5 V only (no programming supply); busy times and
+// identifiers are ours.
+const IntelFlashRow kFlash79Sector16 = [] {
+    IntelFlashRow r = kTms28F210;
+    r.prefix = "FLASH79-SECTOR16";
+    r.mfg = 0;
+    r.dev = 0;
+    r.blocks = {{1, 0x20000}};
+    r.vppMinMv = 0;
+    r.programUs = 10;
+    r.eraseUs = 2000;
+    r.pulsed = false;
+    r.sdpSectorWords = 128;
+    return r;
+}();
 // The same part in PLCC44, package pin n on socket pin n + 2: VPP on 2, CE#
 // on 3, DQ15..DQ8 on 4-11, DQ7..DQ0 on 14-21, OE# on 22, A0..A8 on 24-32,
 // A9..A15 on 35-41, WE# on 43, VCC on 44, GND on 12 and 33.
@@ -1926,6 +2003,7 @@ const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k210("TMS28F210", Factory<kTms28F210>());
 const ChipModelRegistrar k210Plcc("TMS28F210FML", Factory<kTms28F210Plcc>());
+const ChipModelRegistrar k79Sector("FLASH79-SECTOR16", Factory<kFlash79Sector16>());
 const ChipModelRegistrar k800B3T("28F800B3-T", Factory<k28F800B3T>());
 const ChipModelRegistrar k640C3B("28F640C3B", Factory<k28F640C3B>());
 const ChipModelRegistrar k640C3T("28F640C3T", Factory<k28F640C3T>());

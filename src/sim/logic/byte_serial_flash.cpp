@@ -14,13 +14,17 @@
 // - F1h and the address bytes of bits 17-23 and 9-16: the 8 KB block is
 //   erased when released, busy for its erase time.
 // A frame without a supply on the socket, or with the socket empty, is
-// ignored (the received bytes read FFh). The array lives with
-// the simulated programmer (a new board starts erased).
+// ignored (the received bytes read FFh). The part in the socket
+// (SERIAL-FLASH-2M, a DIP28 with ground on pin 14 and VCC on 28, which is
+// all the contact probes see of it) holds the array, which the socket keeps
+// as its chip file; without it the array lives with the simulated
+// programmer (a new board starts erased).
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "sim/chip_model.h"
 #include "sim/faults.h"
 #include "sim/latch_logic.h"
 
@@ -37,13 +41,32 @@ struct Part {
     std::uint64_t busyUntil = 0, lastSeen = 0;
 };
 
-Part& PartOf(const Board& board) {
+// The package of the part: its pins carry nothing but the supplies (the
+// logic speaks to the part), and it keeps the array.
+class SerialFlashPackage : public ChipModel {
+public:
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {28, {14}, {28}}; }
+    void PinsChanged(SocketPins&) override {}
+
+private:
+    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(kBytes, 0xFF);
+};
+const ChipModelRegistrar kPackage("SERIAL-FLASH-2M", [] { return std::make_unique<SerialFlashPackage>(); });
+
+Part& PartOf(Board& board) {
     static std::map<const Board*, Part> parts;
     Part& p = parts[&board];
     // A board at the same place that starts its clock again is a new one.
     if (board.NowUs() < p.lastSeen) p = Part{};
     p.lastSeen = board.NowUs();
     return p;
+}
+// The cells: those of the part in the socket, else the programmer's own.
+std::vector<std::uint8_t>& CellsOf(Board& board) {
+    if (auto* chip = dynamic_cast<SerialFlashPackage*>(board.Sock().chip.get()))
+        if (chip->Array().size() == kBytes) return chip->Array();
+    return PartOf(board).array;
 }
 
 class ByteSerialFlash : public LatchLogic {
@@ -120,7 +143,7 @@ private:
                 case 0x52:
                     if (at >= 9) {
                         const std::uint32_t a = (FrameAddress() + static_cast<std::uint32_t>(at - 9)) % kBytes;
-                        received_ = p.array[a];
+                        received_ = CellsOf(board)[a];
                         const auto& f = board.SocketFaults();
                         if (f.stuckBitMask && a == f.stuckBitAddr) received_ |= f.stuckBitMask;
                     }
@@ -142,17 +165,18 @@ private:
             const std::uint32_t first = FrameAddress();
             for (std::size_t i = 5; i < frame_.size(); ++i) {
                 const std::uint32_t a = (first + static_cast<std::uint32_t>(i - 5)) % kBytes;
-                std::uint8_t v = p.array[a] & frame_[i];
+                std::uint8_t v = CellsOf(board)[a] & frame_[i];
                 if (f.stuckBitMask && a == f.stuckBitAddr) v |= f.stuckBitMask;
                 if (v != frame_[i]) error_ = 0x08;
-                p.array[a] = v;
+                CellsOf(board)[a] = v;
             }
             p.busyUntil = board.NowUs() + kProgramUs;
         } else if (command == 0xF1 && frame_.size() == 3) {
             error_ = 0;
             const std::uint32_t a = (((frame_[1] & 0x7Fu) << 17) | (frame_[2] << 9)) % kBytes;
             const std::uint32_t start = a / kBlock * kBlock;
-            for (std::uint32_t i = start; i < start + kBlock; ++i) p.array[i] = 0xFF;
+            auto& cells = CellsOf(board);
+            for (std::uint32_t i = start; i < start + kBlock; ++i) cells[i] = 0xFF;
             p.busyUntil = board.NowUs() + kEraseUs;
         }
     }

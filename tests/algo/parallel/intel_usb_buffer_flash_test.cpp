@@ -203,6 +203,30 @@ TEST_F(IntelUsbBuffer, ProtectionRegisterPartFollowsTheOptionSteps) {
     EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=136", "r2=68", "r1=68"})) << Join(steps);
 }
 
+// The unprotect step alone: a locked block is cleared and the program
+// passes; a clear that never finishes fails the program (-1, no "Program
+// ok." line, the socket unpowered) where it once went on and passed.
+TEST_F(IntelUsbBuffer, AFailedUnlockFailsTheProgram) {
+    Select("TE28F320J3A");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Range(0x10000, 0x1003F);
+    SetMarks({2});
+    ASSERT_EQ(Routine("SectorProtect28Fx00pg1Y2"), 1) << ui.LogText();
+    svProtOpt507.Set(0x80 | 0x01);
+    faults->chipNeverReady = true;
+    ui.log.clear();
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("Program ok.")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+
+    faults->chipNeverReady = false;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    SetMarks({});
+    ASSERT_EQ(Routine("SectorStatus28Fx00pg1Y2"), 1) << ui.LogText();
+    EXPECT_EQ(SectorProtByte.Get()[2], 0) << "the lock was cleared";
+}
+
 // The protection words reach the chip's protection register: a read gives
 // them back into the settings, the verify compares them, and once the lock
 // step has locked the user words a different word no longer programs.

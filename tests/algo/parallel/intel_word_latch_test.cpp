@@ -331,8 +331,8 @@ TEST_F(IntelWordLatch, SectorCommandSteps) {
         << ::testing::PrintToString(steps);
 }
 
-// Algorithm 79 with SubAlgo 0 has no part among the models: its steps
-// against an empty socket. The erase reads the unprotect addresses, then
+// Algorithm 79 with SubAlgo 0 (its stand-in's round trip runs in the
+// sweep): its steps against an empty socket. The erase reads the unprotect addresses, then
 // gives 20h D0h at each 128-word sector and waits for bit 7; the program is
 // 10h and the word, up to 20 reads, FFFFh after a failed try, ten tries.
 // Every way out powers down.

@@ -128,6 +128,39 @@ TEST_F(LatchedSerialFlash, Record339TransferWaitIsBounded) {
     EXPECT_EQ(reads, 1000);
 }
 
+// The transfer wait on each model: the parallel-port models that list the
+// part read register 7 at once, and a transfer that never ends gives -1
+// after exactly 1000 reads; on the USB models (the record serves every
+// model) each read first sends the queue, the simulated logic there has no
+// byte-transfer register, and the erase ends -1 at its status bound. Every
+// way out leaves the socket unpowered (the queued models send the
+// power-down too).
+class Record339OnModel : public LatchedSerialFlash, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Record339OnModel, TheTransferWaitIsBoundedAndEveryExitPowersDown) {
+    const int model = GetParam();
+    Use("SERIAL-FLASH-2M", 339, model);
+    int reads = 0;
+    const auto saved = HwFunc.RdReg;
+    const bool direct = model <= 3;
+    HwFunc.RdReg = [&](int reg) {
+        const int v = saved(reg);
+        if (reg != 7) return v;
+        ++reads;
+        return direct ? v | 0x02 : v;
+    };
+    const int erase = Traced([] { return CurAlgoOps.Erase(); });
+    HwFunc.RdReg = saved;
+    EXPECT_EQ(erase, -1);
+    // Direct: the first transfer's 1000 reads. Queued: the three bytes of the
+    // first block's frame, the status frame's two, then 4000 status reads.
+    EXPECT_EQ(reads, direct ? 1000 : 3 + 2 + 4000);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Record339OnModel, ::testing::Values(0, 1, 3, 4, 5, 6, 7, 8, 9),
+                         [](const auto& info) { return "model" + std::to_string(info.param); });
+
 // A package or SubAlgo outside the tables: "Wrong setting!" and nothing
 // powered, nor without a page size; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
 // program.
