@@ -193,7 +193,9 @@ constexpr TripRow kRows[] = {
     // Intel-command flash in its factory modes (single words, 32-word buffers).
     {"28F320W30B", 8, 0x10000},
     {"28F640W30T", 8, 0x10000, 0, 0x3F0000},
-    // The W30 word mode on the USB models without the bus engine.
+    // The W30 word mode on the USB models.
+    {"28F320W30B", 4, 0x10000},
+    {"28F128W30T", 4, 0x10000, 0, 0x7F0000},
     {"28F320W30B", 5, 0x10000},
     {"28F640W30T", 6, 0x4000, 0, 0x3F6000},  // into the top parameter blocks
     {"28F128W30B", 7, 0x10000},
