@@ -1594,6 +1594,9 @@ const JedecNorRow kAdt92 = Mx160bOn("FLASH16-ADT92", &kTsop48Adt92);
 const JedecNorRow kAdt150 = Mx160bOn("FLASH16-ADT150", &kTsop48Adt150);
 const JedecNorRow kAdt107 = Mx160bOn("FLASH16-ADT107", &kTsop48Adt107);
 const JedecNorRow kAdt162 = Mx160bOn("FLASH16-ADT162", &kTsop48Adt162);
+// The stand-in on the adapters of adapter 81's lines: the 48-pin TSOP as
+// the socket has it.
+const JedecNorRow kAdt81Word = Mx160bOn("FLASH16-ADT81", kMx29lv160b.pins);
 JedecNorRow Adt81Tsop48() {
     JedecNorRow r = Am29f080b();
     r.prefix = "FLASH8-ADT81-T48";
@@ -1704,6 +1707,7 @@ const ChipModelRegistrar kRegAdt81T48("FLASH8-ADT81-T48", Factory<kAdt81Tsop48>(
 const ChipModelRegistrar kRegAdt150("FLASH16-ADT150", Factory<kAdt150>());
 const ChipModelRegistrar kRegAdt107("FLASH16-ADT107", Factory<kAdt107>());
 const ChipModelRegistrar kRegAdt162("FLASH16-ADT162", Factory<kAdt162>());
+const ChipModelRegistrar kRegAdt81Word("FLASH16-ADT81", Factory<kAdt81Word>());
 const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
 const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());
