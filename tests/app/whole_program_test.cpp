@@ -978,6 +978,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {.model = 4, .device = "CAT28C16A", .size = 0x800, .erasable = false, .noBlankCheck = true},
     {4, "PROM256X8-BLANK1", 0x100, false},  // fuse PROM that reads 1 when blank
     {4, "MX26C1000", 0x20000, true},        // multiple-time-programmable EPROM
+    // Firmware-hub flash on the 4-bit bus image, in its hub and LPC cycles.
+    {6, "SST49LF016C-33-NHE", 0x200000, true},
+    {7, "SST49LF016C-33-NHE-LPC", 0x200000, true},
+    // The page-buffer JEDEC part with protection bits (16 MB: the pattern in
+    // its first 128 KB).
+    {.model = 7, .device = "S29GL128P", .size = 0x1000000, .erasable = true, .fixedCell = &First128KCell},
     // Flash 8051 parts with mode codes or command bytes.
     // AVR parts on the high-voltage parallel protocol: an ATtiny (paged, its
     // PAGEL shared with BS1) and an AT90S (byte-wise).
