@@ -1363,6 +1363,22 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
     return n;
 });
 
+// Runs of over a minute, left out of the default run: run them with
+// --gtest_also_run_disabled_tests. The command-set flash with a protection
+// register programs its 2 M words through the status read of each chunk
+// (about 80 s); the pattern sits in its first 128 KB.
+constexpr FamilyRun kSlowFamilyRuns[] = {
+    {.model = 4, .device = "TE28F320J3A", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_SlowFamilies, FamilyWindowRun, ::testing::ValuesIn(kSlowFamilyRuns),
+                         [](const auto& info) {
+                             std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
 // The eight-socket programmer with a chip in socket 4 that is not blank: the
 // blank check fails that socket alone and passes the other seven; the failed
 // step ends the Auto run, which counts every socket as failed.
