@@ -984,6 +984,16 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The 4 MB word-wide EPROM with VPP on OE#, pin by pin (the pattern in
     // its first 128 KB, the rest left blank).
     {.model = 4, .device = "M27C322-100F1", .size = 0x400000, .erasable = false, .fixedCell = &First128KCell},
+    // Firmware-hub flash on the 4-bit bus image, in its hub and LPC cycles.
+    {6, "SST49LF016C-33-NHE", 0x200000, true},
+    {7, "SST49LF016C-33-NHE-LPC", 0x200000, true},
+    // The page-buffer JEDEC part with protection bits (16 MB: the pattern in
+    // its first 128 KB).
+    {.model = 7, .device = "S29GL128P", .size = 0x1000000, .erasable = true, .fixedCell = &First128KCell},
+    // The command-set flash with a protection register programs its 2 M
+    // words through the status read of each chunk (about 80 s); the pattern
+    // sits in its first 128 KB.
+    {.model = 4, .device = "TE28F320J3A", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
     // Flash 8051 parts with mode codes or command bytes.
     // AVR parts on the high-voltage parallel protocol: an ATtiny (paged, its
     // PAGEL shared with BS1) and an AT90S (byte-wise).

@@ -472,6 +472,12 @@ constexpr TripRow kRows[] = {
     // The page-buffer part with protection bits, through the high-address
     // latch and across A22.
     {"S29GL128P", 7, 0x20000, 0, 0x3F0000},
+    // The buffered command-set part on the register logic without the bus engine.
+    {"TE28F320J3C", 4, 0x20000},
+    // With its protection register, flash step only; the second row's chunks
+    // end a 64 KB stretch, where the status read after each chunk runs on.
+    {"TE28F320J3A", 4, 0x20000},
+    {"TE28F320J3A", 4, 0x100, 0, 0xFD00},
     // The two-bank part across its bank boundary.
     {"2xLH28F640BF", 5, 0x8000, 0, 0x3FC000},
     {"2xLH28F640BF", 6, 0x4000, 0, 0x7F0000},

@@ -224,6 +224,10 @@ int PgmBuf507() {
     b.finalWait = true;
     if (PgmBuffer(b) != 1) return -1;
     if (USB_RdRom(512) != 1) return -1;
+    // The status read clocks the address counter on, past a 64 KB boundary
+    // near the end of one: the next chunks of this 64 KB take their high
+    // address lines from the chunk's address again.
+    SetAddr32(OpState.CurAddr);
     const std::uint16_t status = UsbRbWord(0);
     return (status & kIntelReady) && !IntelWriteFailed(status) ? 1 : -1;
 }

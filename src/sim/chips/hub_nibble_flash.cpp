@@ -37,6 +37,7 @@ namespace {
 
 constexpr std::array<int, 4> kLad = {21, 22, 23, 25};
 constexpr std::array<int, 4> kId = {20, 19, 18, 17};
+constexpr int kSocketPins = 48;
 constexpr int kFrame = 31, kClk = 39, kRst = 10, kInit = 32, kWc = 13, kReady = 14, kVcc = 33, kGnd = 24, kVpp = 9;
 constexpr int kVccMinMv = 3000, kVccHarmMv = 4000, kVppStreamMv = 11400, kVppHarmMv = 13000;
 constexpr std::uint32_t kBytes = 0x200000;
@@ -50,7 +51,9 @@ public:
     HubNibbleFlash() : array_(kBytes, 0xFF) { locks_.fill(1); }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {}; }  // on an adapter
+    // The adapter leads the part's ground and supply to socket pins 24 and
+    // 33, where the contact probes find them as they would in a bare socket.
+    ProbePins Probe() const override { return {kSocketPins, {kGnd}, {kVcc}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(kVcc), vpp = s.Millivolts(kVpp);
