@@ -311,6 +311,12 @@ struct FamilyRun {
     // the device's option dialog would (0: none), with its value.
     std::uint32_t settingAt = 0;
     std::uint16_t settingValue = 0;
+    // Clock RAM: its first clockRegs bytes are clock registers. Writes pass
+    // them by and verify leaves them out, so Auto passes whatever the file
+    // holds there; a Read gives what the registers hold. The simulated clock
+    // counts hundredths, seconds and minutes since power-up in BCD in bytes
+    // 0-2 and reads 0 in the others; the chip's array keeps its blank FFh.
+    std::size_t clockRegs = 0;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -558,6 +564,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.pushedOut)
         for (std::size_t i = 0; i < expected.size(); ++i)
             if (f.pushedOut(i)) expected[i] = '\0';
+    if (f.clockRegs) std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(f.clockRegs), '\0');
     const bool hexData = f.phantomFourth || f.hexData;
     const char* ext = f.jedecFuses ? ".jed" : f.intelHex || hexData ? ".hex" : ".bin";
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
@@ -611,7 +618,25 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
-        const std::string saved = ReadText(out), want = f.intelHex ? ReadText(in) : expected;
+        std::string saved = ReadText(out);
+        const std::string want = f.intelHex ? ReadText(in) : expected;
+        if (f.clockRegs && saved.size() > 2) {
+            // The running clock, which the compare then leaves out: BCD
+            // digits, and at least the 100 ms that the set-up waits with the
+            // power on before it reads (a Read that passed the registers by
+            // would leave the 0 of the file read into).
+            constexpr int kTop[3] = {99, 59, 59}, kWeight[3] = {1, 100, 6000};
+            int hundredths = 0;
+            for (int i = 0; i < 3; ++i) {
+                const auto v = static_cast<unsigned char>(saved[static_cast<std::size_t>(i)]);
+                const int n = (v >> 4) * 10 + (v & 0x0F);
+                EXPECT_TRUE((v & 0x0F) <= 9 && n <= kTop[i])
+                    << "clock register " << i << " reads " << std::hex << int(v);
+                hundredths += n * kWeight[i];
+                saved[static_cast<std::size_t>(i)] = '\0';
+            }
+            EXPECT_GE(hundredths, 10) << "the clock registers were not read";
+        }
         EXPECT_TRUE(saved == want) << "the saved file differs from the input at byte "
                                    << FirstDifference(saved, want) << " (sizes " << saved.size() << ", "
                                    << want.size() << ")\n"
@@ -628,6 +653,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.chipCell)
         for (std::size_t i = 0; i < cells.size(); ++i)
             if (const int v = f.chipCell(i); v >= 0) cells[i] = static_cast<char>(v);
+    std::fill(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(f.clockRegs), '\xFF');
     // A chip file may keep the part's settings behind its array (the PSD's
     // configuration and security): only the array is the file's.
     std::string chip = ReadText(run.SimFolder() + "/" + chipFile + ".bin");
@@ -974,6 +1000,21 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash
     {.model = 4, .device = "MK48Z02", .size = 0x800, .erasable = false, .noBlankCheck = true},  // zero-power RAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
+    {4, "EPROM-64K-MUX", 0x10000, false},  // EPROM with its low address byte latched from the data pins
+    {0, "EPROM-64K-MUX", 0x10000, false},
+    {4, "EEPROM-2K-PULSE", 0x800, true},  // pulse-write EEPROM, erased by writing FFh to every byte
+    {4, "EEPROM-8K-PULSE", 0x2000, true},  // the same with a chip clear on its erase-control pin
+    {0, "EEPROM-8K-PULSE", 0x2000, true},
+    // RAM with clock registers at 0-13. Its blank check reads them too, and
+    // a running clock never reads blank: the user leaves Blank out of Auto.
+    {.model = 4, .device = "DS1386-8", .size = 0x2000, .erasable = false, .autoOff = 0x0001, .noBlankCheck = true,
+     .clockRegs = 14},
+    {.model = 0, .device = "DS1386-8", .size = 0x2000, .erasable = false, .autoOff = 0x0001, .noBlankCheck = true,
+     .clockRegs = 14},
+    // The clock on a multiplexed bus: its blank check, like verify, passes
+    // the clock registers by (and byte 50, which here is RAM like the rest).
+    {.model = 4, .device = "DS12887", .size = 0x80, .erasable = false, .clockRegs = 14},
+    {.model = 0, .device = "DS12887", .size = 0x80, .erasable = false, .clockRegs = 14},
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
     // USB-model families that had no run from the window yet.
     // The 28C16 EEPROM: its Auto writes and verifies, with no blank check.
@@ -1372,6 +1413,34 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
 });
+
+// Read-only parts: nothing to program, so the run is select, Read, save, and
+// the saved file is what the part holds.
+TEST(ReadOnlyWindowRun, ReadGivesWhatThePartHolds) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    for (const auto& [device, size] : {std::pair<const char*, std::size_t>{"ROM-128K-28", 0x20000},
+                                       std::pair<const char*, std::size_t>{"ROM-512K-32", 0x80000}}) {
+        SCOPED_TRACE(device);
+        ProgramRun run;
+        ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+        std::string rom(size, '\0');
+        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<char>(FilePattern(i));
+        fs::create_directories(run.SimFolder());
+        WriteText(run.SimFolder() + "/" + device + ".bin", rom);
+        const std::string out = run.dir.File("out.bin"), log = run.dir.File("log.txt");
+        bool ok = false;
+        const std::string output = run.Run("SmSelectProduct 4\nSmSelect " + std::string(device) + "\nSmRead\nSmSave " +
+                                               out + "\nSmAllMessageSave " + log + "\nSmExit\n",
+                                           &ok, display.Name());
+        ASSERT_TRUE(ok) << output;
+        EXPECT_TRUE(HasLine(Lines(ReadText(log)), "Read ok.")) << ReadText(log);
+        const std::string saved = ReadText(out);
+        EXPECT_TRUE(saved == rom) << "the saved file differs from the part at byte " << FirstDifference(saved, rom)
+                                  << " (sizes " << saved.size() << ", " << rom.size() << ")\n"
+                                  << ReadText(log);
+    }
+}
 
 // The eight-socket programmer with a chip in socket 4 that is not blank: the
 // blank check fails that socket alone and passes the other seven; the failed
