@@ -229,6 +229,14 @@ TEST_F(JedecPpbRun, AChipEraseThatNeverEndsFailsAndAnUnlistedPackageIsRefused) {
     EXPECT_EQ(Run(kCmdRead), -1);
     for (const auto& e : prog->trace().Events())
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << e.text;
+    // The 64-ball package takes its adapter's map, and adapter 348 has none.
+    CurDev.PinStyle = 232;
+    CurDev.AdtNo = 348;
+    prog->trace().Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas(": no pin map for adapter 348")) << ui.LogText();
+    for (const auto& e : prog->trace().Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << e.text;
 }
 
 // A part whose protection-bit writes take longer than one toggle wait:

@@ -993,6 +993,14 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "82802AB", 0x80000, true},            // flash with its address latched in two steps
     {0, "SST49LF002A(BUS)", 0x40000, true},   // latched-address flash with boot-block lockout
     {0, "MX29L3211MC", 0x400000, true},      // page-program flash with bank protection, byte-wide
+    // Byte-wide JEDEC flash on a pin-mapped adapter (TSOP40 on adapter 234).
+    {.model = 0, .device = "Am29F080B", .size = 0x100000, .erasable = true, .fixedCell = &First128KCell},
+    // Families that run above on one transport, here on their others.
+    {.model = 0, .device = "AT49BV160", .size = 0x200000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 0, .device = "S29GL064N", .size = 0x800000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 4, .device = "S29GL064N", .size = 0x800000, .erasable = true, .fixedCell = &First128KCell},
+    {.model = 4, .device = "M27C4096", .size = 0x80000, .erasable = false},
+    {.model = 8, .device = "28F320W30B", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
     // Byte-serial flash: every byte through the transfer register.
     {0, "SERIAL-FLASH-2M", 0x200000, true},
     // Pin by pin, on every model.

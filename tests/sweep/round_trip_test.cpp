@@ -244,6 +244,7 @@ constexpr TripRow kRows[] = {
     // Byte-wide Intel-command flash with 12 V on VPP.
     {"E28F016SA", 8, 0x20000},
     {"DD28F032SA", 8, 0x20000, 0, 0x1F0000},  // across the second die's start
+    {"DD28F032SA", 8, 0x8000, 0, 0x208000},   // inside the second die from the first address
     {"E28F008SA", 8, 0x20000},
     {"PA28F008SA", 8, 0x20000, 0, 0xE0000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
@@ -1078,6 +1079,7 @@ constexpr TripRow kRows[] = {
     {"AT29C010A", 3, 0x800},
     {"AT28C1024", 0, 0x800},
     {"28F010", 0, 0x800},
+    {"28F256A", 0, 0},  // the second record of the 12 V family, the whole part
     {"28F020", 3, 0x800},
     {"28F001BX-B", 0, 0x800},
     {"FLASH8-12V-SUB4", 3, 0x800},

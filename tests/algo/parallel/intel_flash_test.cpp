@@ -495,6 +495,20 @@ TEST_F(IntelFlash, AnEraseThePartReportsFailedIsAFailure) {
     // Ready, erase error and the programming supply too low.
     EXPECT_THAT(ui.trace, ::testing::Contains("addr:10000, i=0, data=00a8"));
     EXPECT_EQ(Chip()[0x10000], 0x00);
+
+    // The block erase of the 12 V boot-block part reads its status the same
+    // way: ready with the erase-error bit set ends the erase with -1 at the
+    // first block.
+    Select("28F001BX-B");
+    svIdCheck.Set(0);
+    Range(0, 0x0F);
+    pg.Vpp = 500;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(ui.LogHas("Erase error.")) << ui.LogText();
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("Erase error Addr:0 Status:")));
+    EXPECT_EQ(Chip()[0], 0x00);
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 }  // namespace

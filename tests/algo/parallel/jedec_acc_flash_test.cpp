@@ -180,6 +180,27 @@ TEST_F(AccFlash, TheProtectionWriteRefusesWhatItCannotDrive) {
     EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
 }
 
+// Adapter 166 has no high-voltage lines in the record's table: maker 46's
+// parts on it get register 9 := 6 at power-up (other makers do not), the
+// entries that need no raised line run, and the protection write, which
+// needs them, is refused before any supply is on.
+TEST_F(AccFlash, Adapter166SetsItsOptionRegisterAndRaisesNoLine) {
+    for (const int maker : {46, 45}) {
+        SCOPED_TRACE(maker);
+        Use("MX29LV160BTC", 46);
+        CurDev.AdtNo = 166;
+        CurMfgNo = maker;
+        ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+        const bool option = HasRun(steps, {"r9=6", "vcc+"});
+        EXPECT_EQ(option, maker == 46) << Join(steps);
+        EXPECT_EQ(IdRd2, 0x2249);
+    }
+    std::vector<std::uint8_t> flags(35, 0);
+    EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, latch::SectorProtTbl(SubAlgo)); }), -1);
+    EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
+    EXPECT_TRUE(ui.LogHas("Adapter 166 has no ")) << ui.LogText();
+}
+
 // With the widened command addresses every command cycle carries its low
 // byte in bits 8-15 too; the addresses that are only set for reads do not.
 TEST_F(AccFlash, WidenedCommandAddresses) {
