@@ -12,6 +12,7 @@
 #include "algo/parallel/intel_commands.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/frontend.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -652,6 +653,48 @@ TEST_F(IntelFlash, TheOtpRecordsLockPassEndsAtALockThatNeverFinishes) {
     EXPECT_EQ(std::count(after.begin(), after.end(), std::make_pair(kParRegDataLow, 0x01)), 1) << "one block only";
     EXPECT_EQ(std::count(after.begin(), after.end(), std::make_pair(kParRegDataLow, 0xFF)), 1) << "the array mode";
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+// ESC confirmed once the bar reaches a percentage.
+struct AbortAt : RecordingFrontend {
+    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
+    void SetProgress(int percent) override {
+        RecordingFrontend::SetProgress(percent);
+        if (percent >= at && !pressed) pressed = true, AbortReq = 1;
+    }
+    int at;
+    bool pressed = false;
+};
+
+// A confirmed break during the protection-register part's write-buffer
+// program ends it with 3 ("User break."), the socket unpowered and the end of
+// the range unwritten, on the USB register logic and on the bus engine.
+TEST_F(IntelFlash, AConfirmedBreakEndsTheOtpRecordsProgramWithThree) {
+    for (const int model : {4, 8}) {
+        SCOPED_TRACE(model);
+        const DeviceEntry* dev = FindDeviceOn("TE28F320J3A", model);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        svIdCheck.Set(0);
+        svEraseBeforePgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
+        Range(0, 0x7FFF);
+        {
+            AbortAt esc(20);
+            EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+            EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+        }
+        SetFrontend(&ui);
+        AbortReq = 0;
+        EXPECT_EQ(ChipWord(0x7FFF), 0xFFFF) << "the program went on after the break";
+        EXPECT_EQ(ChipWord(0), Pattern(0));
+    }
 }
 
 }  // namespace
