@@ -1043,6 +1043,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // words through the status read of each chunk (about 80 s); the pattern
     // sits in its first 128 KB.
     {.model = 4, .device = "TE28F320J3A", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
+    // The same part on the bus engine, through the TSOP56 adapter's map.
+    {.model = 8, .device = "TE28F320J3A", .size = 0x400000, .erasable = true, .fixedCell = &First128KCell},
     // Flash 8051 parts with mode codes or command bytes.
     // AVR parts on the high-voltage parallel protocol: an ATtiny (paged, its
     // PAGEL shared with BS1) and an AT90S (byte-wise).

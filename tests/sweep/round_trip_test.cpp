@@ -479,6 +479,16 @@ constexpr TripRow kRows[] = {
     // end a 64 KB stretch, where the status read after each chunk runs on.
     {"TE28F320J3A", 4, 0x20000},
     {"TE28F320J3A", 4, 0x100, 0, 0xFD00},
+    // The same row on the bus engine, which takes the TSOP56 through its
+    // adapter's map: across the first 64K-word boundary, the chunks below
+    // it, and the top block (the highest address lines); the other USB
+    // models of the row through their top block.
+    {"TE28F320J3A", 8, 0x20000},
+    {"TE28F320J3A", 9, 0x100, 0, 0xFD00},
+    {"TE28F320J3A", 8, 0x100, 0, 0x1FFF00},
+    {"TE28F320J3A", 5, 0x100, 0, 0x1FFF00},
+    {"TE28F320J3A", 6, 0x100, 0, 0x1FFF00},
+    {"TE28F320J3A", 7, 0x100, 0, 0x1FFF00},
     // The two-bank part across its bank boundary.
     {"2xLH28F640BF", 5, 0x8000, 0, 0x3FC000},
     {"2xLH28F640BF", 6, 0x4000, 0, 0x7F0000},

@@ -311,8 +311,9 @@ int WriteBuffer() {
     HwFunc.WrReg(kParRegDataLow, kIntelWriteBuffer);
     HwFunc.WrReg(kParRegOverPgm, 0);
     // The count of the words this chunk sends: a range that starts or ends
-    // inside a buffer page sends fewer than a page.
-    WrAddr32Data16(addr, static_cast<std::uint16_t>(n - 1));
+    // inside a buffer page sends fewer than a page. A word-form cycle: the
+    // page loop has set the higher address lines.
+    WrAddr16Data16(addr, static_cast<std::uint16_t>(n - 1));
     for (int i = 0; i < n; ++i) {
         const std::uint32_t a = addr + static_cast<std::uint32_t>(i);
         HwFunc.WrReg(kParRegAddr0, static_cast<int>(a & 0xFF));
@@ -560,7 +561,10 @@ int SectorLock28Fx00pg1Y2() {
             SetAddr32(start);
             WrAddr16Data8(0, kIntelLockSetup);
             WrAddr16Data8(0, kIntelLockBlock);
-            if (StatusWait(kLockTries507) != 1) r = -1;
+            if (StatusWait(kLockTries507) != 1) {
+                r = -1;
+                break;
+            }
         }
         ReadArray();
         const int now = LockStatus(start);

@@ -3,6 +3,7 @@
 // supply, a part that never finishes, and the register steps of each family.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "algo/parallel/intel_commands.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/frontend.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -189,36 +191,40 @@ TEST_F(IntelFlash, ABlockThatNeverFinishesFailsTheErase) {
 
 TEST_F(IntelFlash, TheWriteBufferTakesTheWordsOfItsChunkOnly) {
     // A range that starts four words before a buffer page: the first chunk
-    // sends a count of 3 and four words, each at its own address.
-    Select("28F320J3");
-    svIdCheck.Set(0);
-    svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
-    Range(0x1000C, 0x1001F);
-    ClearLinkFailure();
-    RegisterLog log;
-    int mark = LogLineCount();
-    ASSERT_EQ(OpProgram(mark), 1) << ui.LogText();
-    HwFunc.Reset();
-    const auto w = log.From(kParRegDataLow, 0xE8);
-    std::vector<std::pair<int, int>> want = {{1, 0xE8},  {122, 0}, {8, 0x0C}, {9, 0x00},
-                                             {10, 0x01}, {7, 0},   {2, 0},    {1, 3}};
-    for (std::uint32_t a = 0x1000C; a <= 0x1000F; ++a) {
-        want.insert(want.end(), {{8, static_cast<int>(a & 0xFF)},
-                                 {9, static_cast<int>((a >> 8) & 0xFF)},
-                                 {2, Pattern(a) >> 8},
-                                 {1, Pattern(a) & 0xFF}});
+    // sends a count of 3 (a word-form cycle at the chunk: the higher address
+    // lines stay as the loop set them) and four words, each at its own
+    // address; record 37 also sends bits 8-15 of each word's address.
+    for (const auto& [name, addrHigh] : {std::pair{"28F320J3", true}, {"TE28F320J3A", false}}) {
+        SCOPED_TRACE(name);
+        Select(name);
+        svIdCheck.Set(0);
+        svEraseBeforePgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
+        Range(0x1000C, 0x1001F);
+        ClearLinkFailure();
+        RegisterLog log;
+        int mark = LogLineCount();
+        ASSERT_EQ(OpProgram(mark), 1) << ui.LogText();
+        HwFunc.Reset();
+        const auto w = log.From(kParRegDataLow, 0xE8);
+        std::vector<std::pair<int, int>> want = {{1, 0xE8}, {122, 0}, {8, 0x0C}, {9, 0x00}, {2, 0}, {1, 3}};
+        for (std::uint32_t a = 0x1000C; a <= 0x1000F; ++a) {
+            want.emplace_back(8, static_cast<int>(a & 0xFF));
+            if (addrHigh) want.emplace_back(9, static_cast<int>((a >> 8) & 0xFF));
+            want.insert(want.end(), {{2, Pattern(a) >> 8}, {1, Pattern(a) & 0xFF}});
+        }
+        want.insert(want.end(), {{1, 0xD0}, {122, 0}});
+        ASSERT_GE(w.size(), want.size());
+        EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())),
+                    ElementsAreArray(want));
+        // The next chunk is a whole page of 16 words.
+        const auto next = std::vector(w.begin() + static_cast<std::ptrdiff_t>(want.size()), w.end());
+        ASSERT_GE(next.size(), 6u);
+        EXPECT_EQ(next[0], std::make_pair(1, 0xE8));
+        EXPECT_EQ(next[5], std::make_pair(1, 15));
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) ASSERT_EQ(ChipWord(a), Pattern(a)) << std::hex << a;
     }
-    want.insert(want.end(), {{1, 0xD0}, {122, 0}});
-    ASSERT_GE(w.size(), want.size());
-    EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())), ElementsAreArray(want));
-    // The next chunk is a whole page of 16 words.
-    const auto next = std::vector(w.begin() + static_cast<std::ptrdiff_t>(want.size()), w.end());
-    ASSERT_GE(next.size(), 8u);
-    EXPECT_EQ(next[0], std::make_pair(1, 0xE8));
-    EXPECT_EQ(next[7], std::make_pair(1, 15));
-    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) ASSERT_EQ(ChipWord(a), Pattern(a)) << std::hex << a;
 }
 
 }  // namespace
@@ -605,6 +611,104 @@ TEST_F(IntelFlash, ARangeStartingInsideABlockErasesEveryBlockItTouches) {
     EXPECT_EQ(ChipWord(0x2FFFF), 0xFFFF);
     EXPECT_EQ(ChipWord(0x30000), 0x0000) << "the block past the range keeps its data";
     EXPECT_EQ(ChipWord(0xFFFF), 0x0000);
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+// The protection register's user words, programmed on a USB model, read on
+// the bus engine from the same chip: the dialog's status read brings words
+// 85h-88h (not the factory words before them) into the settings, and the
+// part's lock bits as they stand.
+TEST_F(IntelFlash, TheOtpRecordsStatusReadTakesTheChipsProtectionWords) {
+    const DeviceEntry* usbRow = FindDeviceOn("TE28F320J3A", 4);
+    ASSERT_NE(usbRow, nullptr);
+    ASSERT_TRUE(Use(*usbRow, 4)) << ui.LogText();
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    const std::uint16_t words[] = {0xC3A5, 0x0F0F, 0x8001, 0x7E57};
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(words[i]);
+    svProtOpt507.Set(0x80 | 0x04 | 0x08);  // the protection words, then the marked blocks locked
+    SetMarks({0, 31});
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    auto chip = std::move(board->Sock().chip);
+
+    Select("TE28F320J3A");
+    board->Sock().chip = std::move(chip);
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(0);
+    SetMarks({});
+    ASSERT_EQ(Routine("SectorStatus28Fx00pg1Y2"), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(svOtpBlockAddr[i].Get(), words[i]) << i;
+    std::vector<std::uint8_t> want(32, 0);
+    want[0] = want[31] = 1;
+    EXPECT_EQ(Marks(32), want);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+// A block lock that never finishes ends the lock pass at once: -1, no
+// further lock-status read, the array mode back and the socket unpowered.
+TEST_F(IntelFlash, TheOtpRecordsLockPassEndsAtALockThatNeverFinishes) {
+    Select("TE28F320J3A");
+    SetMarks({0, 1});
+    faults->chipNeverReady = true;
+    ClearLinkFailure();
+    RegisterLog log;
+    EXPECT_EQ(Routine("SectorLock28Fx00pg1Y2"), -1) << ui.LogText();
+    const auto after = log.From(kParRegDataLow, 0x01);
+    ASSERT_FALSE(after.empty()) << "no lock command";
+    EXPECT_EQ(std::count(after.begin(), after.end(), std::make_pair(kParRegDataLow, 0x90)), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), std::make_pair(kParRegDataLow, 0x01)), 1) << "one block only";
+    EXPECT_EQ(std::count(after.begin(), after.end(), std::make_pair(kParRegDataLow, 0xFF)), 1) << "the array mode";
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+// ESC confirmed once the bar reaches a percentage.
+struct AbortAt : RecordingFrontend {
+    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
+    void SetProgress(int percent) override {
+        RecordingFrontend::SetProgress(percent);
+        if (percent >= at && !pressed) pressed = true, AbortReq = 1;
+    }
+    int at;
+    bool pressed = false;
+};
+
+// A confirmed break during the protection-register part's write-buffer
+// program ends it with 3 ("User break."), the socket unpowered and the end of
+// the range unwritten, on the USB register logic and on the bus engine.
+TEST_F(IntelFlash, AConfirmedBreakEndsTheOtpRecordsProgramWithThree) {
+    for (const int model : {4, 8}) {
+        SCOPED_TRACE(model);
+        const DeviceEntry* dev = FindDeviceOn("TE28F320J3A", model);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        svIdCheck.Set(0);
+        svEraseBeforePgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
+        Range(0, 0x7FFF);
+        {
+            AbortAt esc(20);
+            EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+            EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+        }
+        SetFrontend(&ui);
+        AbortReq = 0;
+        EXPECT_EQ(ChipWord(0x7FFF), 0xFFFF) << "the program went on after the break";
+        EXPECT_EQ(ChipWord(0), Pattern(0));
+    }
 }
 
 }  // namespace
