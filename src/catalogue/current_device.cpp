@@ -172,6 +172,16 @@ struct Model1PackageGap {
     const char* why;
 };
 constexpr Model1PackageGap kNotOnModel1InPackage[] = {
+    {24, 240, "it needs, in this package, address lines on socket pins 3, 4 and 46, outside the socket"},
+    {24, 338, "it needs, in this package, the programming supply on socket pin 7, which the socket cannot switch, and "
+              "its chip enable and reset lines on pins 45 and 4, outside the socket"},
+    {24, 339, "it needs, in this package, VCC on socket pins 14 and 35, which the socket cannot switch"},
+    {27, 240, "it needs, in this package, the programming supply on socket pins 43 and 44, which the socket cannot "
+              "switch, and address lines on pins 3, 4 and 46, outside the socket"},
+    {27, 338, "it needs, in this package, the programming supply on socket pins 4, 7, 31 and 45, which the socket "
+              "cannot switch; pins 4 and 45 are outside the socket"},
+    {27, 339, "it needs, in this package, VCC on socket pins 14 and 35 and the programming supply on pins 13, 41 and "
+              "42, which the socket cannot switch"},
     {72, 239, "it needs, in this package, ground on socket pin 27, which the socket cannot switch"},
     {104, 996, "it needs, in this package, the programming supply on socket pin 18, which the socket cannot switch"},
     {117, 820, "it needs, in this package, the programming supply on socket pin 12 and VCC on pin 46, which the socket "

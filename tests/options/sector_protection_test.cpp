@@ -336,6 +336,24 @@ TEST_F(SectorProtection, UnknownAlgorithmHasNoRoutines) {
     EXPECT_EQ(ui.log.back(), "Protect error.");
 }
 
+// On the parallel-port models the byte-wide adapter family (27) protects
+// through its own routines; its page-mode twin (24) has none there, so its
+// dialog reaches no 12 V line of the adapter (nor the CE# line that adapter
+// 81 lacks for packages other than 40 pins).
+TEST_F(SectorProtection, ThePageModeAdapterRecordHasNoParallelPortRoutines) {
+    HwModel = kParallelModel;
+    CurDevEntry.Algo = CurDev.Algo = 27;
+    const SecProtRoutines byteRecord = ChooseSecProtRoutines(false);
+    EXPECT_EQ(byteRecord.read, "RdSecProt_27");
+    EXPECT_EQ(byteRecord.write, "PgmSecProt_27");
+    EXPECT_FALSE(ui.LogHas("Wrong setting in OptSecProt()"));
+    CurDevEntry.Algo = CurDev.Algo = 24;
+    const SecProtRoutines pageRecord = ChooseSecProtRoutines(false);
+    EXPECT_TRUE(pageRecord.read.empty());
+    EXPECT_TRUE(pageRecord.write.empty());
+    EXPECT_TRUE(ui.LogHas("Wrong setting in OptSecProt()"));
+}
+
 TEST_F(SectorProtection, ProtectionRegisterOfTheBlockLockingFlash) {
     CurDevEntry.Algo = 507;
     svOtpBlockAddr[2].Set(0x0123);

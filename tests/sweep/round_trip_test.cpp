@@ -1547,6 +1547,10 @@ constexpr TripRow kRows[] = {
     {.device = "FLASH8-PAGE41-T40", .model = 3, .span = 0x11000, .wholeBlocksOnly = true},
     {.device = "FLASH8-PAGE41-S80", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
     {.device = "FLASH8-PAGE41-S80", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-A81-T40", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-A81-T40", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-A81-T48", .model = 0, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
+    {.device = "FLASH8-PAGE41-A81-T48", .model = 3, .span = 0x11000, .wholeBlocksOnly = true},
     {.device = "FLASH8-PAGE41-S44", .model = 0, .span = 0x11000, .wholeBlocksOnly = true},
     {.device = "FLASH8-PAGE41-S44", .model = 3, .span = 0x2000, .first = 0xF000, .wholeBlocksOnly = true},
     // ==== Word-wide flash on the programmer bus: the address-register set

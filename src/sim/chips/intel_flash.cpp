@@ -1347,6 +1347,25 @@ const IntelPinout kSo44Adt80x8{
     {15, 34},
     {44, {13, 32}, {23}},
 };
+// And in the byte-wide 48-pin TSOP of adapter 81 for the adapter family
+// (configuration 336: A0 27, A1-A5 on 22-18, A6 9, A7 16, A8 10, A9 17, A10
+// 42, A11-A14 on 8-5, A15 4, A16 3, DQ0-DQ3 on 31-34, DQ4-DQ7 on 38-41, CE#
+// 28, OE# 43, WE# 44, RESET# 14, VCC 36, ground 29).
+const IntelPinout kTsop48Adt81x8{
+    {27, 22, 21, 20, 19, 18, 9, 16, 10, 17, 42, 8, 7, 6, 5, 4, 3},
+    {31, 32, 33, 34, 38, 39, 40, 41},
+    28,
+    43,
+    44,
+    14,
+    0,
+    0,
+    0,
+    0,
+    {36},
+    {29},
+    {48, {29}, {36}},
+};
 // And byte-wide in the lines of the 16-bit SO44 in byte mode on adapter 80
 // (A0 on DQ15/A-1's socket pin 33, A1-A8 on 13-6, A9-A16 on 44-37, DQ0-DQ7 on
 // 17-32 at every other pin, CE# 14, OE# 16, WE# 45, RESET# 46, VCC 25,
@@ -1590,6 +1609,10 @@ IntelFlashRow PageModeOn(const char* prefix, const IntelPinout* pins) {
 const IntelFlashRow kPageModeTsop40 = PageModeOn("FLASH8-PAGE41-T40", &kTsop40Mid8);
 const IntelFlashRow kPageModeSo44 = PageModeOn("FLASH8-PAGE41-S80", &kSo44Adt80x8);
 const IntelFlashRow kPageModeSo44Lane = PageModeOn("FLASH8-PAGE41-S44", &kSo44ByteLane);
+// On adapter 81: its 40-pin package seated as on adapter 234, and the 48-pin
+// TSOP of that adapter's lines.
+const IntelFlashRow kPageModeAdt81Tsop40 = PageModeOn("FLASH8-PAGE41-A81-T40", &kTsop40Mid8);
+const IntelFlashRow kPageModeAdt81Tsop48 = PageModeOn("FLASH8-PAGE41-A81-T48", &kTsop48Adt81x8);
 // The 16 Mbit 3.3 V part of the page-write record in TSOP56: eight 4 K-word
 // blocks below 31 of 32 K words (the record's bottom block list), pages of
 // 32 words (41h), the block status, lock and chip erase commands, no
@@ -1991,6 +2014,8 @@ const ChipModelRegistrar kPage41Adt("FLASH8-PAGE41-ADT", Factory<kPageModeDip32>
 const ChipModelRegistrar kPage41T40("FLASH8-PAGE41-T40", Factory<kPageModeTsop40>());
 const ChipModelRegistrar kPage41S80("FLASH8-PAGE41-S80", Factory<kPageModeSo44>());
 const ChipModelRegistrar kPage41S44("FLASH8-PAGE41-S44", Factory<kPageModeSo44Lane>());
+const ChipModelRegistrar kPage41A81T40("FLASH8-PAGE41-A81-T40", Factory<kPageModeAdt81Tsop40>());
+const ChipModelRegistrar kPage41A81T48("FLASH8-PAGE41-A81-T48", Factory<kPageModeAdt81Tsop48>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k008B3T("28F008B3-T", Factory<k28F008B3T>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());

@@ -128,6 +128,25 @@ TEST_F(A9Flash, TheEraseFailurePaths) {
     }
 }
 
+// The page-mode record of the adapter family (24) on a part that never gets
+// ready: the first page ends the program with -1 after its 150 polls, the
+// erase with -1 after its 100 steps, a confirmed break the erase with 3.
+TEST_F(A9Flash, ThePageRecordsLimits) {
+    Use("FLASH8-PAGE41-ADT", 24);
+    Bytes(0x200);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    // The second page would poll 150 times more.
+    EXPECT_EQ(CountStep(steps, "r4=223"), 150) << Join(steps);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_EQ(CountStep(steps, "r4=223"), 100);
+    EXPECT_EQ(Traced([] {
+                  AbortReq = 1;
+                  return CurAlgoOps.Erase();
+              }),
+              3);
+}
+
 // Algorithm 20's protection: protect all, unprotect with 12 V on OE# at 84h,
 // protect the flagged sectors; the status read gives them back, and a
 // protected sector survives the chip erase. SubAlgo1 1 works at 10.5 V,

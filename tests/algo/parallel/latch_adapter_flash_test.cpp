@@ -17,6 +17,11 @@ namespace {
 
 class AdapterFlash : public LatchFlashBench {
 protected:
+    // The 12 V switchings of the last traced entry (each "vppN+" and "vppN-").
+    int HighLineSteps() const {
+        return static_cast<int>(
+            std::count_if(steps.begin(), steps.end(), [](const std::string& s) { return s.starts_with("vpp"); }));
+    }
     latch::SectorProtRoutine Routine46(const std::string& name) {
         for (auto& [n, r] : JedecAccFlashProtRoutines())
             if (n == name) return r;
@@ -148,6 +153,39 @@ TEST_F(AdapterFlash, TheAdapterFamilyReachesEachAdaptersLines) {
     ASSERT_EQ(Traced([&] { return RdSectorProt_27(read, 16, sectors); }), 1);
     EXPECT_EQ(read, flags);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// The page-mode record (24) on adapter 81, one row for each line of the
+// adapter's table: the identifier read raises A9 alone, on socket pin 19 in
+// the 40-pin package and on 17 in the others. Program and erase raise no
+// 12 V line, so the 48-pin package, whose adapter lines have no CE#, loses
+// nothing: a page goes in and the erase clears it.
+TEST_F(AdapterFlash, ThePageRecordTakesA9FromEachPackageLineOfAdapter81) {
+    struct Case {
+        const char* part;
+        const char* a9;
+    };
+    for (const Case c : {Case{"FLASH8-PAGE41-A81-T40", "vpp19+"}, Case{"FLASH8-PAGE41-A81-T48", "vpp17+"}}) {
+        SCOPED_TRACE(c.part);
+        Use(c.part, 24);
+        EXPECT_EQ(CurDev.AdtNo, 81u);
+        ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+        EXPECT_EQ(Count(c.a9), 1) << Join(steps);
+        EXPECT_EQ(HighLineSteps(), 2) << Join(steps);
+
+        ChipStart = BufStart = 0x100;
+        ChipEnd = BufEnd = 0x1FF;
+        for (std::uint32_t a = 0x100; a <= 0x1FF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + 3));
+        ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+        EXPECT_EQ(HighLineSteps(), 0) << Join(steps);
+        for (std::uint32_t a = 0x100; a <= 0x1FF; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << std::hex << a;
+        EXPECT_EQ(Chip()[0xFF], 0xFF);
+        EXPECT_EQ(Chip()[0x200], 0xFF);
+        ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+        EXPECT_EQ(HighLineSteps(), 0) << Join(steps);
+        EXPECT_EQ(Chip()[0x150], 0xFF);
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
 }
 
 }  // namespace
