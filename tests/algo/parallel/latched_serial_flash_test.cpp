@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Models, Record339OnModel, ::testing::Values(0, 1, 3, 4,
                          [](const auto& info) { return "model" + std::to_string(info.param); });
 
 // A package or SubAlgo outside the tables: "Wrong setting!" and nothing
-// powered, nor without a page size; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
-// program.
+// powered, nor without a page size; with pg.Vpp set the 28-pin part gets
+// VPP on pin 28 around the program, the 32-pin one on pin 30.
 TEST_F(LatchedSerialFlash, Record339Settings) {
     Use("SERIAL-FLASH-2M", 339);
     SubAlgo = 2;
@@ -183,6 +183,18 @@ TEST_F(LatchedSerialFlash, Record339Settings) {
     Range(0, 1, Pattern);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp28+"}, {"r6=242"}, {"vpp28-"}, {"vcc-"}})) << Join(steps);
+
+    // A 32-pin package takes VPP on pin 30; a 40-pin one is not listed.
+    Use("SERIAL-FLASH-2M", 339);
+    pg.Vpp = 1200;
+    CurDev.PinStyle = 241;
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp30+"}, {"r6=242"}, {"vpp30-"}, {"vcc-"}})) << Join(steps);
+    ui.log.clear();
+    CurDev.PinStyle = 199;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!"));
 }
 
 }  // namespace
