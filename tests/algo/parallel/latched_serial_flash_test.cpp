@@ -8,6 +8,7 @@
 #include "algo/parallel/latched_address_flash.h"
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -93,6 +94,20 @@ TEST_F(LatchedSerialFlash, Record339RoundTrip) {
     faults->chipNeverReady = true;
     EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
     EXPECT_EQ(CountStep(steps, "r6=131"), 1);
+}
+
+// A confirmed abort ends the erase with 3 before its last block frame, the
+// socket unpowered; the operation then logs "User break.".
+TEST_F(LatchedSerialFlash, Record339AbortEndsTheErase) {
+    Use("SERIAL-FLASH-2M", 339);
+    {
+        EscOnProgress esc;
+        EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 3) << esc.LogText();
+        EXPECT_LT(CountRun(steps, {"r0=0", "r6=241"}), 256);
+    }
+    EscOnProgress esc;
+    EXPECT_EQ(Run(kCmdErase), 3);
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
 }
 
 // A split buffer: each page frame carries every second buffer byte of its
