@@ -42,6 +42,11 @@ struct Faults {
     int deadDriverPin = 0;
     int deadSwitchPin = 0;
     unsigned deadSwitches = 0;
+    // A logic register whose bits stay set (a byte transfer or a bus cycle
+    // that never ends): every read of register stuckRegister, queued or
+    // direct, has stuckRegisterBits set in what it answers. -1 none.
+    int stuckRegister = -1;
+    std::uint8_t stuckRegisterBits = 0;
     // Two socket pins shorted together (a solder bridge, a bent contact): a
     // pin that is not driven reads what the other one is driven to, and of
     // two driven pins the low one wins. 0 none.

@@ -395,7 +395,8 @@ bool LptProgrammer::Model1Register(int reg, int value) {
 }
 
 int LptProgrammer::RegisterRead(int reg) {
-    const int v = RegisterValue(reg);
+    int v = RegisterValue(reg);
+    if (reg == faults_.stuckRegister) v |= faults_.stuckRegisterBits;
     if (trace_.KeepsRegisterAccess()) trace_.Add(clock_->NowUs(), TraceKind::Read, reg, v);
     return v;
 }

@@ -405,6 +405,7 @@ void UsbProgrammer::Decode(int command, int value) {
         if (!logic_ || !logic_->Read(host, reg, &word))
             board_.Error(logic_ ? "read of unknown register " + std::to_string(reg)
                                 : std::string("register read without a logic configuration"));
+        if (reg == faults_.stuckRegister) word = static_cast<std::uint16_t>(word | faults_.stuckRegisterBits);
         if (trace_.KeepsRegisterAccess()) trace_.Add(clock_->NowUs(), TraceKind::Read, reg, word);
         // The word keeps its place whether or not it means anything.
         readBack_.push_back(static_cast<std::uint8_t>(word));

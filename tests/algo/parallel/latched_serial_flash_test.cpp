@@ -8,6 +8,7 @@
 #include "algo/parallel/latched_address_flash.h"
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -95,6 +96,20 @@ TEST_F(LatchedSerialFlash, Record339RoundTrip) {
     EXPECT_EQ(CountStep(steps, "r6=131"), 1);
 }
 
+// A confirmed abort ends the erase with 3 before its last block frame, the
+// socket unpowered; the operation then logs "User break.".
+TEST_F(LatchedSerialFlash, Record339AbortEndsTheErase) {
+    Use("SERIAL-FLASH-2M", 339);
+    {
+        EscOnProgress esc;
+        EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 3) << esc.LogText();
+        EXPECT_LT(CountRun(steps, {"r0=0", "r6=241"}), 256);
+    }
+    EscOnProgress esc;
+    EXPECT_EQ(Run(kCmdErase), 3);
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+}
+
 // A split buffer: each page frame carries every second buffer byte of its
 // lane, and the verify compares the same lane; read back unsplit, the
 // part holds that lane.
@@ -128,33 +143,34 @@ TEST_F(LatchedSerialFlash, Record339TransferWaitIsBounded) {
     EXPECT_EQ(reads, 1000);
 }
 
-// The transfer wait on each model: the parallel-port models that list the
-// part read register 7 at once, and a transfer that never ends gives -1
-// after exactly 1000 reads; on the USB models (the record serves every
-// model) each read first sends the queue, the simulated logic there has no
-// byte-transfer register, and the erase ends -1 at its status bound. Every
-// way out leaves the socket unpowered (the queued models send the
-// power-down too).
+// The transfer wait on each model (the record serves every model): with the
+// busy bit of register 7 stuck, each entry gives -1 after exactly 1000 reads
+// of register 7 at the programmer, direct reads on the parallel-port models
+// and queued reads, each sent before its value is used, on the USB models.
+// Every way out leaves the socket unpowered (the queued models send the
+// power-down too); with the fault gone the identifier read succeeds.
 class Record339OnModel : public LatchedSerialFlash, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Record339OnModel, TheTransferWaitIsBoundedAndEveryExitPowersDown) {
-    const int model = GetParam();
-    Use("SERIAL-FLASH-2M", 339, model);
-    int reads = 0;
-    const auto saved = HwFunc.RdReg;
-    const bool direct = model <= 3;
-    HwFunc.RdReg = [&](int reg) {
-        const int v = saved(reg);
-        if (reg != 7) return v;
-        ++reads;
-        return direct ? v | 0x02 : v;
-    };
-    const int erase = Traced([] { return CurAlgoOps.Erase(); });
-    HwFunc.RdReg = saved;
-    EXPECT_EQ(erase, -1);
-    // Direct: the first transfer's 1000 reads. Queued: the three bytes of the
-    // first block's frame, the status frame's two, then 4000 status reads.
-    EXPECT_EQ(reads, direct ? 1000 : 3 + 2 + 4000);
+    Use("SERIAL-FLASH-2M", 339, GetParam());
+    Range(0, 0x100, Pattern);
+    faults->stuckRegister = 7;
+    faults->stuckRegisterBits = 0x02;
+    const struct {
+        const char* entry;
+        int (*run)();
+    } entries[] = {{"ReadId", [] { return CurAlgoOps.ReadId(); }},
+                   {"Read", [] { return CurAlgoOps.Read(0); }},
+                   {"Program", [] { return CurAlgoOps.Program(); }},
+                   {"Erase", [] { return CurAlgoOps.Erase(); }}};
+    for (const auto& e : entries) {
+        EXPECT_EQ(Traced(e.run), -1) << e.entry;
+        EXPECT_EQ(CountStep(steps, "r7?"), 1000) << e.entry;
+        EXPECT_THAT(ui.trace, ::testing::Contains(::testing::HasSubstr("WaitXfer339() the transfer did not end")))
+            << e.entry;
+        ui.trace.clear();
+    }
+    faults->stuckRegister = -1;
     EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
 }
 
@@ -162,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Models, Record339OnModel, ::testing::Values(0, 1, 3, 4,
                          [](const auto& info) { return "model" + std::to_string(info.param); });
 
 // A package or SubAlgo outside the tables: "Wrong setting!" and nothing
-// powered, nor without a page size; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
-// program.
+// powered, nor without a page size; with pg.Vpp set the 28-pin part gets
+// VPP on pin 28 around the program, the 32-pin one on pin 30.
 TEST_F(LatchedSerialFlash, Record339Settings) {
     Use("SERIAL-FLASH-2M", 339);
     SubAlgo = 2;
@@ -182,6 +198,18 @@ TEST_F(LatchedSerialFlash, Record339Settings) {
     Range(0, 1, Pattern);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp28+"}, {"r6=242"}, {"vpp28-"}, {"vcc-"}})) << Join(steps);
+
+    // A 32-pin package takes VPP on pin 30; a 40-pin one is not listed.
+    Use("SERIAL-FLASH-2M", 339);
+    pg.Vpp = 1200;
+    CurDev.PinStyle = 241;
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp30+"}, {"r6=242"}, {"vpp30-"}, {"vcc-"}})) << Join(steps);
+    ui.log.clear();
+    CurDev.PinStyle = 199;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!"));
 }
 
 }  // namespace
