@@ -408,21 +408,12 @@ constexpr NorPinout kTsop40Word{40,
 // BYTE# 33, A16 34, A15-A8 35-42, WE# 43, RESET# 44), package pin n on
 // socket pin n + 2. The bus engine's map for this package drives socket pin
 // 3 (RY/BY#) high and has no BYTE# line: the part leaves RY/BY# unconnected
-// and stays word-wide.
-constexpr NorPinout kSo44Word{44,
-                              {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0},
-                              {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
-                              45,
-                              46,
-                              0,
-                              0,
-                              14,
-                              16,
-                              0,
-                              25,
-                              {15, 34},
-                              23,
-                              {13, 32}};
+// and stays word-wide. The pins are those of kSo44Jedec without BYTE#.
+constexpr NorPinout kSo44Word = [] {
+    NorPinout p = kSo44Jedec;
+    p.byte = 0;
+    return p;
+}();
 // The 4 Mbit part of that pinout has no A18 (package pin 2 not connected).
 constexpr NorPinout kSo44Word4M = [] {
     NorPinout p = kSo44Word;

@@ -78,19 +78,10 @@ const JedecCodeSet kWordFlashSo44{"word-wide JEDEC flash latch bus (SO44)", kFla
 //       (CE# on 12)
 //   350 adapters 162, 197: A9 on 35 (DQ3 on 7), ACC on 5 (A11 on 14), RESET#
 //       on 2 (A14 on 12)
-constexpr JedecLatchPins kTsop48Base{
-    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13, 0, 0},
-    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
-    26,
-    28,
-    11,
-    12,
-    47,
-    16};
-constexpr JedecLatchPins kAdt92 = SwapPins(kTsop48Base, {{11, 12}});
-constexpr JedecLatchPins kAdt150 = SwapPins(kTsop48Base, {{11, 12}, {14, 31}});
-constexpr JedecLatchPins kAdt107 = SwapPins(kTsop48Base, {{7, 33}, {14, 18}, {12, 26}});
-constexpr JedecLatchPins kAdt162 = SwapPins(kTsop48Base, {{7, 35}, {14, 5}, {12, 2}});
+constexpr JedecLatchPins kAdt92 = SwapPins(kLatchTsop48Word, {{11, 12}});
+constexpr JedecLatchPins kAdt150 = SwapPins(kLatchTsop48Word, {{11, 12}, {14, 31}});
+constexpr JedecLatchPins kAdt107 = SwapPins(kLatchTsop48Word, {{7, 33}, {14, 18}, {12, 26}});
+constexpr JedecLatchPins kAdt162 = SwapPins(kLatchTsop48Word, {{7, 35}, {14, 5}, {12, 2}});
 const JedecCodeSet kWordFlash92{"word-wide JEDEC flash latch bus (adapter 92)", kFlashControls, &kAdt92, kFlashOptions,
                                 0x5555, 0x2AAA};
 const JedecCodeSet kWordFlash150{"word-wide JEDEC flash latch bus (adapter 150)", kFlashControls, &kAdt150,

@@ -7,16 +7,6 @@
 
 namespace fennick::sim {
 
-const JedecLatchPins kLatchTsop48Word{
-    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13, 0, 0},
-    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
-    26,
-    28,
-    11,
-    12,
-    47,
-    16};
-
 namespace {
 
 constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kGate = 3, kControl = 4, kReadMode = 5, kData = 6, kDataHigh = 7,

@@ -130,7 +130,15 @@ constexpr JedecLatchPins SwapPins(JedecLatchPins p, std::initializer_list<LatchP
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the
 // data sheets give them; the package fills the socket).
-extern const JedecLatchPins kLatchTsop48Word;
+inline constexpr JedecLatchPins kLatchTsop48Word{
+    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13, 0, 0},
+    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
+    26,
+    28,
+    11,
+    12,
+    47,
+    16};
 
 // Registers the set for the logic-configuration numbers (model-0 numbering).
 void RegisterJedecCodeSet(std::vector<int> numbers, const JedecCodeSet& set);
